@@ -1,0 +1,32 @@
+#pragma once
+// World space is y-up, forward +z, right +x. Euler angles are degrees (pitch x, yaw y, roll z),
+// applied roll, then pitch, then yaw; a positive pitch looks down.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
+
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kRight{1, 0, 0};
+
+Quat QuatIdentity();
+Quat QuatFromEuler(const Vec3& degrees);
+// Angles normalised to [0, 360).
+Vec3 EulerFromQuat(const Quat& q);
+// Rotation whose forward points along direction; identity for a zero direction.
+Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
+Quat AngleAxis(float degrees, const Vec3& axis);
+
+} // namespace engine

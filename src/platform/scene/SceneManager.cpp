@@ -1,0 +1,207 @@
+#include "platform/scene/SceneManager.h"
+
+#include <filesystem>
+
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/World.h"
+#include "platform/services/Files.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/Resources.h"
+
+namespace engine {
+namespace {
+constexpr std::size_t kMaxSceneBytes = 16u << 20;
+constexpr std::size_t kMaxBuildListBytes = 64u << 10;
+
+bool IsFile(std::string_view s) { return s.size() > 5 && s.substr(s.size() - 5) == ".json"; }
+} // namespace
+
+struct SceneManager::Job {
+    std::unique_ptr<Scene> scene;
+    Json document;
+    std::unique_ptr<SceneLoader> loader;
+    bool finished = false;
+};
+
+SceneManager::SceneManager(World& world) : world_(world), active_(std::make_unique<Scene>()) {
+    active_->name_ = "Untitled";
+}
+
+SceneManager::~SceneManager() = default;
+
+bool SceneManager::LoadBuildList(std::string_view resourcePath) {
+    auto text = Resources::LoadText(resourcePath, kMaxBuildListBytes);
+    if (!text) return false;
+    std::string why;
+    auto json = ParseJson(*text, &why);
+    if (!json || !json->is_object() || !json->contains("scenes") || !(*json)["scenes"].is_array()) {
+        Log::Error(std::string(resourcePath) + ": expected {\"scenes\": [\"scenes/Name.json\", ...]} " + why);
+        return false;
+    }
+    std::vector<BuildEntry> entries;
+    for (const Json& s : (*json)["scenes"]) {
+        if (!s.is_string() || !IsFile(s.get<std::string>())) {
+            Log::Error(std::string(resourcePath) + ": every entry is a scene file path ending in .json");
+            return false;
+        }
+        const std::string file = s.get<std::string>();
+        entries.push_back({std::filesystem::path(file).stem().string(), file});
+    }
+    build_ = std::move(entries);
+    return true;
+}
+
+int SceneManager::BuildIndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < build_.size(); ++i)
+        if (build_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void SceneManager::LoadScene(std::string_view nameOrFile) {
+    pending_ = std::string(nameOrFile);
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        return;
+    }
+    pending_ = build_[static_cast<std::size_t>(buildIndex)].name;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    auto op = std::make_shared<AsyncOperation>();
+    auto job = Begin(name);
+    if (!job) {
+        op->failed = true;
+        op->isDone = true;
+        return op;
+    }
+    async_ = std::move(job);
+    asyncOp_ = op;
+    return op;
+}
+
+std::unique_ptr<SceneManager::Job> SceneManager::Begin(std::string_view nameOrFile) {
+    std::string file;
+    std::optional<std::string> text;
+    int buildIndex = -1;
+    if (IsFile(nameOrFile)) {
+        file = std::string(nameOrFile);
+        std::string why;
+        // A path given on the command line, or a resource path.
+        if (std::filesystem::exists(file)) text = ReadFileLimited(file, kMaxSceneBytes, &why);
+        else text = Resources::LoadText(file, kMaxSceneBytes);
+        if (!text) {
+            Log::Error("Cannot load scene file " + file + (why.empty() ? "" : ": " + why));
+            return nullptr;
+        }
+        buildIndex = BuildIndexOf(std::filesystem::path(file).stem().string());
+    } else {
+        buildIndex = BuildIndexOf(nameOrFile);
+        if (buildIndex < 0) {
+            Log::Error("Scene '" + std::string(nameOrFile) + "' couldn't be loaded because it has not been added to the build list");
+            return nullptr;
+        }
+        file = build_[static_cast<std::size_t>(buildIndex)].file;
+        text = Resources::LoadText(file, kMaxSceneBytes);
+        if (!text) return nullptr;
+    }
+    auto job = std::make_unique<Job>();
+    std::string why;
+    auto doc = ParseJson(*text, &why);
+    if (!doc) {
+        Log::Error(file + ": not valid JSON: " + why);
+        return nullptr;
+    }
+    job->document = std::move(*doc);
+    job->scene = std::make_unique<Scene>();
+    job->scene->file_ = file;
+    job->scene->buildIndex_ = buildIndex;
+    job->loader = std::make_unique<SceneLoader>(world_, file, job->scene.get());
+    if (!job->loader->BeginScene(job->document)) {
+        Log::Error(job->loader->error());
+        return nullptr;
+    }
+    job->scene->name_ = job->loader->sceneName();
+    return job;
+}
+
+void SceneManager::Activate(Job& job) {
+    // The old scene goes first (OnDisable, OnDestroy), then the new one wakes in hierarchy order.
+    world_.UnloadScene(*active_);
+    active_ = std::move(job.scene);
+    const std::vector<SceneObject*> roots = job.loader->roots();
+    job.loader.reset();
+    for (SceneObject* r : roots)
+        if (!r->IsDestroyed()) world_.Attach(*r);
+    if (onSceneActivated) onSceneActivated(*active_);
+}
+
+bool SceneManager::LoadNow(std::string_view nameOrFile) {
+    auto job = Begin(nameOrFile);
+    if (!job) return false;
+    if (!job->loader->BuildSome(1 << 30) || !job->loader->Finish()) {
+        Log::Error(job->loader->error());
+        job->loader->Discard();
+        return false;
+    }
+    if (async_) {
+        async_->loader->Discard();
+        async_.reset();
+        if (asyncOp_) asyncOp_->failed = asyncOp_->isDone = true;
+        asyncOp_.reset();
+    }
+    Activate(*job);
+    return true;
+}
+
+void SceneManager::EndOfFrame() {
+    if (!pending_.empty()) {
+        const std::string name = std::move(pending_);
+        pending_.clear();
+        LoadNow(name);
+        return;
+    }
+    if (!async_) return;
+    Job& job = *async_;
+    SceneLoader& loader = *job.loader;
+    if (!job.finished) {
+        if (!loader.BuildSome(objectsPerFrame) || (loader.AllBuilt() && !loader.Finish())) {
+            Log::Error(loader.error());
+            loader.Discard();
+            asyncOp_->failed = asyncOp_->isDone = true;
+            async_.reset();
+            asyncOp_.reset();
+            return;
+        }
+        job.finished = loader.AllBuilt();
+        asyncOp_->progress = 0.9f * (job.finished ? 1.0f : loader.BuildFraction());
+        return; // activation waits for a later frame, so progress is seen below 1 first
+    }
+    if (!asyncOp_->allowSceneActivation) return;
+    auto op = asyncOp_;
+    auto owned = std::move(async_);
+    asyncOp_.reset();
+    Activate(*owned);
+    op->progress = 1.0f;
+    op->isDone = true;
+}
+
+void SceneManager::UnloadAll() {
+    if (async_) {
+        async_->loader->Discard();
+        async_.reset();
+    }
+    world_.UnloadScene(*active_);
+}
+
+void LoadScene(std::string_view nameOrFile) { World::Current().scenes().LoadScene(nameOrFile); }
+void LoadScene(int buildIndex) { World::Current().scenes().LoadScene(buildIndex); }
+std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name) {
+    return World::Current().scenes().LoadSceneAsync(name);
+}
+Scene& GetActiveScene() { return World::Current().activeScene(); }
+
+} // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+// The build list and scene switching. Loads asked for during a frame happen at its end; a
+// background load builds the new scene over several frames (progress 0..0.9), then activates
+// it (progress 1).
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Scene.h"
+
+namespace engine {
+
+class World;
+class SceneLoader;
+
+struct AsyncOperation {
+    float progress = 0;
+    bool isDone = false;
+    bool failed = false;
+    bool allowSceneActivation = true;
+};
+
+struct BuildEntry {
+    std::string name; // the file's stem, also its "scene" member
+    std::string file; // resource path, "scenes/MainMenu.json"
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+    ~SceneManager();
+
+    // Reads assets/build.json ({"scenes": ["scenes/Consent.json", ...]}); false with an error line.
+    bool LoadBuildList(std::string_view resourcePath = "build.json");
+    void SetBuildList(std::vector<BuildEntry> entries) { build_ = std::move(entries); }
+    const std::vector<BuildEntry>& buildList() const { return build_; }
+    int BuildIndexOf(std::string_view name) const;
+
+    // By build-list name, or a scene file path (ends in ".json").
+    void LoadScene(std::string_view nameOrFile);
+    void LoadScene(int buildIndex);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+    // Loads and activates right now (start-up, tests). False with an error line on a fault.
+    bool LoadNow(std::string_view nameOrFile);
+
+    Scene& active() { return *active_; }
+    bool HasPendingLoad() const { return !pending_.empty() || async_ != nullptr; }
+    // Called when a scene has become active (the trace writes a line).
+    std::function<void(const Scene&)> onSceneActivated;
+
+    void EndOfFrame();
+    void UnloadAll();
+    // Objects a load may build in one frame of a background load.
+    int objectsPerFrame = 200;
+
+private:
+    struct Job;
+    std::unique_ptr<Job> Begin(std::string_view nameOrFile);
+    void Activate(Job& job);
+
+    World& world_;
+    std::vector<BuildEntry> build_;
+    std::unique_ptr<Scene> active_;
+    std::string pending_;
+    std::unique_ptr<Job> async_;
+    std::shared_ptr<AsyncOperation> asyncOp_;
+};
+
+// Shorthands for game code.
+void LoadScene(std::string_view nameOrFile);
+void LoadScene(int buildIndex);
+std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+Scene& GetActiveScene();
+
+} // namespace engine

@@ -1,0 +1,533 @@
+#include "platform/scene/World.h"
+
+#include <algorithm>
+
+#include "platform/scene/SceneManager.h"
+#include "platform/services/Log.h"
+
+namespace engine {
+namespace {
+
+World* gCurrent = nullptr;
+
+template <class Vec, class T>
+void SwapRemove(Vec& bucket, int& slot, T* item, int T::*slotMember) {
+    (void)item;
+    if (slot < 0) return;
+    auto last = bucket.back();
+    bucket[static_cast<std::size_t>(slot)] = last;
+    last->*slotMember = slot;
+    bucket.pop_back();
+    slot = -1;
+}
+
+template <class T>
+std::vector<T>& Bucket(std::vector<std::vector<T>>& buckets, std::size_t index) {
+    if (index >= buckets.size()) buckets.resize(index + 1);
+    return buckets[index];
+}
+
+} // namespace
+
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine_);
+}
+
+float Random::Range(float minInclusive, float maxInclusive) {
+    if (maxInclusive <= minInclusive) return minInclusive;
+    // Draw over [0, 1] with both ends reachable, then scale.
+    const auto u = static_cast<double>(engine_() - std::mt19937::min()) /
+                   static_cast<double>(std::mt19937::max() - std::mt19937::min());
+    return static_cast<float>(minInclusive + (maxInclusive - minInclusive) * u);
+}
+
+World::World() : previous_(gCurrent) {
+    gCurrent = this;
+    persistentScene_.name_ = "DontDestroyOnLoad";
+    sceneManager_ = std::make_unique<SceneManager>(*this);
+}
+
+World::~World() {
+    sceneManager_->UnloadAll();
+    UnloadScene(persistentScene_);
+    // Frames of sequences still running end with the world.
+    for (auto& s : sequences_)
+        if (s.handle) s.handle.destroy();
+    sequences_.clear();
+    gCurrent = previous_;
+}
+
+World& World::Current() { return *gCurrent; }
+World* World::CurrentOrNull() { return gCurrent; }
+
+Scene& World::activeScene() { return sceneManager_->active(); }
+
+void World::AddSystem(WorldSystem* system) { systems_.push_back(system); }
+
+void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
+
+// ---- objects -------------------------------------------------------------------------------
+
+SceneObject* World::CreateStaged(std::string name, Scene* scene, Transform* parent) {
+    auto* o = new SceneObject(*this, std::move(name));
+    o->worldSlot_ = static_cast<int>(objects_.size());
+    objects_.push_back(o);
+    o->scene_ = parent ? parent->gameObject().scene_ : scene;
+    if (parent) {
+        o->transform_.parent_ = parent;
+        parent->children_.push_back(&o->transform_);
+    } else if (o->scene_) {
+        o->scene_->roots_.push_back(o);
+    }
+    return o;
+}
+
+SceneObject* World::CreateObject(std::string name, Transform* parent) {
+    SceneObject* o = CreateStaged(std::move(name), &activeScene(), parent);
+    Attach(*o);
+    return o;
+}
+
+void World::Attach(SceneObject& root) {
+    // Flags and indexes for the whole tree first, so callbacks see a consistent hierarchy.
+    auto mark = [this](auto&& self, SceneObject& o) -> void {
+        const Transform* p = o.transform_.parent_;
+        o.activeInHierarchy_ = o.activeSelf_ && (!p || p->owner_.activeInHierarchy_);
+        o.attached_ = true;
+        Index(o);
+        for (Transform* c : o.transform_.children_) self(self, c->owner_);
+    };
+    mark(mark, root);
+    if (root.activeInHierarchy_) AwakeAndEnable(root);
+}
+
+void World::AwakeAndEnable(SceneObject& o) {
+    if (o.IsDestroyed() || !o.activeInHierarchy_) return;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.IsDestroyed()) continue;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            if (c.type_->Has(kCbAwake)) c.Awake();
+        }
+        if (c.enabled_ && !c.live_ && o.activeInHierarchy_ && !c.IsDestroyed()) Enable(c);
+    }
+    // Children by index: a callback may add or reparent children.
+    for (std::size_t i = 0; i < o.transform_.children_.size(); ++i)
+        AwakeAndEnable(o.transform_.children_[i]->owner_);
+}
+
+void World::OnComponentAdded(Component& c) {
+    SceneObject& o = *c.owner_;
+    if (!o.attached_) return;
+    IndexComponent(c);
+    if (!o.activeInHierarchy_) return;
+    c.awoken_ = true;
+    if (c.type_->Has(kCbAwake)) c.Awake();
+    if (c.enabled_ && !c.live_ && o.activeInHierarchy_ && !c.IsDestroyed()) Enable(c);
+}
+
+void World::Enable(Component& c) {
+    c.live_ = true;
+    static constexpr CallbackBit kBits[kListCount] = {kCbUpdate, kCbFixedUpdate, kCbLateUpdate};
+    for (int l = 0; l < kListCount; ++l) {
+        if (!c.type_->Has(kBits[l])) continue;
+        c.listSlot_[l] = static_cast<int>(lists_[l].size());
+        lists_[l].push_back(&c);
+    }
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.push_back(&c);
+    }
+    if (c.type_->Has(kCbOnEnable)) c.OnEnable();
+}
+
+void World::Disable(Component& c) {
+    if (!c.live_) return;
+    c.live_ = false;
+    for (int l = 0; l < kListCount; ++l) {
+        if (c.listSlot_[l] < 0) continue;
+        lists_[l][static_cast<std::size_t>(c.listSlot_[l])] = nullptr;
+        c.listSlot_[l] = -1;
+        listsDirty_ = true;
+    }
+    if (c.type_->Has(kCbOnDisable)) c.OnDisable();
+}
+
+void World::SetComponentEnabled(Component& c, bool enabled) {
+    c.enabled_ = enabled;
+    SceneObject& o = *c.owner_;
+    if (!o.attached_ || !o.activeInHierarchy_) return;
+    if (enabled) {
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            if (c.type_->Has(kCbAwake)) c.Awake();
+        }
+        if (!c.live_ && c.enabled_) Enable(c);
+    } else {
+        Disable(c);
+    }
+}
+
+void World::SetObjectActive(SceneObject& o, bool active) {
+    o.activeSelf_ = active;
+    if (!o.attached_) return;
+    const Transform* p = o.transform_.parent_;
+    const bool now = active && (!p || p->owner_.activeInHierarchy_);
+    if (now == o.activeInHierarchy_) return;
+    if (now) ActivateTree(o);
+    else DeactivateTree(o, true);
+}
+
+void World::ActivateTree(SceneObject& root) {
+    auto mark = [](auto&& self, SceneObject& o) -> void {
+        const Transform* p = o.transform_.parent_;
+        o.activeInHierarchy_ = o.activeSelf_ && (!p || p->owner_.activeInHierarchy_);
+        if (!o.activeInHierarchy_) return;
+        for (Transform* c : o.transform_.children_) self(self, c->owner_);
+    };
+    mark(mark, root);
+    AwakeAndEnable(root);
+}
+
+void World::DeactivateTree(SceneObject& root, bool stopSequences) {
+    std::vector<SceneObject*> changed;
+    auto mark = [&changed](auto&& self, SceneObject& o) -> void {
+        if (!o.activeInHierarchy_) return;
+        o.activeInHierarchy_ = false;
+        changed.push_back(&o);
+        for (Transform* c : o.transform_.children_) self(self, c->owner_);
+    };
+    mark(mark, root);
+    for (SceneObject* o : changed) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (stopSequences) {
+                StopSequences(c);
+            }
+            Disable(c);
+        }
+    }
+}
+
+void World::OnReparented(SceneObject& o) {
+    if (!o.attached_ || o.IsDestroyed()) return;
+    const Transform* p = o.transform_.parent_;
+    const bool now = o.activeSelf_ && (!p || p->owner_.activeInHierarchy_);
+    if (now == o.activeInHierarchy_) return;
+    if (now) ActivateTree(o);
+    else DeactivateTree(o, true);
+}
+
+void World::DontDestroyOnLoad(SceneObject* object) {
+    if (!object || object->IsDestroyed()) return;
+    SceneObject& root = object->transform_.root()->owner_;
+    if (root.scene_ == &persistentScene_) return;
+    if (root.scene_) std::erase(root.scene_->roots_, &root);
+    auto move = [this](auto&& self, SceneObject& o) -> void {
+        o.scene_ = &persistentScene_;
+        o.persistent_ = true;
+        for (Transform* c : o.transform_.children_) self(self, c->owner_);
+    };
+    move(move, root);
+    persistentScene_.roots_.push_back(&root);
+}
+
+// ---- indexes -------------------------------------------------------------------------------
+
+void World::Index(SceneObject& o) {
+    auto& tags = Bucket(byTag_, o.tag_);
+    o.tagSlot_ = static_cast<int>(tags.size());
+    tags.push_back(&o);
+    auto& names = Bucket(byName_, o.nameId_);
+    o.nameSlot_ = static_cast<int>(names.size());
+    names.push_back(&o);
+    for (auto& c : o.components_) IndexComponent(*c);
+}
+
+void World::Unindex(SceneObject& o) {
+    if (o.tagSlot_ >= 0) SwapRemove(byTag_[o.tag_], o.tagSlot_, &o, &SceneObject::tagSlot_);
+    if (o.nameSlot_ >= 0) SwapRemove(byName_[o.nameId_], o.nameSlot_, &o, &SceneObject::nameSlot_);
+    for (auto& c : o.components_) UnindexComponent(*c);
+}
+
+void World::IndexComponent(Component& c) {
+    int depth = 0;
+    for (const TypeInfo* t = c.type_; t && depth < 4; t = t->parent, ++depth) {
+        auto& bucket = Bucket(byType_, t->index);
+        c.typeSlot_[depth] = static_cast<int>(bucket.size());
+        bucket.push_back(&c);
+    }
+}
+
+void World::UnindexComponent(Component& c) {
+    int depth = 0;
+    for (const TypeInfo* t = c.type_; t && depth < 4; t = t->parent, ++depth) {
+        int& slot = c.typeSlot_[depth];
+        if (slot < 0) continue;
+        auto& bucket = byType_[t->index];
+        Component* last = bucket.back();
+        bucket[static_cast<std::size_t>(slot)] = last;
+        // The moved component sits in this bucket at the depth of this type in its own chain.
+        int lastDepth = 0;
+        for (const TypeInfo* lt = last->type_; lt && lt != t; lt = lt->parent) ++lastDepth;
+        last->typeSlot_[lastDepth] = slot;
+        bucket.pop_back();
+        slot = -1;
+    }
+}
+
+void World::Reindex(SceneObject& o, NameId oldName, NameId oldTag) {
+    if (o.tagSlot_ >= 0) SwapRemove(byTag_[oldTag], o.tagSlot_, &o, &SceneObject::tagSlot_);
+    if (o.nameSlot_ >= 0) SwapRemove(byName_[oldName], o.nameSlot_, &o, &SceneObject::nameSlot_);
+    auto& tags = Bucket(byTag_, o.tag_);
+    o.tagSlot_ = static_cast<int>(tags.size());
+    tags.push_back(&o);
+    auto& names = Bucket(byName_, o.nameId_);
+    o.nameSlot_ = static_cast<int>(names.size());
+    names.push_back(&o);
+}
+
+SceneObject* World::FindPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    const auto slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    const NameId id = InternName(rootName);
+    if (id >= byName_.size()) return nullptr;
+    for (SceneObject* o : byName_[id]) {
+        if (o->transform_.parent_) continue;
+        Transform* t = rest.empty() ? &o->transform_ : o->transform_.Find(rest);
+        if (t && t->owner_.activeInHierarchy_) return &t->owner_;
+    }
+    return nullptr;
+}
+
+SceneObject* World::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) return FindPath(nameOrPath);
+    const NameId id = InternName(nameOrPath);
+    if (id >= byName_.size()) return nullptr;
+    for (SceneObject* o : byName_[id])
+        if (o->activeInHierarchy_) return o;
+    return nullptr;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+    const NameId id = InternName(tag);
+    if (id >= byTag_.size()) return nullptr;
+    for (SceneObject* o : byTag_[id])
+        if (o->activeInHierarchy_) return o;
+    return nullptr;
+}
+
+std::vector<SceneObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    const NameId id = InternName(tag);
+    if (id >= byTag_.size()) return out;
+    for (SceneObject* o : byTag_[id])
+        if (o->activeInHierarchy_) out.push_back(o);
+    return out;
+}
+
+Component* World::FindObjectOfType(const TypeInfo& type, bool includeInactive) const {
+    if (type.index >= byType_.size()) return nullptr;
+    for (Component* c : byType_[type.index])
+        if (includeInactive || c->owner_->activeInHierarchy_) return c;
+    return nullptr;
+}
+
+std::vector<Component*> World::FindObjectsOfType(const TypeInfo& type, bool includeInactive) const {
+    std::vector<Component*> out;
+    if (type.index >= byType_.size()) return out;
+    for (Component* c : byType_[type.index])
+        if (includeInactive || c->owner_->activeInHierarchy_) out.push_back(c);
+    return out;
+}
+
+// ---- destroy -------------------------------------------------------------------------------
+
+void World::Destroy(SceneObject* object) {
+    if (!object || object->IsDestroyed()) return;
+    MarkDestroyed(*object);
+    destroyQueue_.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || component->IsDestroyed()) return;
+    StopSequences(*component);
+    CancelScheduled(*component);
+    if (component->owner_->attached_) UnindexComponent(*component);
+    component->ReleaseHandle();
+    componentDestroyQueue_.push_back(component);
+}
+
+void World::MarkDestroyed(SceneObject& o) {
+    if (o.attached_) Unindex(o);
+    for (auto& c : o.components_) {
+        StopSequences(*c);
+        CancelScheduled(*c);
+        c->ReleaseHandle();
+    }
+    o.ReleaseHandle();
+    for (Transform* c : o.transform_.children_)
+        if (!c->owner_.IsDestroyed()) MarkDestroyed(c->owner_);
+}
+
+void World::DestroyNow(SceneObject& root) {
+    // Callbacks first for the whole tree, then unlink and free.
+    std::vector<SceneObject*> tree;
+    auto collect = [&tree](auto&& self, SceneObject& o) -> void {
+        tree.push_back(&o);
+        for (Transform* c : o.transform_.children_) self(self, c->owner_);
+    };
+    collect(collect, root);
+    for (SceneObject* o : tree)
+        for (std::size_t i = 0; i < o->components_.size(); ++i) Disable(*o->components_[i]);
+    for (SceneObject* o : tree)
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.awoken_ && c.type_->Has(kCbOnDestroy)) c.OnDestroy();
+            c.awoken_ = false;
+        }
+    for (WorldSystem* s : systems_)
+        for (SceneObject* o : tree) s->OnObjectDestroyed(*o);
+
+    if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
+    else if (root.scene_) std::erase(root.scene_->roots_, &root);
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        SceneObject* o = *it;
+        for (auto& c : o->components_)
+            if (c->startQueued_) std::erase(startQueue_, c.get());
+        const int slot = o->worldSlot_;
+        SceneObject* last = objects_.back();
+        objects_[static_cast<std::size_t>(slot)] = last;
+        last->worldSlot_ = slot;
+        objects_.pop_back();
+        o->transform_.children_.clear();
+        delete o;
+    }
+}
+
+void World::DiscardStaged(SceneObject& root) {
+    MarkDestroyed(root);
+    DestroyNow(root);
+}
+
+void World::FlushDestroyed() {
+    // OnDestroy may destroy more; loop until quiet.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(componentDestroyQueue_);
+        for (Component* c : comps) {
+            SceneObject& o = *c->owner_;
+            if (o.IsDestroyed()) continue; // goes with its object below
+            Disable(*c);
+            if (c->awoken_ && c->type_->Has(kCbOnDestroy)) c->OnDestroy();
+            if (c->startQueued_) std::erase(startQueue_, c);
+            std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
+        }
+        std::vector<SceneObject*> objs;
+        objs.swap(destroyQueue_);
+        for (SceneObject* o : objs) {
+            // Children of an object destroyed in the same frame go with their root.
+            bool underQueuedParent = false;
+            for (Transform* p = o->transform_.parent_; p; p = p->parent_)
+                if (std::find(objs.begin(), objs.end(), &p->owner_) != objs.end()) underQueuedParent = true;
+            if (!underQueuedParent) DestroyNow(*o);
+        }
+    }
+}
+
+void World::UnloadScene(Scene& scene) {
+    while (!scene.roots_.empty()) {
+        SceneObject* root = scene.roots_.back();
+        if (!root->IsDestroyed()) MarkDestroyed(*root);
+        std::erase(destroyQueue_, root);
+        DestroyNow(*root);
+    }
+}
+
+// ---- the frame -----------------------------------------------------------------------------
+
+void World::RunList(List list, void (Component::*fn)()) {
+    auto& l = lists_[list];
+    const std::size_t n = l.size(); // components enabled during this pass start next frame
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = l[i];
+        if (c && !c->IsDestroyed() && c->started_) (c->*fn)();
+    }
+}
+
+void World::RunStarts() {
+    while (!startQueue_.empty()) {
+        startBatch_.swap(startQueue_);
+        for (std::size_t i = 0; i < startBatch_.size(); ++i) {
+            Component* c = startBatch_[i];
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->live_ || c->IsDestroyed()) continue;
+            c->started_ = true;
+            if (c->type_->Has(kCbStart)) c->Start();
+        }
+        startBatch_.clear();
+    }
+}
+
+void World::Compact() {
+    if (!listsDirty_) return;
+    for (int l = 0; l < kListCount; ++l) {
+        auto& list = lists_[l];
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < list.size(); ++r) {
+            Component* c = list[r];
+            if (!c) continue;
+            c->listSlot_[l] = static_cast<int>(w);
+            list[w++] = c;
+        }
+        list.resize(w);
+    }
+    listsDirty_ = false;
+}
+
+void World::Step(float realDt) {
+    Clock& k = clock_;
+    k.unscaledDeltaTime = realDt;
+    k.deltaTime = realDt * k.timeScale;
+    k.realtime += realDt;
+    k.time += k.deltaTime;
+    ++k.frameCount;
+
+    for (WorldSystem* s : systems_) s->BeginFrame();
+    RunStarts();
+
+    k.fixedAccumulator += std::min(k.deltaTime, k.maximumDeltaTime);
+    const float frameDelta = k.deltaTime;
+    while (k.fixedDeltaTime > 0 && k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime) {
+        k.fixedAccumulator -= k.fixedDeltaTime;
+        k.fixedTime += k.fixedDeltaTime;
+        k.inFixedStep = true;
+        k.deltaTime = k.fixedDeltaTime;
+        RunList(kFixedList, &Component::FixedUpdate);
+        for (WorldSystem* s : systems_) s->FixedStep(k.fixedDeltaTime);
+        k.inFixedStep = false;
+        k.deltaTime = frameDelta;
+        RunStarts();
+    }
+
+    RunStarts();
+    RunList(kUpdateList, &Component::Update);
+    RunSequences();
+    RunScheduled();
+    for (WorldSystem* s : systems_) s->Animate(k.deltaTime);
+    RunList(kLateList, &Component::LateUpdate);
+    for (WorldSystem* s : systems_) s->Draw();
+
+    FlushDestroyed();
+    sceneManager_->EndOfFrame();
+    FlushDestroyed();
+    Compact();
+    for (WorldSystem* s : systems_) s->EndFrame();
+}
+
+} // namespace engine

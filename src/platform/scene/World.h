@@ -1,0 +1,186 @@
+#pragma once
+// The running game world: every loaded scene, the callback lists, the indexes for find, the clock,
+// the sequences and scheduled calls, and the frame that drives them in a fixed order:
+//   input -> fixed steps (FixedUpdate, physics, contacts) -> Start, Update -> sequences and
+//   scheduled calls -> animation -> LateUpdate -> draw -> destroy queue, scene switch.
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Clock.h"
+
+namespace engine {
+
+class SceneManager;
+struct SequencePromise;
+
+// Engine subsystems (physics, animation, input, drawing, audio) hook into the frame through this.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void BeginFrame() {}             // poll input
+    virtual void FixedStep(float /*dt*/) {}  // after FixedUpdate: step and report contacts
+    virtual void Animate(float /*dt*/) {}    // after sequences
+    virtual void Draw() {}                   // after LateUpdate
+    virtual void EndFrame() {}
+    virtual void OnObjectDestroyed(SceneObject& /*object*/) {}
+};
+
+class Random {
+public:
+    void Seed(unsigned seed) { engine_.seed(seed); }
+    int Range(int minInclusive, int maxExclusive); // max excluded; returns min when empty
+    float Range(float minInclusive, float maxInclusive);
+    float Value() { return Range(0.0f, 1.0f); }
+
+private:
+    std::mt19937 engine_{12345};
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world of this process (tests may create several in turn; the newest is current).
+    static World& Current();
+    static World* CurrentOrNull();
+
+    Clock& clock() { return clock_; }
+    Random& random() { return random_; }
+    SceneManager& scenes() { return *sceneManager_; }
+    Scene& activeScene();
+    Scene& persistentScene() { return persistentScene_; }
+
+    // Objects made in code join the active scene at once (Awake and OnEnable run now).
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(SceneObject* object);
+
+    // Find among active objects of every loaded scene.
+    SceneObject* Find(std::string_view nameOrPath) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    Component* FindObjectOfType(const TypeInfo& type, bool includeInactive = false) const;
+    std::vector<Component*> FindObjectsOfType(const TypeInfo& type, bool includeInactive = false) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        return static_cast<T*>(FindObjectOfType(TypeOf<T>(), includeInactive));
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+
+    // One frame of `realDt` seconds; scaled time advances by realDt * timeScale.
+    void Step(float realDt);
+    void AddSystem(WorldSystem* system);
+    void RemoveSystem(WorldSystem* system);
+    const std::vector<WorldSystem*>& systems() const { return systems_; }
+    std::size_t ObjectCount() const { return objects_.size(); }
+
+    // Used by the scene loader: objects built staged join the world here, in hierarchy order.
+    SceneObject* CreateStaged(std::string name, Scene* scene, Transform* parent);
+    void Attach(SceneObject& root);
+    void UnloadScene(Scene& scene);
+    void DiscardStaged(SceneObject& root); // a load that failed: delete without callbacks
+
+    // Sequences and scheduled calls (Component forwards here).
+    SequenceId StartSequence(Component& owner, Sequence sequence);
+    void StopSequence(Component& owner, SequenceId id);
+    void StopSequences(const Component& owner);
+    void Schedule(Component& owner, std::function<void()> fn, double delay, double interval, bool repeat);
+    void CancelScheduled(const Component& owner);
+    bool HasScheduled(const Component& owner) const;
+    std::size_t RunningSequenceCount() const;
+
+    // Component plumbing.
+    void OnComponentAdded(Component& c);
+    void SetComponentEnabled(Component& c, bool enabled);
+    void SetObjectActive(SceneObject& o, bool active);
+    void Reindex(SceneObject& o, NameId oldName, NameId oldTag);
+    void OnReparented(SceneObject& o);
+
+private:
+    enum List { kUpdateList, kFixedList, kLateList, kListCount };
+
+    void AwakeAndEnable(SceneObject& o);
+    void ActivateTree(SceneObject& o);
+    void DeactivateTree(SceneObject& o, bool stopSequences);
+    void Enable(Component& c);
+    void Disable(Component& c);
+    void Index(SceneObject& o);
+    void Unindex(SceneObject& o);
+    void IndexComponent(Component& c);
+    void UnindexComponent(Component& c);
+    void MarkDestroyed(SceneObject& o);
+    void DestroyNow(SceneObject& o);
+    void FlushDestroyed();
+    void Compact();
+    void RunList(List list, void (Component::*fn)());
+    void RunStarts();
+    void RunSequences();
+    void RunScheduled();
+    void ResumeSequence(std::size_t i);
+    SceneObject* FindPath(std::string_view path) const;
+
+    struct RunningSequence {
+        Ref<Component> owner;
+        Component* ownerRaw;
+        SequenceId id;
+        std::coroutine_handle<SequencePromise> handle;
+        bool cancelled = false;
+        bool running = false;
+    };
+    struct ScheduledCall {
+        Ref<Component> owner;
+        const Component* ownerRaw;
+        std::function<void()> fn;
+        double due;
+        double interval;
+        bool repeat;
+        bool cancelled = false;
+    };
+
+    World* previous_ = nullptr;
+    Clock clock_;
+    Random random_;
+    std::unique_ptr<SceneManager> sceneManager_;
+    Scene persistentScene_;
+    std::vector<WorldSystem*> systems_;
+
+    std::vector<SceneObject*> objects_;
+    std::vector<std::vector<SceneObject*>> byTag_;  // by tag NameId
+    std::vector<std::vector<SceneObject*>> byName_; // by name NameId
+    std::vector<std::vector<Component*>> byType_;   // by TypeInfo::index, bases included
+    std::vector<Component*> lists_[kListCount];
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> startBatch_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<SceneObject*> destroyQueue_;
+    bool listsDirty_ = false;
+
+    std::vector<RunningSequence> sequences_;
+    std::vector<ScheduledCall> scheduled_;
+    SequenceId nextSequenceId_ = 1;
+};
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (Component* c : FindObjectsOfType(TypeOf<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
+    return out;
+}
+
+// Shorthands for game code.
+inline World& TheWorld() { return World::Current(); }
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+
+} // namespace engine

@@ -1,0 +1,155 @@
+// Pins the order of lifecycle callbacks for create, activate, deactivate, destroy and scene load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestWorld.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+class Probe : public Component {
+    TRIFORM_COMPONENT(Probe, Component)
+    void Awake() override { Log("Awake"); }
+    void OnEnable() override { Log("OnEnable"); }
+    void Start() override { Log("Start"); }
+    void Update() override { Log("Update"); }
+    void FixedUpdate() override { Log("FixedUpdate"); }
+    void LateUpdate() override { Log("LateUpdate"); }
+    void OnDisable() override { Log("OnDisable"); }
+    void OnDestroy() override { Log("OnDestroy"); }
+    static void Describe(TypeBuilder<Probe>& t) { t.Field("label", &Probe::label); }
+    std::string label = "p";
+
+private:
+    void Log(const char* what) { gCalls.push_back(label + "." + what); }
+};
+
+// Only Update is overridden: it must not sit in the other callback lists.
+class UpdateOnly : public Component {
+    TRIFORM_COMPONENT(UpdateOnly, Component)
+    void Update() override { ++updates; }
+    int updates = 0;
+};
+
+struct Registered {
+    Registered() {
+        TypeRegistry::Register<Probe>();
+        TypeRegistry::Register<UpdateOnly>();
+    }
+} registered;
+
+std::vector<std::string> Take() { return std::exchange(gCalls, {}); }
+
+using Calls = std::vector<std::string>;
+
+} // namespace
+
+TEST(Lifecycle, CallbackOrderTable) {
+    struct Case {
+        const char* name;
+        std::function<void(TestWorld&, SceneObject*&)> act;
+        Calls expected;
+    };
+    const std::vector<Case> cases = {
+        {"create on active object",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); },
+         {"p.Awake", "p.OnEnable"}},
+        {"first frame: start before fixed and update",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); Take(); w.Step(); },
+         {"p.Start", "p.Update", "p.LateUpdate"}},
+        {"deactivate",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); w.Step(); Take(); o->SetActive(false); },
+         {"p.OnDisable"}},
+        {"reactivate: no second Awake or Start",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); w.Step(); o->SetActive(false); Take(); o->SetActive(true); w.Step(); },
+         {"p.OnEnable", "p.Update", "p.LateUpdate"}},
+        {"create on inactive object waits for activation",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->SetActive(false); o->AddComponent<Probe>(); w.Step(); Take(); o->SetActive(true); },
+         {"p.Awake", "p.OnEnable"}},
+        {"destroy is deferred to the end of the frame",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); w.Step(); Take(); w.world.Destroy(o); gCalls.push_back("marked"); w.Step(); },
+         {"marked", "p.OnDisable", "p.OnDestroy"}},
+        {"scene load wakes objects in hierarchy order, inactive children stay asleep",
+         [](TestWorld& w, SceneObject*&) {
+             ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [
+                 {"name": "A", "components": [{"type": "Probe", "label": "a"}],
+                  "children": [{"name": "A1", "components": [{"type": "Probe", "label": "a1"}]},
+                               {"name": "A2", "active": false, "components": [{"type": "Probe", "label": "a2"}]}]},
+                 {"name": "B", "components": [{"type": "Probe", "label": "b"}, {"type": "Probe", "label": "b2", "enabled": false}]}]})"));
+         },
+         {"a.Awake", "a.OnEnable", "a1.Awake", "a1.OnEnable", "b.Awake", "b.OnEnable", "b2.Awake"}},
+        {"scene switch unloads the old scene before waking the new one",
+         [](TestWorld& w, SceneObject*&) {
+             ASSERT_TRUE(w.Load(R"({"scene": "S1", "objects": [{"name": "A", "components": [{"type": "Probe", "label": "old"}]}]})", "s1.json"));
+             w.Step();
+             Take();
+             ASSERT_TRUE(w.Load(R"({"scene": "S2", "objects": [{"name": "A", "components": [{"type": "Probe", "label": "new"}]}]})", "s2.json"));
+         },
+         {"old.OnDisable", "old.OnDestroy", "new.Awake", "new.OnEnable"}},
+    };
+    for (const auto& c : cases) {
+        TestWorld w(0.02f);
+        gCalls.clear();
+        SceneObject* o = nullptr;
+        c.act(w, o);
+        // Fixed steps run with a 0.02 s frame, so FixedUpdate shows up; drop it for the table.
+        Calls got;
+        for (auto& s : gCalls)
+            if (s.find("FixedUpdate") == std::string::npos) got.push_back(s);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(Lifecycle, FixedStepsFollowScaledTime) {
+    TestWorld w(0.05f);
+    SceneObject* o = w.world.CreateObject("O");
+    o->AddComponent<Probe>();
+    gCalls.clear();
+    w.Step(2); // 0.1 s: five 0.02 s steps
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "p.FixedUpdate"), 5);
+    gCalls.clear();
+    Time::SetTimeScale(0);
+    w.Step(10);
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "p.FixedUpdate"), 0);
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "p.Update"), 10); // frames go on
+}
+
+TEST(Lifecycle, HandlesReadNullFromTheDestroyCall) {
+    TestWorld w;
+    SceneObject* o = w.world.CreateObject("O");
+    SceneObject* child = w.world.CreateObject("C", &o->transform());
+    Ref<SceneObject> ref(o);
+    Ref<SceneObject> childRef(child);
+    Ref<UpdateOnly> compRef(o->AddComponent<UpdateOnly>());
+    EXPECT_TRUE(ref);
+    w.world.Destroy(o);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(w.world.Find("O"), nullptr);
+    w.Step();
+    SceneObject* reused = w.world.CreateObject("N"); // may reuse the slot; the old handle stays null
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(Ref<SceneObject>(reused));
+}
+
+TEST(Lifecycle, DisabledComponentSkipsUpdateAndOnlyOverridersAreCalled) {
+    TestWorld w;
+    SceneObject* o = w.world.CreateObject("O");
+    auto* u = o->AddComponent<UpdateOnly>();
+    w.Step(3);
+    EXPECT_EQ(u->updates, 3);
+    u->SetEnabled(false);
+    w.Step(3);
+    EXPECT_EQ(u->updates, 3);
+    u->SetEnabled(true);
+    w.Step();
+    EXPECT_EQ(u->updates, 4);
+    EXPECT_FALSE(TypeOf<UpdateOnly>().Has(kCbFixedUpdate));
+    EXPECT_TRUE(TypeOf<UpdateOnly>().Has(kCbUpdate));
+}
