@@ -1,0 +1,5 @@
+#include "core/CoreTypes.h"
+
+#include "core/LevelControllerBase.h"
+
+void RegisterCoreTypes() { engine::TypeRegistry::Register<LevelControllerBase>(); }

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the component and record types of game state and progress (idempotent).
+void RegisterCoreTypes();
