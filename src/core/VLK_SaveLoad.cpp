@@ -1,0 +1,175 @@
+#include "core/VLK_SaveLoad.h"
+
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "platform/services/DataDir.h"
+#include "platform/services/Files.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/Sha256.h"
+
+using engine::Json;
+
+namespace {
+
+bool Fail(std::string* reason, std::string text) {
+    if (reason) *reason = std::move(text);
+    return false;
+}
+
+// Integers beyond 32 bits count as the wrong type rather than being cut down.
+bool ReadInt(const Json& doc, const char* key, int& into, std::string* reason) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return true;
+    bool fits = false;
+    if (it->is_number_unsigned())
+        fits = it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    else if (it->is_number_integer())
+        fits = it->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+               it->get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) return Fail(reason, std::string("\"") + key + "\" is not a 32-bit integer");
+    into = static_cast<int>(it->get<std::int64_t>());
+    return true;
+}
+
+bool ReadBool(const Json& doc, const char* key, bool& into, std::string* reason) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return true;
+    if (!it->is_boolean()) return Fail(reason, std::string("\"") + key + "\" is not a boolean");
+    into = it->get<bool>();
+    return true;
+}
+
+bool ReadBools(const Json& doc, const char* key, std::vector<bool>& into, std::string* reason) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return true;
+    if (!it->is_array()) return Fail(reason, std::string("\"") + key + "\" is not an array");
+    std::vector<bool> values;
+    values.reserve(it->size());
+    for (const Json& v : *it) {
+        if (!v.is_boolean()) return Fail(reason, std::string("\"") + key + "\" holds a non-boolean");
+        values.push_back(v.get<bool>());
+    }
+    into = std::move(values);
+    return true;
+}
+
+bool ReadString(const Json& doc, const char* key, std::string& into, std::string* reason) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return true;
+    if (!it->is_string()) return Fail(reason, std::string("\"") + key + "\" is not a string");
+    into = it->get<std::string>();
+    return true;
+}
+
+} // namespace
+
+std::string VLK_SaveLoad::GetSavePath() { return (engine::DataDir::Get() / "SavedGame.json").string(); }
+
+std::string VLK_SaveLoad::RecordText(const SaveData& record) {
+    Json doc = Json::object();
+    doc["Level"] = record.Level;
+    doc["Coins"] = record.Coins;
+    doc["Gems"] = record.Gems;
+    doc["Robots"] = record.Robots;
+    doc["LevelReward"] = record.LevelReward;
+    doc["LinkTrue"] = record.LinkTrue;
+    doc["hashOfSaveData"] = record.hashOfSaveData;
+    return engine::DumpJson(doc, 4);
+}
+
+SaveData VLK_SaveLoad::SaveObjectCreator() {
+    const SaveData* live = SaveData::Instance.get();
+    if (!live) {
+        engine::Log::Error("SaveLoad: no live record; using a new one");
+        return SaveData();
+    }
+    return SaveData(live->Level, live->Coins, live->Gems, live->Robots, live->LevelReward, live->LinkTrue);
+}
+
+std::string VLK_SaveLoad::SaveObjectJSON() { return RecordText(SaveObjectCreator()); }
+
+std::string VLK_SaveLoad::HashGenerator(std::string saveContent) { return engine::Sha256Hex(saveContent); }
+
+bool VLK_SaveLoad::SaveProgress() {
+    SaveData* live = SaveData::Instance.get();
+    const std::string path = GetSavePath();
+    if (!live) {
+        engine::Log::Error("SaveLoad: no live record to save to " + path);
+        return false;
+    }
+    live->hashOfSaveData = HashGenerator(SaveObjectJSON());
+    std::string error;
+    if (!engine::WriteFileAtomic(path, RecordText(*live), &error)) {
+        engine::Log::Error("SaveLoad: cannot write " + path + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+void VLK_SaveLoad::DeleteProgress() {
+    const std::string path = GetSavePath();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) engine::Log::Error("SaveLoad: cannot delete " + path + ": " + ec.message());
+}
+
+bool VLK_SaveLoad::ApplyJson(SaveData& record, std::string_view text, std::string* reason) {
+    std::string error;
+    std::optional<Json> doc = engine::ParseJson(text, &error);
+    if (!doc) return Fail(reason, "invalid JSON: " + error);
+    if (!doc->is_object()) return Fail(reason, "not a JSON object");
+    SaveData out = record;
+    if (!ReadInt(*doc, "Level", out.Level, reason) || !ReadInt(*doc, "Coins", out.Coins, reason) ||
+        !ReadInt(*doc, "Gems", out.Gems, reason) || !ReadBools(*doc, "Robots", out.Robots, reason) ||
+        !ReadBools(*doc, "LevelReward", out.LevelReward, reason) ||
+        !ReadBool(*doc, "LinkTrue", out.LinkTrue, reason) ||
+        !ReadString(*doc, "hashOfSaveData", out.hashOfSaveData, reason))
+        return false;
+    record = std::move(out);
+    return true;
+}
+
+void VLK_SaveLoad::LoadProgress() {
+    if (!SaveData::Instance) SaveData::Instance = std::make_shared<SaveData>();
+    const std::string path = GetSavePath();
+
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    bool present = std::filesystem::exists(status) || (ec && ec != std::errc::no_such_file_or_directory);
+    if (!present) {
+        engine::Log::Info("New Game Creation Successful --> " + path);
+        SaveProgress();
+        return;
+    }
+
+    std::string reason;
+    std::optional<std::string> text = engine::ReadFileLimited(path, kMaxSaveBytes, &reason);
+    // Applied to a fresh record first, so a faulty file leaves nothing half-applied.
+    SaveData loaded;
+    bool usable = text && ApplyJson(loaded, *text, &reason);
+    bool intact = false;
+    if (usable) {
+        *SaveData::Instance = std::move(loaded);
+        intact = HashGenerator(SaveObjectJSON()) == SaveData::Instance->hashOfSaveData;
+    } else {
+        engine::Log::Warning("Save file unusable: " + reason);
+    }
+
+    if (intact) {
+        // Older or hand-trimmed files may hold fewer entries than the game indexes.
+        SaveData& live = *SaveData::Instance;
+        if (live.Robots.size() < SaveData::RobotCount) live.Robots.resize(SaveData::RobotCount, false);
+        if (live.LevelReward.size() < SaveData::LevelCount) live.LevelReward.resize(SaveData::LevelCount, false);
+    } else {
+        SaveData::Instance.reset();
+        SaveData::Instance = std::make_shared<SaveData>();
+        DeleteProgress();
+        SaveProgress();
+        engine::Log::Warning("Save file modification detected, Resetting your progress !");
+    }
+    engine::Log::Info("Game Load Successful --> " + path);
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/SaveData.h"
+
+// Saves and loads the live record (SaveData::Instance) as SavedGame.json in the
+// data dir. The file carries a SHA-256 digest of its own text (written with an
+// empty digest); a file whose digest does not match, or that cannot be used at
+// all, resets the player's progress.
+class VLK_SaveLoad {
+public:
+    static constexpr std::size_t kMaxSaveBytes = 1 << 20;
+
+    // Stores the digest in the live record and writes it atomically. On failure
+    // the old file stays and an error is logged.
+    static bool SaveProgress();
+    // Call with a fresh record in the slot (an empty slot gets one).
+    static void LoadProgress();
+    static void DeleteProgress();
+    static std::string GetSavePath();
+
+    // The live record's values with no digest, and its text: what the digest covers.
+    static SaveData SaveObjectCreator();
+    static std::string SaveObjectJSON();
+    static std::string HashGenerator(std::string saveContent);
+
+    // The one writer of record text, for the file and the digest alike.
+    static std::string RecordText(const SaveData& record);
+    // Applies a save file's text onto `record`: present members replace fields,
+    // absent ones stay, unknown ones are ignored. On any fault (bad JSON, not an
+    // object, a member of the wrong type) `record` is untouched and false returned.
+    static bool ApplyJson(SaveData& record, std::string_view text, std::string* reason);
+};

@@ -1,0 +1,33 @@
+#include "platform/services/Sha256.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include <openssl/evp.h>
+
+namespace engine {
+
+std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
+    std::array<std::uint8_t, 32> digest{};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned int length = 0;
+    // A digest that silently came out as zeros would pass for a real one; fail loudly.
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size())
+        throw std::runtime_error("SHA-256 computation failed");
+    return digest;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(64);
+    for (std::uint8_t b : Sha256(bytes)) {
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 0xF]);
+    }
+    return hex;
+}
+
+} // namespace engine

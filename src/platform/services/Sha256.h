@@ -1,0 +1,13 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
+// 64 lowercase hex digits.
+std::string Sha256Hex(std::string_view bytes);
+
+} // namespace engine

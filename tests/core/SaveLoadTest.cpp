@@ -1,0 +1,296 @@
+#include <functional>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "TempDir.h"
+#include "core/SaveData.h"
+#include "core/VLK_SaveLoad.h"
+#include "platform/services/DataDir.h"
+#include "platform/services/Files.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/Sha256.h"
+#include "platform/services/FileSizeLimit.h"
+
+using engine::Json;
+using engine::LogLevel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kResetWarning = "Save file modification detected, Resetting your progress !";
+
+class SaveLoadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::DataDir::Set(dir_.Path());
+        SaveData::Instance = std::make_shared<SaveData>();
+    }
+    void TearDown() override {
+        SaveData::Instance.reset();
+        engine::DataDir::Set(saved_);
+    }
+
+    fs::path SavePath() const { return dir_ / "SavedGame.json"; }
+    std::string FileText() const { return engine::ReadFileLimited(SavePath(), 4 << 20).value_or("(none)"); }
+    void WriteFile(std::string_view text) const { ASSERT_TRUE(engine::WriteFileAtomic(SavePath(), text)); }
+
+    // What the game does at start-up.
+    void Load() {
+        SaveData::Instance = std::make_shared<SaveData>();
+        VLK_SaveLoad::LoadProgress();
+    }
+
+    // Saves a record with some progress and returns the file's text.
+    std::string SaveSomeProgress() {
+        SaveData& s = *SaveData::Instance;
+        s.Level = 7;
+        s.Coins = 1250;
+        s.Gems = 12;
+        s.Robots[2] = true;
+        s.LevelReward[5] = true;
+        s.LinkTrue = true;
+        EXPECT_TRUE(VLK_SaveLoad::SaveProgress());
+        return FileText();
+    }
+
+    static void ExpectDefaults(const SaveData& s) {
+        EXPECT_EQ(s.Level, 1);
+        EXPECT_EQ(s.Coins, 0);
+        EXPECT_EQ(s.Gems, 0);
+        EXPECT_EQ(s.Robots, (std::vector<bool>{true, false, false, false, false, false}));
+        EXPECT_EQ(s.LevelReward, std::vector<bool>(25, false));
+        EXPECT_FALSE(s.LinkTrue);
+    }
+
+    // The file holds a default record whose digest checks out, and the log says so in order.
+    void ExpectResetToDefaults() {
+        ExpectDefaults(*SaveData::Instance);
+        SaveData fromFile;
+        std::string reason;
+        ASSERT_TRUE(VLK_SaveLoad::ApplyJson(fromFile, FileText(), &reason)) << reason;
+        ExpectDefaults(fromFile);
+        EXPECT_EQ(fromFile.hashOfSaveData, SaveData::Instance->hashOfSaveData);
+
+        const auto& lines = log_.Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].level, LogLevel::Warning);
+        EXPECT_EQ(lines[lines.size() - 2].text, kResetWarning);
+        EXPECT_EQ(lines.back().level, LogLevel::Info);
+        EXPECT_EQ(lines.back().text, "Game Load Successful --> " + SavePath().string());
+        EXPECT_EQ(log_.Count(LogLevel::Error, ""), 0);
+    }
+
+    static std::string Replace(std::string text, const std::string& from, const std::string& to) {
+        auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+
+    fs::path saved_ = engine::DataDir::Get();
+    TempDir dir_;
+    engine::LogCapture log_;
+};
+
+} // namespace
+
+TEST_F(SaveLoadTest, FirstRunWritesADefaultRecordWithACheckableDigest) {
+    VLK_SaveLoad::LoadProgress();
+    EXPECT_EQ(log_.Lines().size(), 1u);
+    EXPECT_TRUE(log_.Contains(LogLevel::Info, "New Game Creation Successful --> " + SavePath().string()));
+
+    const std::string text = FileText();
+    const Json doc = Json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : doc.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Level", "Coins", "Gems", "Robots", "LevelReward", "LinkTrue",
+                                              "hashOfSaveData"}));
+    EXPECT_EQ(doc["Level"], 1);
+    EXPECT_EQ(doc["Coins"], 0);
+    EXPECT_EQ(doc["Gems"], 0);
+    EXPECT_EQ(doc["Robots"], Json::parse("[true,false,false,false,false,false]"));
+    EXPECT_EQ(doc["LevelReward"], Json(std::vector<bool>(25, false)));
+    EXPECT_EQ(doc["LinkTrue"], false);
+    const std::string digest = doc["hashOfSaveData"];
+    EXPECT_TRUE(std::regex_match(digest, std::regex("[0-9a-f]{64}"))) << digest;
+    EXPECT_EQ(text, doc.dump(4));
+
+    // Anyone can check the digest: blank it in the file's own text and hash that.
+    EXPECT_EQ(engine::Sha256Hex(Replace(text, digest, "")), digest);
+    EXPECT_EQ(SaveData::Instance->hashOfSaveData, digest);
+}
+
+TEST_F(SaveLoadTest, SavedProgressLoadsBackWithoutWarnings) {
+    SaveSomeProgress();
+    log_.Clear();
+    Load();
+    const SaveData& s = *SaveData::Instance;
+    EXPECT_EQ(s.Level, 7);
+    EXPECT_EQ(s.Coins, 1250);
+    EXPECT_EQ(s.Gems, 12);
+    EXPECT_TRUE(s.Robots[2]);
+    EXPECT_TRUE(s.LevelReward[5]);
+    EXPECT_TRUE(s.LinkTrue);
+    EXPECT_EQ(s.hashOfSaveData.size(), 64u);
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].text, "Game Load Successful --> " + SavePath().string());
+}
+
+TEST_F(SaveLoadTest, ReformattedFileWithTheSameValuesIsAccepted) {
+    const Json doc = Json::parse(SaveSomeProgress());
+    for (int indent : {-1, 0, 2, 8}) {
+        SCOPED_TRACE(indent);
+        WriteFile(doc.dump(indent) + "\n\n");
+        log_.Clear();
+        Load();
+        EXPECT_EQ(SaveData::Instance->Coins, 1250);
+        EXPECT_EQ(log_.Count(LogLevel::Warning, ""), 0);
+    }
+}
+
+TEST_F(SaveLoadTest, TamperedFileResetsProgress) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&, const std::string& digest)> edit;
+    } const cases[] = {
+        {"coins edited", [](const std::string& t, const std::string&) { return Replace(t, "1250", "99999"); }},
+        {"digest in upper case",
+         [](const std::string& t, const std::string& d) {
+             std::string upper = d;
+             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return Replace(t, d, upper);
+         }},
+        {"digest removed",
+         [](const std::string& t, const std::string&) {
+             Json doc = Json::parse(t);
+             doc.erase("hashOfSaveData");
+             return doc.dump(4);
+         }},
+        {"digest of other values",
+         [](const std::string& t, const std::string& d) { return Replace(t, d, engine::Sha256Hex("x")); }},
+        {"unknown member added and coins edited",
+         [](const std::string& t, const std::string&) {
+             Json doc = Json::parse(t);
+             doc["Coins"] = 5;
+             doc["Cheat"] = true;
+             return doc.dump(4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveData::Instance = std::make_shared<SaveData>();
+        const std::string original = SaveSomeProgress();
+        WriteFile(c.edit(original, SaveData::Instance->hashOfSaveData));
+        log_.Clear();
+        Load();
+        ExpectResetToDefaults();
+    }
+}
+
+TEST_F(SaveLoadTest, UnusableFileResetsProgressAndSaysWhy) {
+    const std::string valid = VLK_SaveLoad::RecordText(SaveData());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* reason;
+    };
+    auto text = [](std::string t) { return [t](const fs::path& p) { ASSERT_TRUE(engine::WriteFileAtomic(p, t)); }; };
+    auto member = [&](const char* key, const char* value) {
+        Json doc = Json::parse(valid);
+        doc[key] = Json::parse(value);
+        return text(doc.dump(4));
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"empty", text(""), "invalid JSON"},
+        {"cut short", text(valid.substr(0, valid.size() / 2)), "invalid JSON"},
+        {"binary junk", text(std::string("\x00\xff\xfe{", 4)), "invalid JSON"},
+        {"an array", text("[" + valid + "]"), "not a JSON object"},
+        {"a number", text("42"), "not a JSON object"},
+        {"coins text", member("Coins", "\"x\""), "Coins"},
+        {"level fraction", member("Level", "1.5"), "Level"},
+        {"gems beyond 32 bits", member("Gems", "4294967296"), "Gems"},
+        {"coins below 32 bits", member("Coins", "-2147483649"), "Coins"},
+        {"robots of numbers", member("Robots", "[1]"), "Robots"},
+        {"robots an object", member("Robots", "{\"0\":true}"), "Robots"},
+        {"rewards null", member("LevelReward", "null"), "LevelReward"},
+        {"link as number", member("LinkTrue", "1"), "LinkTrue"},
+        {"digest as number", member("hashOfSaveData", "5"), "hashOfSaveData"},
+        {"too deep", text(std::string(10000, '[') + std::string(10000, ']')), "invalid JSON"},
+        {"over 1 MiB", text(valid + std::string(VLK_SaveLoad::kMaxSaveBytes, ' ')), "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(SavePath());
+        c.plant(SavePath());
+        log_.Clear();
+        Load();
+        ExpectResetToDefaults();
+        EXPECT_TRUE(log_.Contains(LogLevel::Warning, c.reason));
+    }
+}
+
+TEST_F(SaveLoadTest, ApplyJsonLeavesTheRecordAloneOnAnyFault) {
+    SaveData record;
+    record.Coins = 77;
+    std::string reason;
+    EXPECT_FALSE(VLK_SaveLoad::ApplyJson(record, R"({"Level":4,"Coins":"x"})", &reason));
+    EXPECT_EQ(record.Level, 1);
+    EXPECT_EQ(record.Coins, 77);
+    EXPECT_NE(reason.find("Coins"), std::string::npos);
+
+    // Present members replace, absent ones stay, unknown ones are ignored, arrays keep their length.
+    EXPECT_TRUE(VLK_SaveLoad::ApplyJson(record, R"({"Level":4,"Extra":[1],"Robots":[false,true,true,true,true,true,true,true]})", &reason));
+    EXPECT_EQ(record.Level, 4);
+    EXPECT_EQ(record.Coins, 77);
+    EXPECT_EQ(record.Robots.size(), 8u);
+}
+
+TEST_F(SaveLoadTest, ShortArraysThatPassTheCheckArePadded) {
+    SaveData::Instance = std::make_shared<SaveData>(3, 10, 1, std::vector<bool>{true, true},
+                                                    std::vector<bool>{true}, false);
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgress());
+    log_.Clear();
+    Load();
+    EXPECT_EQ(log_.Count(LogLevel::Warning, ""), 0);
+    const SaveData& s = *SaveData::Instance;
+    EXPECT_EQ(s.Level, 3);
+    EXPECT_EQ(s.Robots, (std::vector<bool>{true, true, false, false, false, false}));
+    std::vector<bool> rewards(25, false);
+    rewards[0] = true;
+    EXPECT_EQ(s.LevelReward, rewards);
+}
+
+TEST_F(SaveLoadTest, FailedWriteKeepsTheOldFileAndLogsWhy) {
+    const std::string before = SaveSomeProgress();
+    SaveData::Instance->Coins = 5;
+    log_.Clear();
+    bool ok;
+    {
+        ScopedFileSizeLimit limit(64);
+        ok = VLK_SaveLoad::SaveProgress();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FileText(), before);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, SavePath().string()));
+}
+
+TEST_F(SaveLoadTest, DeleteAndAnEmptySlotAreHandled) {
+    VLK_SaveLoad::DeleteProgress(); // no file yet
+    EXPECT_TRUE(log_.Lines().empty());
+    SaveSomeProgress();
+    VLK_SaveLoad::DeleteProgress();
+    EXPECT_FALSE(fs::exists(SavePath()));
+
+    SaveData::Instance.reset();
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgress());
+    EXPECT_FALSE(fs::exists(SavePath()));
+    EXPECT_EQ(log_.Count(LogLevel::Error, "no live record"), 1);
+    VLK_SaveLoad::LoadProgress();
+    ASSERT_NE(SaveData::Instance, nullptr);
+    ExpectDefaults(*SaveData::Instance);
+}
