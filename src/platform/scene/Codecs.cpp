@@ -162,7 +162,7 @@ struct OptionalStringCodec final : Codec {
 bool IsReference(const Json& j) {
     if (!j.is_string()) return false;
     const std::string& s = j.get_ref<const std::string&>();
-    return !s.empty() && (s[0] == '@' || s[0] == '#');
+    return !s.empty() && (s[0] == '@' || s[0] == '#' || s[0] == '&');
 }
 
 struct ObjectRefCodec final : Codec {

@@ -1,9 +1,11 @@
 #include "platform/scene/Template.h"
 
+#include <filesystem>
 #include <map>
 
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/World.h"
+#include "platform/services/Files.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
@@ -56,13 +58,16 @@ SceneObject* BuildAndAttach(const Json& tree, const std::string& what, const Vec
 std::shared_ptr<const Json> TemplateLibrary::Get(std::string_view path, std::string* error) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    const std::string file = "templates/" + std::string(path) + ".json";
-    auto text = Resources::LoadText(file, kMaxTemplateBytes);
+    // Names come from scene files: keep them inside the templates folder. The caller logs.
+    const std::filesystem::path rel = std::filesystem::path("templates") / (std::string(path) + ".json");
+    bool safe = !path.empty() && !rel.is_absolute();
+    for (const auto& part : rel) safe = safe && part != "..";
+    std::string why;
+    auto text = safe ? ReadFileLimited(Resources::Root() / rel, kMaxTemplateBytes, &why) : std::nullopt;
     if (!text) {
         if (error) *error = "missing template \"" + std::string(path) + "\"";
         return nullptr;
     }
-    std::string why;
     auto json = ParseJson(*text, &why);
     if (!json || !json->is_object()) {
         if (error) *error = "template \"" + std::string(path) + "\" is not a JSON object: " + why;

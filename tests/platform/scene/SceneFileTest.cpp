@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestWorld.h"
+#include "platform/scene/Template.h"
+#include "platform/services/Resources.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mood { Calm = 0, Angry = 1 };
+
+struct Window {
+    int MinTime = 0;
+    int MaxTime = 0;
+    static void Describe(TypeBuilder<Window>& t) { t.Field("MinTime", &Window::MinTime).Field("MaxTime", &Window::MaxTime); }
+};
+
+} // namespace
+
+TRIFORM_ENUM(Mood, {"Calm", 0}, {"Angry", 1})
+
+namespace {
+
+class Holder : public Component {
+    TRIFORM_COMPONENT(Holder, Component)
+public:
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    Mood mood = Mood::Calm;
+    Vec3 offset{0, 0, 0};
+    Color tint;
+    Ref<SceneObject> other;
+    Ref<Holder> peer;
+    std::vector<Window> windows;
+    std::vector<bool> flags;
+    TemplateRef drop;
+    static void Describe(TypeBuilder<Holder>& t) {
+        t.Field("count", &Holder::count)
+            .Field("speed", &Holder::speed)
+            .Field("label", &Holder::label)
+            .Field("mood", &Holder::mood)
+            .Field("offset", &Holder::offset)
+            .Field("tint", &Holder::tint)
+            .Field("other", &Holder::other)
+            .Field("peer", &Holder::peer)
+            .Field("windows", &Holder::windows)
+            .Field("flags", &Holder::flags)
+            .Field("drop", &Holder::drop);
+    }
+};
+
+struct Registered {
+    Registered() { TypeRegistry::Register<Holder>(); }
+} registered;
+
+// Templates for these tests live in a temporary assets folder.
+class SceneFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / ("triform-scenefile-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "templates" / "ui");
+        std::ofstream(root_ / "templates" / "ui" / "button.json") << R"({
+            "name": "Button", "components": [{"type": "Holder", "label": "template", "peer": "@Label"}],
+            "children": [{"name": "Label", "components": [{"type": "Holder", "label": "text", "other": "@"}]}]})";
+        Resources::SetRoot(root_);
+        TemplateLibrary::Clear();
+    }
+    void TearDown() override {
+        Resources::SetRoot({});
+        TemplateLibrary::Clear();
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path root_;
+};
+
+} // namespace
+
+TEST_F(SceneFile, FieldsReferencesTemplatesAndOverrides) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [
+        {"name": "Menu", "id": "menu", "tag": "GameController", "layer": 10, "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "Holder", "count": 3, "speed": 1.5, "mood": "Angry", "offset": [1, 0, 0], "tint": "#ff000080",
+                         "other": "@Canvas/Play/Label", "peer": "#menu", "windows": [{"MinTime": 0, "MaxTime": 100}],
+                         "flags": [true, false], "drop": "ui/button"}]},
+        {"name": "Canvas", "children": [
+            {"template": "ui/button", "name": "Play", "overrides": {"Label/Holder.label": "PLAY", "Label.active": false},
+             "components": [{"type": "Holder", "count": 7}]}]}]})"))
+        << (w.log.Lines().empty() ? "" : w.log.Lines().back().text);
+    SceneObject* menu = w.world.Find("Menu");
+    ASSERT_NE(menu, nullptr);
+    auto* h = menu->GetComponent<Holder>();
+    EXPECT_EQ(menu->layer(), 10);
+    EXPECT_NEAR(menu->transform().eulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_EQ(h->count, 3);
+    EXPECT_EQ(h->mood, Mood::Angry);
+    EXPECT_NEAR(h->tint.a, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(h->peer.Get(), h);
+    ASSERT_TRUE(h->other);
+    EXPECT_EQ(h->other->Path(), "Canvas/Play/Label");
+    EXPECT_EQ(h->windows.at(0).MaxTime, 100);
+    EXPECT_EQ(h->flags, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(h->drop);
+
+    SceneObject* play = w.world.Find("Canvas/Play");
+    ASSERT_NE(play, nullptr);
+    auto* ph = play->GetComponent<Holder>();
+    EXPECT_EQ(ph->label, "template"); // instance components merge into the template's
+    EXPECT_EQ(ph->count, 7);
+    EXPECT_EQ(ph->peer->gameObject().name(), "Label"); // "@" paths inside a template start at its root
+    Transform* label = play->transform().Find("Label");
+    EXPECT_FALSE(label->gameObject().activeSelf());
+    EXPECT_EQ(label->gameObject().GetComponent<Holder>()->label, "PLAY");
+    EXPECT_EQ(label->gameObject().GetComponent<Holder>()->other.Get(), play);
+
+    // A runtime copy of the template and a copy of a live object with an outside reference.
+    SceneObject* copy = Instantiate(h->drop, {5, 0, 0}, QuatIdentity());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->transform().position().x, 5.0f);
+    SceneObject* clone = Instantiate(*menu, {0, 0, 0}, QuatIdentity());
+    ASSERT_NE(clone, nullptr) << w.log.Lines().back().text;
+    auto* ch = clone->GetComponent<Holder>();
+    EXPECT_EQ(ch->peer.Get(), ch);              // a reference into the copy points into the copy
+    EXPECT_EQ(ch->other.Get(), h->other.Get()); // one outside it keeps its target
+}
+
+TEST_F(SceneFile, FaultsStopTheLoadWithOneErrorNamingTheSpot) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A: Nope: unknown component"},
+        {R"({"scene": "S", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "cont": 1}]}]}]})",
+         "A/B: Holder.cont: unknown field"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "count": "3"}]}]})",
+         "A: Holder.count: expected an integer"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "count": 3000000000}]}]})",
+         "A: Holder.count: integer out of 32-bit range"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "mood": "Sad"}]}]})",
+         "A: Holder.mood: unknown enum value"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "other": "@Missing"}]}]})",
+         "A: Holder.other: dangling reference \"@Missing\""},
+        {R"({"scene": "S", "objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Holder", "peer": "@A"}]}]})",
+         "B: Holder.peer: \"A\" has no Holder"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "windows": [{"MinTime": 1.5}]}]}]})",
+         "A: Holder.windows: MinTime: expected an integer"},
+        {R"({"scene": "S", "objects": [{"template": "ui/none", "name": "X"}]})", "missing template \"ui/none\""},
+        {R"({"scene": "S", "objects": [{"template": "../secret", "name": "X"}]})", "missing template"},
+        {R"({"scene": "S", "objects": [{"template": "ui/button", "overrides": {"Nothing/Holder.label": "x"}}]})",
+         "no object \"Nothing\" in the template"},
+        {R"({"scene": "S", "objects": [{"name": "A", "colour": 1}]})", "A: colour: unknown key"},
+        {R"({"scene": "S", "objects": [{"components": []}]})", "name: an object needs a name"},
+        {R"({"objects": []})", "missing scene name"},
+        {R"([1, 2)", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        TestWorld w;
+        EXPECT_FALSE(w.Load(c.json, "bad.json")) << c.json;
+        ASSERT_EQ(w.log.Lines().size(), 1u) << c.json;
+        EXPECT_EQ(w.log.Lines()[0].level, LogLevel::Error);
+        EXPECT_NE(w.log.Lines()[0].text.find(c.expected), std::string::npos) << w.log.Lines()[0].text;
+        EXPECT_NE(w.log.Lines()[0].text.find("bad.json"), std::string::npos) << w.log.Lines()[0].text;
+        EXPECT_EQ(w.world.ObjectCount(), 0u) << "a failed load leaves nothing behind: " << c.json;
+    }
+}
+
+TEST_F(SceneFile, BackgroundLoadReportsProgressThenActivates) {
+    std::ofstream(root_ / "big.json") << [] {
+        std::string s = R"({"scene": "Big", "objects": [)";
+        for (int i = 0; i < 1000; ++i) s += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+        return s + "]}";
+    }();
+    std::ofstream(root_ / "start.json") << R"({"scene": "Start", "objects": [{"name": "Keep"}]})";
+    TestWorld w;
+    w.world.scenes().SetBuildList({{"Start", "start.json"}, {"Big", "big.json"}});
+    ASSERT_TRUE(w.world.scenes().LoadNow("Start"));
+    SceneObject* kept = w.world.CreateObject("Music");
+    w.world.DontDestroyOnLoad(kept);
+    auto op = w.world.scenes().LoadSceneAsync("Big");
+    std::vector<float> progress;
+    while (!op->isDone && progress.size() < 100) {
+        w.Step();
+        progress.push_back(op->progress);
+        if (!op->isDone) EXPECT_EQ(w.world.activeScene().name(), "Start");
+    }
+    ASSERT_TRUE(op->isDone);
+    EXPECT_GT(progress.size(), 3u); // spread over several frames
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+    EXPECT_FLOAT_EQ(progress[progress.size() - 2], 0.9f);
+    EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+    EXPECT_EQ(w.world.activeScene().name(), "Big");
+    EXPECT_EQ(w.world.activeScene().buildIndex(), 1);
+    EXPECT_EQ(w.world.Find("Keep"), nullptr);
+    EXPECT_EQ(w.world.Find("Music"), kept); // kept across the load
+    EXPECT_NE(w.world.Find("O999"), nullptr);
+
+    // Reload by build index switches at the end of the frame.
+    w.world.scenes().LoadScene(0);
+    EXPECT_EQ(w.world.activeScene().name(), "Big");
+    w.Step();
+    EXPECT_EQ(w.world.activeScene().name(), "Start");
+}
