@@ -1,0 +1,193 @@
+#include "app/GameRunner.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "app/StateDump.h"
+#include "app/Trace.h"
+#include "app/TypeRegistration.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/World.h"
+#include "platform/services/AdService.h"
+#include "platform/services/Application.h"
+#include "platform/services/DataDir.h"
+#include "platform/services/Log.h"
+#include "platform/services/Resources.h"
+
+namespace app {
+
+using engine::Log::Error;
+
+GameSession::GameSession(engine::World& world, Options options)
+    : world_(world), options_(std::move(options)), baseFrame_(world.clock().frameCount) {
+    world_.AddSystem(&input_);
+    if (options_.timeline) scenario_ = std::make_unique<ScenarioRunner>(world_, input_, std::move(*options_.timeline), 0);
+    options_.timeline.reset();
+    auto& scenes = world_.scenes();
+    previousHook_ = scenes.onSceneActivated;
+    scenes.onSceneActivated = [this](const engine::Scene& scene) { OnSceneActivated(scene); };
+}
+
+GameSession::~GameSession() {
+    world_.scenes().onSceneActivated = previousHook_;
+    world_.RemoveSystem(&input_);
+}
+
+long long GameSession::frame() const { return world_.clock().frameCount - baseFrame_; }
+
+void GameSession::OnSceneActivated(const engine::Scene& scene) {
+    if (previousHook_) previousHook_(scene);
+    // Inside a step the clock already counts that step, so this is the first frame the scene runs.
+    const long long f = frame();
+    if (scenario_) scenario_->OnSceneActivated(scene, f);
+    if (options_.trace) options_.trace->SceneSwitch(f, scene.name());
+}
+
+bool GameSession::Start(std::string_view scene) { return world_.scenes().LoadNow(scene); }
+
+void GameSession::Frame(float dt) {
+    if (scenario_) scenario_->BeforeFrame(frame());
+    world_.Step(dt);
+    if (options_.trace && options_.dumpEvery > 0 && frame() % options_.dumpEvery == 0)
+        options_.trace->Dump(frame(), Dump());
+}
+
+engine::Json GameSession::Dump() const { return StateDump(world_, options_.watch); }
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
+
+// Ctrl-C or a kill ends the run like a quit, so the dump is still written.
+class StopSignals {
+public:
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+bool IsSceneFile(std::string_view s) { return s.ends_with(".json"); }
+
+// Undoes the process-wide settings of a run, for callers that go on after RunGame.
+struct ServicesGuard {
+    bool ads = false;
+    bool logFile = false;
+    ~ServicesGuard() {
+        if (ads) engine::AdService::Uninstall();
+        if (logFile) engine::Log::SetFile({});
+    }
+};
+
+} // namespace
+
+int RunGame(const CommandLine& options) {
+    // Everything the run reads from outside is checked before anything is touched.
+    std::optional<Timeline> timeline;
+    if (!options.input.empty()) {
+        std::string why;
+        timeline = LoadTimeline(options.input, &why);
+        if (!timeline) {
+            Error("--input " + why);
+            return kExitUsage;
+        }
+    }
+
+    ServicesGuard services;
+    if (!options.logFile.empty()) {
+        if (!engine::Log::SetFile(options.logFile)) {
+            Error("--log-file: cannot open " + options.logFile);
+            return kExitUsage;
+        }
+        services.logFile = true;
+    }
+    Trace trace;
+    if (!options.trace.empty()) {
+        std::string why;
+        if (!trace.Open(options.trace, &why)) {
+            Error("--trace: " + why);
+            return kExitUsage;
+        }
+    }
+    if (!options.dataDir.empty()) engine::DataDir::Set(options.dataDir);
+    if (!options.headless) engine::Log::Warning("no window backend exists yet; running headless, paced at real time");
+    if (!options.noAds) {
+        engine::AdService::Install(std::make_unique<engine::AdService>());
+        services.ads = true;
+    }
+    engine::Application::ResetQuit();
+    RegisterAllTypes();
+
+    engine::World world;
+    if (options.seed) world.random().Seed(*options.seed);
+
+    // A scene file can run on its own; everything else needs the build list.
+    auto& scenes = world.scenes();
+    const bool haveBuildList = std::filesystem::exists(engine::Resources::Root() / "build.json");
+    if (haveBuildList) {
+        if (!scenes.LoadBuildList()) return kExitFailure;
+    } else if (IsSceneFile(options.scene)) {
+        engine::Log::Warning("no build list in " + engine::Resources::Root().string() +
+                             "; scene switches by name will fail");
+    } else {
+        Error("no build list in " + engine::Resources::Root().string() + "; nothing to start");
+        return kExitFailure;
+    }
+    std::string start = options.scene;
+    if (start.empty()) {
+        if (scenes.buildList().empty()) {
+            Error("the build list is empty; nothing to start");
+            return kExitFailure;
+        }
+        start = scenes.buildList().front().name;
+    }
+
+    GameSession session(world, {std::move(timeline), trace.IsOpen() ? &trace : nullptr, options.dumpEvery, options.watch});
+    if (!session.Start(start)) {
+        Error("cannot start: scene '" + start + "' failed to load");
+        return kExitFailure;
+    }
+
+    StopSignals signals;
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameTime));
+    auto due = Clock::now();
+    while (!options.frames || session.frame() < *options.frames) {
+        session.Frame(kFrameTime);
+        if (engine::Application::QuitRequested() || gStopSignal) break;
+        if (!options.headless) {
+            due += period;
+            const auto now = Clock::now();
+            if (now - due > std::chrono::milliseconds(250)) due = now; // after a stall, do not race to catch up
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    int code = kExitOk;
+    if (!options.dump.empty()) {
+        std::string why;
+        if (!WriteDump(options.dump, session.Dump(), &why)) {
+            Error("--dump: cannot write " + options.dump + ": " + why);
+            code = kExitFailure;
+        }
+    }
+    if (gStopSignal) code = 128 + gStopSignal;
+    return code;
+}
+
+} // namespace app
