@@ -1,0 +1,35 @@
+#pragma once
+// A call wired up in scene data: {"target": "@Menu", "call": "VLK_MainMenu.PlayBtn", "arg": 3}.
+// Buttons, sliders and dropdowns keep lists of these.
+#include <memory>
+#include <vector>
+
+#include "platform/scene/Arg.h"
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+
+struct BoundAction {
+    Ref<SceneObject> target;
+    const TypeInfo* type = nullptr;
+    const MethodInfo* method = nullptr;
+    StoredArg arg;
+
+    // Calls the method on the target's component of `type`, looked up now. A target that is gone
+    // is skipped. `overrideArg` replaces the stored argument (sliders pass their value).
+    void Invoke(const Arg* overrideArg = nullptr) const;
+
+    // Held only while the loader's reference to the target is unresolved: lets the deferred
+    // assignment notice that this list was read again (a template override) and drop itself.
+    std::shared_ptr<const int> pendingRef;
+};
+
+// Runs every action of the list in order. Works on a copy, so an action may edit the list.
+void InvokeAll(const std::vector<BoundAction>& actions, const Arg* overrideArg = nullptr);
+
+template <>
+struct CodecOf<std::vector<BoundAction>> {
+    static const Codec& Get();
+};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Reflect.h"
+#include "platform/ui/BoundAction.h"
+
+namespace engine {
+
+class Button : public Component {
+    TRIFORM_COMPONENT(Button, Component)
+public:
+    bool interactable = true;
+    std::vector<BoundAction> onClick;
+    // Key binding names the input layer maps to a click ("Return", "gamepad:A").
+    std::vector<std::string> keys;
+
+    Color normalColor{1, 1, 1, 1};
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    // Code listeners run after the bound actions. RemoveAllListeners leaves the bound ones.
+    void AddListener(std::function<void()> listener);
+    void RemoveAllListeners() { listeners_.clear(); }
+
+    // True when the button would take a click now: active, enabled, interactable, and no
+    // CanvasGroup above it locks it.
+    bool IsInteractable() const;
+    // Runs the bound actions in order, then the code listeners. False (nothing run) when the
+    // button does not take clicks now; the caller decides what to log.
+    bool Click();
+
+    // Drops empty key names with an error line: nothing could ever press them.
+    void Awake() override;
+
+    static void Describe(TypeBuilder<Button>& t);
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+} // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+
+struct Rect;
+
+// The root of a UI tree: sets the space its RectTransforms lay out in and their draw order.
+class Canvas : public Component {
+    TRIFORM_COMPONENT(Canvas, Component)
+public:
+    enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
+    int sortingOrder = 0;
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+
+    // The renderer tells a screen-space canvas the screen size in pixels each frame; until then
+    // the canvas is as big as its scaler's reference resolution.
+    void SetScreenSize(Vec2 pixels);
+    Vec2 screenSize() const;
+    // Pixels per canvas unit (the CanvasScaler on this object, or 1).
+    float scaleFactor() const;
+    // Canvas units: screen size over the scale factor; a world-space canvas takes the size of its
+    // own RectTransform.
+    Vec2 size() const;
+    Rect rect() const;
+
+    static void Describe(TypeBuilder<Canvas>& t);
+
+private:
+    Vec2 screenSize_{0, 0}; // 0: not told yet
+};
+
+} // namespace engine
+
+TRIFORM_ENUM(engine::Canvas::RenderMode, {"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2})

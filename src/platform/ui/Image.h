@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+
+// A sprite (or a flat colour when there is none) filling the object's RectTransform.
+class Image : public Component {
+    TRIFORM_COMPONENT(Image, Component)
+public:
+    enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+    std::string sprite; // resource path; empty draws the colour alone
+    Color color;
+    FillMethod fillMethod = FillMethod::None;
+    bool preserveAspect = false;
+
+    // How much of the image shows under a fill method, 0..1 (loaded values are clamped too).
+    float fillAmount() const;
+    void SetFillAmount(float amount);
+
+    static void Describe(TypeBuilder<Image>& t);
+
+private:
+    float fillAmount_ = 1;
+};
+
+} // namespace engine
+
+TRIFORM_ENUM(engine::Image::FillMethod, {"None", 0}, {"Horizontal", 1}, {"Vertical", 2}, {"Radial360", 3})

@@ -1,0 +1,27 @@
+#include "platform/ui/UiTypes.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace engine {
+
+void RegisterUiTypes() {
+    TypeRegistry::Register<RectTransform>();
+    TypeRegistry::Register<Canvas>();
+    TypeRegistry::Register<CanvasScaler>();
+    TypeRegistry::Register<CanvasGroup>();
+    TypeRegistry::Register<Text>();
+    TypeRegistry::Register<Image>();
+    TypeRegistry::Register<Button>();
+    TypeRegistry::Register<Slider>();
+    TypeRegistry::Register<Dropdown>();
+}
+
+} // namespace engine

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace engine {
+// Registers every UI component type (idempotent).
+void RegisterUiTypes();
+} // namespace engine
