@@ -1,0 +1,37 @@
+# Triform: the two commands a fresh Debian 12 machine needs are `make run` and `make test`.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+
+.PHONY: all deps build run test bench asan fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+# A window when there is a display; otherwise the same game headless, printing the scenes it passes.
+run: build
+	@scripts/run-game $(RELEASE)/triform
+
+test: build
+	@ctest --preset release -j $(JOBS)
+
+bench: build
+	@scripts/run-benchmarks $(RELEASE)/bench
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	@rm -rf build

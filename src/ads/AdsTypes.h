@@ -1,0 +1,3 @@
+#pragma once
+// Registers the ad module's component types (idempotent).
+void RegisterAdsTypes();
