@@ -1,5 +1,5 @@
+#include <algorithm>
 #include <functional>
-#include <regex>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -115,7 +115,9 @@ TEST_F(SaveLoadTest, FirstRunWritesADefaultRecordWithACheckableDigest) {
     EXPECT_EQ(doc["LevelReward"], Json(std::vector<bool>(25, false)));
     EXPECT_EQ(doc["LinkTrue"], false);
     const std::string digest = doc["hashOfSaveData"];
-    EXPECT_TRUE(std::regex_match(digest, std::regex("[0-9a-f]{64}"))) << digest;
+    EXPECT_EQ(digest.size(), 64u);
+    EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }))
+        << digest;
     EXPECT_EQ(text, doc.dump(4));
 
     // Anyone can check the digest: blank it in the file's own text and hash that.
