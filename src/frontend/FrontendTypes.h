@@ -1,0 +1,3 @@
+#pragma once
+// Registers the front end's component types (idempotent).
+void RegisterFrontendTypes();
