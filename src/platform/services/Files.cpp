@@ -108,13 +108,14 @@ std::optional<std::string> ReadFileLimited(const std::filesystem::path& path, st
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge();
 
     // Read up to one byte past the limit: the file may grow after fstat.
+    const std::size_t readCap = maxBytes < SIZE_MAX ? maxBytes + 1 : SIZE_MAX;
     std::string data;
-    data.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1);
+    data.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1); // st_size < SIZE_MAX
     std::size_t used = 0;
     for (;;) {
         if (used == data.size()) {
             if (data.size() > maxBytes) return tooLarge();
-            data.resize(std::min(maxBytes + 1, data.size() * 2 + 1));
+            data.resize(std::min(readCap, data.size() * 2 + 1));
         }
         ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n < 0 && errno == EINTR) continue;

@@ -81,6 +81,7 @@ TEST(Files, ReadLimitedRefusesWhatItCannotSafelyRead) {
         const char* reason; // null: must succeed
     } const cases[] = {
         {"ten", 10, nullptr},
+        {"ten", SIZE_MAX, nullptr},
         {"ten", 9, "too large"},
         {"missing", 10, "does not exist"},
         {"folder", 10, "not a regular file"},
