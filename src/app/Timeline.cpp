@@ -40,7 +40,7 @@ bool Fail(std::string* error, std::string text) {
 std::optional<long long> Integer(const Json& j, long long min, long long max) {
     if (j.is_number_unsigned()) {
         const auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(max)) return std::nullopt;
+        if (v > static_cast<std::uint64_t>(max) || static_cast<long long>(v) < min) return std::nullopt;
         return static_cast<long long>(v);
     }
     if (j.is_number_integer()) {

@@ -3,11 +3,13 @@
 #include "ads/AdsTypes.h"
 #include "core/CoreTypes.h"
 #include "platform/PlatformTypes.h"
+#include "platform/ui/UiTypes.h"
 
 namespace app {
 
 void RegisterAllTypes() {
     engine::RegisterPlatformTypes();
+    engine::RegisterUiTypes(); // idempotent: harmless once the platform list includes them
     RegisterCoreTypes();
     RegisterAdsTypes();
 }
