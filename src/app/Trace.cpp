@@ -15,19 +15,36 @@ Trace::~Trace() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The standard streams by name. Writing through our own descriptor keeps one file offset with
+// the shell's: a second open of /dev/stdout would get its own, and output around ours could
+// overwrite the trace when stdout is a file.
+int StandardStream(const std::filesystem::path& file) {
+    const std::string s = file.string();
+    if (s == "/dev/stdout" || s == "/dev/fd/1" || s == "/proc/self/fd/1") return 1;
+    if (s == "/dev/stderr" || s == "/dev/fd/2" || s == "/proc/self/fd/2") return 2;
+    return -1;
+}
+
+} // namespace
+
 bool Trace::Open(const std::filesystem::path& file, std::string* error) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = -1;
+    if (const int stream = StandardStream(file); stream >= 0) {
+        fd = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    } else {
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // A regular file starts empty; a fifo or device is a stream and is left as it is.
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+            if (error) *error = "cannot empty " + file.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+    }
     if (fd < 0) {
         if (error) *error = "cannot open " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    // Truncate only a file named as such: /dev/stdout redirected into a file is the caller's
-    // stream, and it may already hold other output.
-    struct stat st {};
-    const bool stream = file.string().starts_with("/dev/") || file.string().starts_with("/proc/");
-    if (!stream && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        if (error) *error = "cannot empty " + file.string() + ": " + std::strerror(errno);
-        ::close(fd);
         return false;
     }
     if (fd_ >= 0) ::close(fd_);

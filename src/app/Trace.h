@@ -16,7 +16,8 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // A regular file starts empty; anything else (/dev/stdout, a pipe) is written as a stream.
+    // A regular file starts empty; /dev/stdout and /dev/stderr write to the inherited streams;
+    // anything else (a fifo, a device) is written as a stream.
     bool Open(const std::filesystem::path& file, std::string* error);
     bool IsOpen() const { return fd_ >= 0; }
 

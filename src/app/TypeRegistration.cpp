@@ -2,6 +2,7 @@
 
 #include "ads/AdsTypes.h"
 #include "core/CoreTypes.h"
+#include "frontend/FrontendTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/ui/UiTypes.h"
 
@@ -12,6 +13,7 @@ void RegisterAllTypes() {
     engine::RegisterUiTypes(); // idempotent: harmless once the platform list includes them
     RegisterCoreTypes();
     RegisterAdsTypes();
+    RegisterFrontendTypes();
 }
 
 } // namespace app

@@ -1,0 +1,81 @@
+// The built game, run as a person's machine with no display runs it: the boot flow from consent
+// to the main menu, then a second start on the same data. Whole processes: keep these few.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "RunTriform.h"
+#include "TempDir.h"
+#include "platform/services/Json.h"
+
+using engine::Json;
+
+namespace {
+
+const std::filesystem::path kAssets = std::filesystem::path(TRIFORM_SOURCE_DIR) / "assets";
+
+struct BootRun {
+    apptest::ProcessResult process;
+    std::vector<Json> scenes; // trace lines of scene switches
+    std::string log;
+    Json dump;
+};
+
+BootRun Boot(const TempDir& dir, const std::string& tag) {
+    const auto trace = dir / ("trace-" + tag + ".jsonl");
+    const auto log = dir / ("log-" + tag + ".txt");
+    const auto dump = dir / ("dump-" + tag + ".json");
+    BootRun run;
+    run.process = apptest::RunTriform({"--headless", "--frames", "600", "--input",
+                                       (kAssets / "timelines/boot.json").string(), "--data-dir",
+                                       (dir / "data").string(), "--trace", trace.string(), "--log-file",
+                                       log.string(), "--dump", dump.string()},
+                                      dir.Path());
+    std::string why;
+    for (std::istringstream lines(apptest::ReadAll(trace)); !lines.eof();) {
+        std::string line;
+        std::getline(lines, line);
+        if (line.empty()) continue;
+        auto j = engine::ParseJson(line, &why);
+        EXPECT_TRUE(j) << "trace line: " << line;
+        if (j && j->contains("scene")) run.scenes.push_back(*j);
+    }
+    run.log = apptest::ReadAll(log);
+    run.dump = engine::ParseJson(apptest::ReadAll(dump), &why).value_or(Json());
+    return run;
+}
+
+std::vector<std::string> SceneNames(const BootRun& run) {
+    std::vector<std::string> names;
+    for (const Json& s : run.scenes) names.push_back(s["scene"].get<std::string>());
+    return names;
+}
+
+} // namespace
+
+TEST(EndToEnd, BootFlowThroughConsentThenStraightThroughOnTheSecondRun) {
+    if (!std::filesystem::exists(kAssets / "build.json")) GTEST_SKIP() << "no build list yet";
+    TempDir dir;
+    const std::string save = (dir / "data" / "SavedGame.json").string();
+    const std::vector<std::string> flow = {"Consent", "SplashScreen", "MainMenu"};
+
+    const BootRun first = Boot(dir, "first");
+    ASSERT_EQ(first.process.exitCode, 0) << first.process.err;
+    EXPECT_EQ(SceneNames(first), flow) << first.process.err;
+    EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_NE(first.log.find("[info] New Game Creation Successful --> " + save), std::string::npos) << first.log;
+    EXPECT_EQ(first.dump["scene"], "MainMenu");
+    EXPECT_TRUE(first.dump["prefs"].contains("LinkTrue"));
+    EXPECT_TRUE(first.dump["SaveData"].is_object());
+
+    const BootRun second = Boot(dir, "second");
+    ASSERT_EQ(second.process.exitCode, 0) << second.process.err;
+    EXPECT_EQ(SceneNames(second), flow) << second.process.err;
+    // Consent passes on in its first frame: the splash is up from frame 1.
+    ASSERT_GE(second.scenes.size(), 2u);
+    EXPECT_EQ(second.scenes[1]["frame"], 1);
+    EXPECT_NE(second.log.find("[info] Game Load Successful --> " + save), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("New Game Creation Successful"), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("timeline: frame"), std::string::npos) << "the consent click had nothing to do";
+}
