@@ -3,12 +3,14 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Reflect.h"
 #include "platform/services/IconAd.h"
+#include "platform/ui/UiTypes.h"
 
 namespace engine {
 
 void RegisterPlatformTypes() {
     TypeRegistry::Register<AudioSource>();
     TypeRegistry::Register<IconAd>();
+    RegisterUiTypes();
 }
 
 } // namespace engine
