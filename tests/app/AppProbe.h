@@ -1,6 +1,8 @@
 #pragma once
 // A component for the app tests: records the operations the timeline calls on it (with the frame
 // they ran in) and the input it sees in Update, and carries a few fields for the dumps.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,15 @@ private:
         gCalls.push_back(std::to_string(engine::TheWorld().clock().frameCount) + " " + label + "." + what);
     }
 };
+
+// Loads a scene from JSON through a file in the test's own folder: tests run as parallel
+// processes, and a shared scratch file could be rewritten under another test's load.
+inline bool LoadSceneText(engine::World& world, const std::filesystem::path& dir, std::string_view json) {
+    static int count = 0;
+    const auto file = dir / ("scene-" + std::to_string(count++) + ".json");
+    std::ofstream(file) << json;
+    return world.scenes().LoadNow(file.string());
+}
 
 inline void RegisterForTests() {
     app::RegisterAllTypes();

@@ -51,13 +51,14 @@ std::vector<Json> ReadLines(const std::filesystem::path& file) {
 class Dump : public ::testing::Test {
 protected:
     void SetUp() override { apptest::RegisterForTests(); }
+    TempDir dir;
     TestWorld w;
 };
 
 } // namespace
 
 TEST_F(Dump, WatchedObjectsShowPoseAndEveryFieldWithReferencesAsPaths) {
-    ASSERT_TRUE(w.Load(kArena));
+    ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), kArena));
     w.Step(3);
     const Json dump = app::StateDump(w.world, {"Root/Hero", "Root/Door", "Root/Nobody"});
 
@@ -97,7 +98,7 @@ TEST_F(Dump, GameStateRecordsAndPrefs) {
     ScratchData data;
     auto savedRecord = SaveData::Instance;
     const int savedCoins = GameManager::Instance().CoinsCount;
-    ASSERT_TRUE(w.Load(kArena));
+    ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), kArena));
 
     SaveData::Instance.reset();
     GameManager::Instance().CoinsCount = 37;
@@ -121,7 +122,6 @@ TEST_F(Dump, GameStateRecordsAndPrefs) {
 }
 
 TEST_F(Dump, WriteDumpReplacesTheFile) {
-    TempDir dir;
     std::ofstream(dir / "dump.json") << "old";
     std::string error;
     ASSERT_TRUE(app::WriteDump(dir / "dump.json", Json{{"scene", "X"}}, &error)) << error;
@@ -133,7 +133,6 @@ TEST_F(Dump, WriteDumpReplacesTheFile) {
 }
 
 TEST_F(Dump, TraceHasSceneSwitchesAndPeriodicDumpsAsTheRunGoes) {
-    TempDir dir;
     const auto second = dir / "Second.json";
     std::ofstream(second) << R"({"scene": "Second", "objects": [{"name": "Probe", "components": [{"type": "AppProbe"}]}]})";
     const auto traceFile = dir / "trace.jsonl";

@@ -37,7 +37,7 @@ protected:
         std::string error;
         auto timeline = app::ParseTimeline("{\"steps\": [" + steps + "]}", &error);
         ASSERT_TRUE(timeline) << error;
-        ASSERT_TRUE(w.Load(kMenu));
+        ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), kMenu));
         app::GameSession session(w.world, {std::move(*timeline), nullptr, 0, {}});
         for (int i = 0; i < frames; ++i) session.Frame();
         stepsRun = session.scenario()->StepsRun();
@@ -81,7 +81,7 @@ TEST_F(Scenario, ClickThatCannotActWarnsNamingThePathAndWhy) {
         std::string error;
         auto t = app::ParseTimeline(std::string(R"({"steps": [{"frame": 0, "click": ")") + c.path + "\"}]}", &error);
         ASSERT_TRUE(t) << error;
-        ASSERT_TRUE(fresh.Load(kMenu));
+        ASSERT_TRUE(apptest::LoadSceneText(fresh.world, dir.Path(), kMenu));
         app::GameSession session(fresh.world, {std::move(*t), nullptr, 0, {}});
         session.Frame();
         EXPECT_TRUE(fresh.log.Contains(LogLevel::Warning, std::string("click ") + c.path + ": " + c.why))
@@ -94,7 +94,7 @@ TEST_F(Scenario, ClickReachesKeptObjects) {
     std::string error;
     auto t = app::ParseTimeline(R"({"steps": [{"frame": 1, "scene": "Second", "click": "Canvas/Play"}]})", &error);
     ASSERT_TRUE(t) << error;
-    ASSERT_TRUE(w.Load(kMenu));
+    ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), kMenu));
     w.world.DontDestroyOnLoad(w.world.Find("Canvas"));
     w.world.DontDestroyOnLoad(w.world.Find("Probe"));
     app::GameSession session(w.world, {std::move(*t), nullptr, 0, {}});
@@ -128,7 +128,7 @@ TEST_F(Scenario, CallThatCannotActWarns) {
         std::string error;
         auto t = app::ParseTimeline(std::string(R"({"steps": [{"frame": 0, "call": ")") + c.call + "\"}]}", &error);
         ASSERT_TRUE(t) << error;
-        ASSERT_TRUE(fresh.Load(c.scene));
+        ASSERT_TRUE(apptest::LoadSceneText(fresh.world, dir.Path(), c.scene));
         app::GameSession session(fresh.world, {std::move(*t), nullptr, 0, {}});
         session.Frame();
         EXPECT_TRUE(fresh.log.Contains(LogLevel::Warning, std::string("call ") + c.call + ": " + c.why))
@@ -137,7 +137,7 @@ TEST_F(Scenario, CallThatCannotActWarns) {
 }
 
 TEST_F(Scenario, CallSkipsInactiveAndDisabledComponents) {
-    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [
+    ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), R"({"scene": "S", "objects": [
         {"name": "Asleep", "active": false, "components": [{"type": "AppProbe", "label": "asleep"}]},
         {"name": "Off", "components": [{"type": "AppProbe", "label": "off", "enabled": false}]},
         {"name": "On", "components": [{"type": "AppProbe", "label": "on"}]}]})"));
@@ -164,7 +164,7 @@ TEST_F(Scenario, SceneStepWaitsForTheSceneAndCountsFromItsFirstFrame) {
 }
 
 TEST_F(Scenario, HoldAxisAndKeyLastTheirFrames) {
-    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [
+    ASSERT_TRUE(apptest::LoadSceneText(w.world, dir.Path(), R"({"scene": "S", "objects": [
         {"name": "Reader", "components": [{"type": "AppProbe", "label": "r", "watchInput": true}]}]})"));
     std::string error;
     auto t = app::ParseTimeline(R"({"steps": [
