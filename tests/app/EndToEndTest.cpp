@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "RunTriform.h"
@@ -22,16 +23,17 @@ struct BootRun {
     Json dump;
 };
 
-BootRun Boot(const TempDir& dir, const std::string& tag) {
+// With no frame count the run lasts until the game quits.
+BootRun Boot(const TempDir& dir, const std::string& tag, const std::filesystem::path& timeline,
+             std::vector<std::string> frames) {
     const auto trace = dir / ("trace-" + tag + ".jsonl");
     const auto log = dir / ("log-" + tag + ".txt");
     const auto dump = dir / ("dump-" + tag + ".json");
     BootRun run;
-    run.process = apptest::RunTriform({"--headless", "--frames", "600", "--input",
-                                       (kAssets / "timelines/boot.json").string(), "--data-dir",
-                                       (dir / "data").string(), "--trace", trace.string(), "--log-file",
-                                       log.string(), "--dump", dump.string()},
-                                      dir.Path());
+    std::vector<std::string> args = {"--headless", "--input", timeline.string(), "--data-dir", (dir / "data").string(),
+                                     "--trace", trace.string(), "--log-file", log.string(), "--dump", dump.string()};
+    args.insert(args.end(), frames.begin(), frames.end());
+    run.process = apptest::RunTriform(args, dir.Path());
     std::string why;
     for (std::istringstream lines(apptest::ReadAll(trace)); !lines.eof();) {
         std::string line;
@@ -60,7 +62,7 @@ TEST(EndToEnd, BootFlowThroughConsentThenStraightThroughOnTheSecondRun) {
     const std::string save = (dir / "data" / "SavedGame.json").string();
     const std::vector<std::string> flow = {"Consent", "SplashScreen", "MainMenu"};
 
-    const BootRun first = Boot(dir, "first");
+    const BootRun first = Boot(dir, "first", kAssets / "timelines/boot.json", {"--frames", "600"});
     ASSERT_EQ(first.process.exitCode, 0) << first.process.err;
     EXPECT_EQ(SceneNames(first), flow) << first.process.err;
     EXPECT_TRUE(std::filesystem::exists(save));
@@ -69,7 +71,10 @@ TEST(EndToEnd, BootFlowThroughConsentThenStraightThroughOnTheSecondRun) {
     EXPECT_TRUE(first.dump["prefs"].contains("LinkTrue"));
     EXPECT_TRUE(first.dump["SaveData"].is_object());
 
-    const BootRun second = Boot(dir, "second");
+    // The second start quits from the menu, the way a player leaves: no frame count this time.
+    std::ofstream(dir / "quit.json") << R"({"steps": [{"frame": 10, "scene": "MainMenu", "call": "VLK_MainMenu.Exit"}]})";
+    const BootRun second = Boot(dir, "second", dir / "quit.json", {});
+    ASSERT_FALSE(second.process.killed) << "the quit did not end the run\n" << second.process.err;
     ASSERT_EQ(second.process.exitCode, 0) << second.process.err;
     EXPECT_EQ(SceneNames(second), flow) << second.process.err;
     // Consent passes on in its first frame: the splash is up from frame 1.
@@ -77,5 +82,8 @@ TEST(EndToEnd, BootFlowThroughConsentThenStraightThroughOnTheSecondRun) {
     EXPECT_EQ(second.scenes[1]["frame"], 1);
     EXPECT_NE(second.log.find("[info] Game Load Successful --> " + save), std::string::npos) << second.log;
     EXPECT_EQ(second.log.find("New Game Creation Successful"), std::string::npos) << second.log;
-    EXPECT_EQ(second.log.find("timeline: frame"), std::string::npos) << "the consent click had nothing to do";
+    // The quit was asked for before the step of the menu's 11th frame, which still ran.
+    ASSERT_EQ(second.scenes.size(), 3u);
+    EXPECT_EQ(second.dump["time"]["frame"], second.scenes[2]["frame"].get<long long>() + 11);
+    EXPECT_EQ(second.dump["scene"], "MainMenu");
 }

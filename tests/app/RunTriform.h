@@ -5,10 +5,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -17,6 +20,7 @@ namespace apptest {
 
 struct ProcessResult {
     int exitCode = -1; // -1: did not exit normally
+    bool killed = false; // still running at the safety limit
     std::string out;
     std::string err;
 };
@@ -28,8 +32,10 @@ inline std::string ReadAll(const std::filesystem::path& file) {
     return s.str();
 }
 
-// `scratch` receives the output files.
-inline ProcessResult RunTriform(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// `scratch` receives the output files. A run that has not ended after `limitSeconds` is killed,
+// so a game that fails to quit fails the test instead of hanging the suite.
+inline ProcessResult RunTriform(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                                int limitSeconds = 30) {
     const std::string outFile = (scratch / "stdout.txt").string();
     const std::string errFile = (scratch / "stderr.txt").string();
     std::vector<std::string> argvText = {TRIFORM_BINARY};
@@ -52,7 +58,18 @@ inline ProcessResult RunTriform(const std::vector<std::string>& args, const std:
         return result;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            result.killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     result.out = ReadAll(outFile);
