@@ -117,6 +117,7 @@ TEST_F(UiButton, ClickIsRefusedUnlessTheButtonTakesInput) {
         EXPECT_EQ(b->Click(), c.clicks);
         EXPECT_EQ(listened, c.clicks);
         EXPECT_EQ(TakeCalls().size(), c.clicks ? 1u : 0u);
+        b->RemoveAllListeners(); // `listened` ends with this case
     }
 
     // Switching the lock at run time takes effect at once.
@@ -185,31 +186,43 @@ TEST_F(UiButton, BindingsSurviveWritingAndCopying) {
 // An instance replacing its template's list must not leave the template's pending references
 // writing into the replaced entries.
 TEST_F(UiButton, InstanceReplacesTheTemplateList) {
-    const auto root = std::filesystem::temp_directory_path() / ("triform-uibutton-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "templates" / "ui");
-    std::ofstream(root / "templates" / "ui" / "probe_button.json") << R"({"name": "Button",
-        "components": [{"type": "UiProbe", "label": "self"}, {"type": "Button", "onClick": [
-            {"target": "@", "call": "UiProbe.Ping"}, {"target": "@", "call": "UiProbe.TakeInt", "arg": 1}]}]})";
-    Resources::SetRoot(root);
-    TemplateLibrary::Clear();
+    // An assets folder of its own, put back even when an assertion ends the test early.
+    struct Assets {
+        std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("triform-uibutton-" + std::to_string(::getpid()));
+        Assets() {
+            std::filesystem::create_directories(root / "templates" / "ui");
+            std::ofstream(root / "templates" / "ui" / "probe_button.json") << R"({"name": "Button",
+                "components": [{"type": "UiProbe", "label": "self"}, {"type": "Button", "onClick": [
+                    {"target": "@", "call": "UiProbe.Ping"}, {"target": "@", "call": "UiProbe.TakeInt", "arg": 1}]}]})";
+            Resources::SetRoot(root);
+            TemplateLibrary::Clear();
+        }
+        ~Assets() {
+            Resources::SetRoot({});
+            TemplateLibrary::Clear();
+            std::filesystem::remove_all(root);
+        }
+    } assets;
 
     const char* ways[] = {
-        R"("overrides": {"Button.onClick": [{"target": "@Menu", "call": "UiProbe.TakeInt", "arg": 7}]})",
-        R"("components": [{"type": "Button", "onClick": [{"target": "@Menu", "call": "UiProbe.TakeInt", "arg": 7}]}])",
+        R"("overrides": {"Button.onClick": )",
+        R"("components": [{"type": "Button", "onClick": )",
     };
+    // Longer than the template's list (its storage moves), with an entry whose target is gone.
+    const std::string list = R"([{"target": "@Menu", "call": "UiProbe.TakeInt", "arg": 7},
+        {"target": null, "call": "UiProbe.Ping"}, {"target": "@Menu", "call": "UiProbe.Say", "arg": "x"}])";
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         TestWorld tw;
         ASSERT_TRUE(tw.Load(std::string(R"({"scene": "S", "objects": [
             {"name": "Menu", "components": [{"type": "UiProbe", "label": "menu"}]},
-            {"template": "ui/probe_button", "name": "Play", )") + way + "}]}"));
+            {"template": "ui/probe_button", "name": "Play", )") + way + list +
+                            (way == ways[0] ? "}" : "}]") + "}]}"));
         Button* b = tw.world.Find("Play")->GetComponent<Button>();
-        ASSERT_EQ(b->onClick.size(), 1u);
+        ASSERT_EQ(b->onClick.size(), 3u);
         EXPECT_TRUE(b->Click());
-        EXPECT_EQ(TakeCalls(), Calls{"menu.Int 7"});
+        EXPECT_EQ(TakeCalls(), (Calls{"menu.Int 7", "menu.Say x"}));
     }
 
-    Resources::SetRoot({});
-    TemplateLibrary::Clear();
-    std::filesystem::remove_all(root);
 }
