@@ -5,6 +5,12 @@
 namespace engine {
 namespace {
 
+constexpr std::string_view kObjectType = "SceneObject";
+
+const ObjectMethod kObjectMethods[] = {
+    {"SetActive", [](SceneObject& o, const Arg& a) { o.SetActive(a.AsBool()); }},
+};
+
 bool ReadArg(StoredArg& out, const Json& j, ReadContext& ctx) {
     out = {};
     if (j.is_null()) return true;
@@ -56,12 +62,18 @@ bool ReadOne(std::vector<BoundAction>& list, std::size_t index, const Json& j, R
         return ctx.Fail("\"call\" is \"Type.Method\", got \"" + text + "\"");
     const std::string typeName = text.substr(0, dot);
     const std::string methodName = text.substr(dot + 1);
-    const TypeInfo* type = TypeRegistry::Find(typeName);
-    if (!type) return ctx.Fail("unknown type \"" + typeName + "\" in call \"" + text + "\"");
-    const MethodInfo* method = type->FindMethod(methodName);
-    if (!method) return ctx.Fail(typeName + " has no method \"" + methodName + "\"");
-    action.type = type;
-    action.method = method;
+    const TypeInfo* type = nullptr;
+    if (typeName == kObjectType) {
+        action.objectMethod = FindObjectMethod(methodName);
+        if (!action.objectMethod) return ctx.Fail(typeName + " has no method \"" + methodName + "\"");
+    } else {
+        type = TypeRegistry::Find(typeName);
+        if (!type) return ctx.Fail("unknown type \"" + typeName + "\" in call \"" + text + "\"");
+        const MethodInfo* method = type->FindMethod(methodName);
+        if (!method) return ctx.Fail(typeName + " has no method \"" + methodName + "\"");
+        action.type = type;
+        action.method = method;
+    }
 
     if (auto arg = j.find("arg"); arg != j.end() && !ReadArg(action.arg, *arg, ctx)) return false;
 
@@ -84,7 +96,7 @@ bool ReadOne(std::vector<BoundAction>& list, std::size_t index, const Json& j, R
         if (weak.expired()) return true;
         BoundAction& a = (*listPtr)[index];
         a.pendingRef.reset();
-        if (o && !o->GetComponent(*type)) {
+        if (o && type && !o->GetComponent(*type)) {
             why = "[" + std::to_string(index) + "]: \"" + o->Path() + "\" has no " + type->name + " for call \"" +
                   text + "\"";
             return false;
@@ -113,10 +125,10 @@ struct ListCodec final : Codec {
         const auto& list = *static_cast<const std::vector<BoundAction>*>(value);
         Json out = Json::array();
         for (const BoundAction& a : list) {
-            if (!a.type || !a.method) continue; // nothing a file could name
+            if (!a.IsBound()) continue; // nothing a file could name
             Json j = Json::object();
             j["target"] = codecs::WriteObject(a.target.Get(), ctx);
-            j["call"] = a.type->name + "." + a.method->name;
+            j["call"] = a.CallName();
             if (a.arg.kind != Arg::Kind::None) j["arg"] = WriteArg(a.arg);
             out.push_back(std::move(j));
         }
@@ -126,17 +138,33 @@ struct ListCodec final : Codec {
 
 } // namespace
 
+const ObjectMethod* FindObjectMethod(std::string_view name) {
+    for (const ObjectMethod& m : kObjectMethods)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+std::string BoundAction::CallName() const {
+    if (objectMethod) return std::string(kObjectType) + "." + std::string(objectMethod->name);
+    if (type && method) return type->name + "." + method->name;
+    return {};
+}
+
 void BoundAction::Invoke(const Arg* overrideArg) const {
-    if (!type || !method) return;
+    if (!IsBound()) return;
     SceneObject* o = target.Get();
     if (!o) return;
-    Component* c = o->GetComponent(*type);
-    if (!c) {
-        Log::Warning("Bound call " + type->name + "." + method->name + ": \"" + o->Path() + "\" no longer has a " +
-                     type->name);
+    const Arg& a = overrideArg ? *overrideArg : arg.View();
+    if (objectMethod) {
+        objectMethod->call(*o, a);
         return;
     }
-    method->call(*c, overrideArg ? *overrideArg : arg.View());
+    Component* c = o->GetComponent(*type);
+    if (!c) {
+        Log::Warning("Bound call " + CallName() + ": \"" + o->Path() + "\" no longer has a " + type->name);
+        return;
+    }
+    method->call(*c, a);
 }
 
 void InvokeAll(const std::vector<BoundAction>& actions, const Arg* overrideArg) {

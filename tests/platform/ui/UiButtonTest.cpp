@@ -134,6 +134,8 @@ TEST_F(UiButton, BadBindingFailsTheLoadWithOneErrorLine) {
     const Case cases[] = {
         {"unknown type", R"({"target": "@Menu", "call": "NoSuchType.Ping"})", "[1]: unknown type \"NoSuchType\""},
         {"unknown method", R"({"target": "@Menu", "call": "UiProbe.Fly"})", "[1]: UiProbe has no method \"Fly\""},
+        {"unknown object method", R"({"target": "@Menu", "call": "SceneObject.Fly"})",
+         "[1]: SceneObject has no method \"Fly\""},
         {"target lacks the component", R"({"target": "@Canvas", "call": "UiProbe.Ping"})",
          "[1]: \"Canvas\" has no UiProbe"},
         {"dangling target", R"({"target": "@Nowhere", "call": "UiProbe.Ping"})", "dangling reference \"@Nowhere\""},
@@ -156,6 +158,22 @@ TEST_F(UiButton, BadBindingFailsTheLoadWithOneErrorLine) {
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
         EXPECT_EQ(tw.world.Find("Canvas"), nullptr); // nothing of a failed load stays
     }
+}
+
+TEST_F(UiButton, BindingCanShowAndHideItsTargetObject) {
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [{"name": "Canvas", "children": [
+        {"name": "Help", "active": false, "children": [
+            {"name": "Close", "components": [{"type": "Button", "onClick": [
+                {"target": "@Canvas/Help", "call": "SceneObject.SetActive", "arg": 0}]}]}]},
+        {"name": "Open", "components": [{"type": "Button", "onClick": [
+            {"target": "@Canvas/Help", "call": "SceneObject.SetActive", "arg": 1}]}]}]}]})"));
+    ASSERT_EQ(w.world.Find("Canvas/Help"), nullptr);
+    ASSERT_TRUE(ButtonAt("Canvas/Open")->Click());
+    ASSERT_NE(w.world.Find("Canvas/Help"), nullptr);
+    ASSERT_TRUE(ButtonAt("Canvas/Help/Close")->Click());
+    EXPECT_EQ(w.world.Find("Canvas/Help"), nullptr);
+    EXPECT_EQ(ObjectToJson(*w.world.Find("Canvas/Open"), WriteContext{})["components"][0]["onClick"],
+              Json::parse(R"([{"target": "Canvas/Help", "call": "SceneObject.SetActive", "arg": 1}])"));
 }
 
 TEST_F(UiButton, EmptyKeyNamesAreDroppedWithAnError) {
