@@ -1,5 +1,7 @@
 #include "platform/ui/BoundAction.h"
 
+#include <limits>
+
 #include "platform/services/Log.h"
 
 namespace engine {
@@ -27,7 +29,10 @@ bool ReadArg(StoredArg& out, const Json& j, ReadContext& ctx) {
         if (!CodecFor<float>().Read(&v, j, ctx)) return false;
         out.kind = Arg::Kind::Float;
         out.f = v;
-        out.i = static_cast<int>(v);
+        // Saturate: a float beyond int range has no int value, and the plain cast is undefined.
+        out.i = v >= 2147483648.0f ? std::numeric_limits<int>::max()
+              : v <= -2147483648.0f ? std::numeric_limits<int>::min()
+                                    : static_cast<int>(v);
         return true;
     }
     if (j.is_string()) {

@@ -176,6 +176,16 @@ TEST_F(UiButton, BindingCanShowAndHideItsTargetObject) {
               Json::parse(R"([{"target": "Canvas/Help", "call": "SceneObject.SetActive", "arg": 1}])"));
 }
 
+// A float argument given to an int method: out-of-range values saturate instead of overflowing.
+TEST_F(UiButton, FloatArgBeyondIntRangeSaturates) {
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [{"name": "Probe", "components": [{"type": "UiProbe"},
+        {"type": "Button", "onClick": [{"target": "@Probe", "call": "UiProbe.TakeInt", "arg": 1e30},
+                                       {"target": "@Probe", "call": "UiProbe.TakeInt", "arg": -1e30},
+                                       {"target": "@Probe", "call": "UiProbe.TakeInt", "arg": -2.75}]}]}]})"));
+    ASSERT_TRUE(ButtonAt("Probe")->Click());
+    EXPECT_EQ(TakeCalls(), (Calls{"probe.Int 2147483647", "probe.Int -2147483648", "probe.Int -2"}));
+}
+
 TEST_F(UiButton, EmptyKeyNamesAreDroppedWithAnError) {
     ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [{"name": "Canvas", "children": [
         {"name": "Play", "components": [{"type": "Button", "keys": ["Return", "", "gamepad:A"]}]}]}]})"));
