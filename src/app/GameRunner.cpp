@@ -26,19 +26,17 @@ GameSession::GameSession(engine::World& world, Options options)
     if (options_.timeline) scenario_ = std::make_unique<ScenarioRunner>(world_, input_, std::move(*options_.timeline), 0);
     options_.timeline.reset();
     auto& scenes = world_.scenes();
-    previousHook_ = scenes.onSceneActivated;
-    scenes.onSceneActivated = [this](const engine::Scene& scene) { OnSceneActivated(scene); };
+    listenerId_ = scenes.AddActivatedListener([this](const engine::Scene& scene) { OnSceneActivated(scene); });
 }
 
 GameSession::~GameSession() {
-    world_.scenes().onSceneActivated = previousHook_;
+    world_.scenes().RemoveActivatedListener(listenerId_);
     world_.RemoveSystem(&input_);
 }
 
 long long GameSession::frame() const { return world_.clock().frameCount - baseFrame_; }
 
 void GameSession::OnSceneActivated(const engine::Scene& scene) {
-    if (previousHook_) previousHook_(scene);
     // Inside a step the clock already counts that step, so this is the first frame the scene runs.
     const long long f = frame();
     if (scenario_) scenario_->OnSceneActivated(scene, f);

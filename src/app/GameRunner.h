@@ -59,7 +59,7 @@ private:
     engine::VirtualInput input_;
     std::unique_ptr<ScenarioRunner> scenario_;
     long long baseFrame_;
-    std::function<void(const engine::Scene&)> previousHook_;
+    int listenerId_ = 0;
 };
 
 // The whole process run for a parsed command line; returns the exit code.

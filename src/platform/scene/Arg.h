@@ -16,7 +16,14 @@ struct Arg {
     engine::Object* object = nullptr;
 
     static Arg Int(int v) { Arg a; a.kind = Kind::Int; a.i = v; a.f = static_cast<float>(v); return a; }
-    static Arg Float(float v) { Arg a; a.kind = Kind::Float; a.f = v; a.i = static_cast<int>(v); return a; }
+    static Arg Float(float v) {
+        Arg a;
+        a.kind = Kind::Float;
+        a.f = v;
+        // Saturate: a float beyond int range (or NaN) has no int value to cast to.
+        a.i = v != v ? 0 : v >= 2147483520.0f ? 2147483647 : v <= -2147483648.0f ? (-2147483647 - 1) : static_cast<int>(v);
+        return a;
+    }
     static Arg String(std::string_view v) { Arg a; a.kind = Kind::String; a.s = v; return a; }
     static Arg Of(engine::Object* o) { Arg a; a.kind = Kind::Object; a.object = o; return a; }
 

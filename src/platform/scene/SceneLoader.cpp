@@ -201,10 +201,14 @@ bool SceneLoader::ReadField(SceneObject& o, void* owner, const FieldInfo& f, con
                             const Json& value, Scope& scope) {
     ReadContext ctx;
     const std::string where = file_ + ": " + o.Path() + ": " + typeName + "." + f.name;
-    ctx.deferRef = [this, &scope, where](std::string ref, std::function<bool(SceneObject*, std::string&)> assign) {
-        refs_.push_back({&scope, std::move(ref), std::move(assign), where});
+    void* address = f.address(owner);
+    // An override or merged instance replaces the template's value whole; references the old
+    // value was waiting for would point into memory the new read may have freed.
+    std::erase_if(refs_, [address](const PendingRef& r) { return r.field == address; });
+    ctx.deferRef = [this, &scope, where, address](std::string ref, std::function<bool(SceneObject*, std::string&)> assign) {
+        refs_.push_back({address, &scope, std::move(ref), std::move(assign), where});
     };
-    if (!f.codec->Read(f.address(owner), value, ctx)) return Fail(&o, typeName, f.name, ctx.error);
+    if (!f.codec->Read(address, value, ctx)) return Fail(&o, typeName, f.name, ctx.error);
     return true;
 }
 

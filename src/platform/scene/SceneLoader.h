@@ -43,6 +43,7 @@ private:
         std::unordered_map<std::string, SceneObject*> ids;
     };
     struct PendingRef {
+        const void* field; // the field read; reading it again drops these
         Scope* scope;
         std::string ref;
         std::function<bool(SceneObject*, std::string&)> assign;

@@ -108,9 +108,14 @@ std::unique_ptr<SceneManager::Job> SceneManager::Begin(std::string_view nameOrFi
         text = Resources::LoadText(file, kMaxSceneBytes);
         if (!text) return nullptr;
     }
+    return BeginFromText(*text, file, buildIndex);
+}
+
+std::unique_ptr<SceneManager::Job> SceneManager::BeginFromText(std::string_view text, const std::string& file,
+                                                               int buildIndex) {
     auto job = std::make_unique<Job>();
     std::string why;
-    auto doc = ParseJson(*text, &why);
+    auto doc = ParseJson(text, &why);
     if (!doc) {
         Log::Error(file + ": not valid JSON: " + why);
         return nullptr;
@@ -136,11 +141,31 @@ void SceneManager::Activate(Job& job) {
     job.loader.reset();
     for (SceneObject* r : roots)
         if (!r->IsDestroyed()) world_.Attach(*r);
-    if (onSceneActivated) onSceneActivated(*active_);
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = listeners_;
+    for (const auto& [id, fn] : listeners) fn(*active_);
 }
 
-bool SceneManager::LoadNow(std::string_view nameOrFile) {
-    auto job = Begin(nameOrFile);
+int SceneManager::AddActivatedListener(std::function<void(const Scene&)> listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void SceneManager::RemoveActivatedListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+bool SceneManager::LoadNow(std::string_view nameOrFile) { return Complete(Begin(nameOrFile)); }
+
+bool SceneManager::LoadNowFromText(std::string_view text, std::string_view file) {
+    if (text.size() > kMaxSceneBytes) {
+        Log::Error(std::string(file) + ": scene file larger than " + std::to_string(kMaxSceneBytes) + " bytes");
+        return false;
+    }
+    return Complete(BeginFromText(text, std::string(file), -1));
+}
+
+bool SceneManager::Complete(std::unique_ptr<Job> job) {
     if (!job) return false;
     if (!job->loader->BuildSome(1 << 30) || !job->loader->Finish()) {
         Log::Error(job->loader->error());

@@ -44,11 +44,14 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     // Loads and activates right now (start-up, tests). False with an error line on a fault.
     bool LoadNow(std::string_view nameOrFile);
+    // The same from scene-file text; `file` names it in error lines (tests, fuzzing).
+    bool LoadNowFromText(std::string_view text, std::string_view file);
 
     Scene& active() { return *active_; }
     bool HasPendingLoad() const { return !pending_.empty() || async_ != nullptr; }
-    // Called when a scene has become active (the trace writes a line).
-    std::function<void(const Scene&)> onSceneActivated;
+    // Called, in the order added, when a scene has become active (the trace writes a line).
+    int AddActivatedListener(std::function<void(const Scene&)> listener);
+    void RemoveActivatedListener(int id);
 
     void EndOfFrame();
     void UnloadAll();
@@ -58,6 +61,8 @@ public:
 private:
     struct Job;
     std::unique_ptr<Job> Begin(std::string_view nameOrFile);
+    std::unique_ptr<Job> BeginFromText(std::string_view text, const std::string& file, int buildIndex);
+    bool Complete(std::unique_ptr<Job> job);
     void Activate(Job& job);
 
     World& world_;
@@ -66,6 +71,8 @@ private:
     std::string pending_;
     std::unique_ptr<Job> async_;
     std::shared_ptr<AsyncOperation> asyncOp_;
+    std::vector<std::pair<int, std::function<void(const Scene&)>>> listeners_;
+    int nextListener_ = 1;
 };
 
 // Shorthands for game code.

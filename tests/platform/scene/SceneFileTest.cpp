@@ -205,3 +205,33 @@ TEST_F(SceneFile, BackgroundLoadReportsProgressThenActivates) {
     w.Step();
     EXPECT_EQ(w.world.activeScene().name(), "Start");
 }
+
+namespace {
+class RefList : public Component {
+    TRIFORM_COMPONENT(RefList, Component)
+public:
+    std::vector<Ref<SceneObject>> targets;
+    static void Describe(TypeBuilder<RefList>& t) { t.Field("targets", &RefList::targets); }
+};
+struct RegisteredRefList {
+    RegisteredRefList() { TypeRegistry::Register<RefList>(); }
+} registeredRefList;
+} // namespace
+
+TEST_F(SceneFile, AnInstanceListReplacesTheTemplatesListWithItsReferences) {
+    // The template's one-entry list is waiting for a reference when the instance's longer list
+    // replaces it; only the instance's references may land.
+    std::ofstream(root_ / "templates" / "holder.json")
+        << R"({"name": "H", "components": [{"type": "RefList", "targets": ["@"]}]})";
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [{"name": "A"}, {"name": "B"},
+        {"template": "holder", "name": "X", "overrides": {"RefList.targets": ["@A", "@B", "@A"]}},
+        {"template": "holder", "name": "Y", "components": [{"type": "RefList", "targets": ["@B", "@B", "@B", "@A"]}]}]})"));
+    auto names = [&](const char* path) {
+        std::vector<std::string> out;
+        for (const auto& r : w.world.Find(path)->GetComponent<RefList>()->targets) out.push_back(r ? r->name() : "null");
+        return out;
+    };
+    EXPECT_EQ(names("X"), (std::vector<std::string>{"A", "B", "A"}));
+    EXPECT_EQ(names("Y"), (std::vector<std::string>{"B", "B", "B", "A"}));
+}
