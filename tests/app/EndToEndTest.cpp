@@ -87,3 +87,40 @@ TEST(EndToEnd, BootFlowThroughConsentThenStraightThroughOnTheSecondRun) {
     EXPECT_EQ(second.dump["time"]["frame"], second.scenes[2]["frame"].get<long long>() + 11);
     EXPECT_EQ(second.dump["scene"], "MainMenu");
 }
+
+TEST(EndToEnd, AnEditedSaveFileResetsProgressAtTheNextStart) {
+    if (!std::filesystem::exists(kAssets / "build.json")) GTEST_SKIP() << "no build list yet";
+    TempDir dir;
+    const auto save = dir / "data" / "SavedGame.json";
+    ASSERT_EQ(Boot(dir, "first", kAssets / "timelines/boot.json", {"--frames", "240"}).process.exitCode, 0);
+    std::string text = apptest::ReadAll(save);
+    const auto at = text.find("\"Coins\": 0");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 10, "\"Coins\": 99999");
+    std::ofstream(save, std::ios::trunc) << text;
+
+    const BootRun second = Boot(dir, "second", kAssets / "timelines/boot.json", {"--frames", "240"});
+    ASSERT_EQ(second.process.exitCode, 0) << second.process.err;
+    const auto warning = second.log.find("[warning] Save file modification detected, Resetting your progress !");
+    ASSERT_NE(warning, std::string::npos) << second.log;
+    EXPECT_GT(second.log.find("[info] Game Load Successful --> " + save.string()), warning);
+    EXPECT_EQ(second.dump["SaveData"]["Coins"], 0);
+}
+
+TEST(EndToEnd, SameInputsGiveTheSameFrames) {
+    if (!std::filesystem::exists(kAssets / "build.json")) GTEST_SKIP() << "no build list yet";
+    // The trace with a dump every 30 frames is the world's state over time; two runs must match.
+    std::string traces[2];
+    for (auto& trace : traces) {
+        TempDir dir;
+        const auto file = dir / "trace.jsonl";
+        const auto run = apptest::RunTriform({"--headless", "--frames", "300", "--seed", "7", "--data-dir",
+                                              (dir / "data").string(), "--input", (kAssets / "timelines/boot.json").string(),
+                                              "--trace", file.string(), "--dump-every", "30", "--watch", "Canvas/TopBar/Coins"},
+                                             dir.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        trace = apptest::ReadAll(file);
+    }
+    EXPECT_GT(traces[0].size(), 1000u);
+    EXPECT_EQ(traces[0], traces[1]);
+}
