@@ -11,8 +11,7 @@ namespace {
 World* gCurrent = nullptr;
 
 template <class Vec, class T>
-void SwapRemove(Vec& bucket, int& slot, T* item, int T::*slotMember) {
-    (void)item;
+void SwapRemove(Vec& bucket, int& slot, T*, int T::*slotMember) {
     if (slot < 0) return;
     auto last = bucket.back();
     bucket[static_cast<std::size_t>(slot)] = last;
@@ -236,19 +235,27 @@ void World::DontDestroyOnLoad(SceneObject* object) {
 
 // ---- indexes -------------------------------------------------------------------------------
 
-void World::Index(SceneObject& o) {
+void World::IndexNameAndTag(SceneObject& o) {
     auto& tags = Bucket(byTag_, o.tag_);
     o.tagSlot_ = static_cast<int>(tags.size());
     tags.push_back(&o);
     auto& names = Bucket(byName_, o.nameId_);
     o.nameSlot_ = static_cast<int>(names.size());
     names.push_back(&o);
+}
+
+void World::UnindexNameAndTag(SceneObject& o, NameId name, NameId tag) {
+    if (o.tagSlot_ >= 0) SwapRemove(byTag_[tag], o.tagSlot_, &o, &SceneObject::tagSlot_);
+    if (o.nameSlot_ >= 0) SwapRemove(byName_[name], o.nameSlot_, &o, &SceneObject::nameSlot_);
+}
+
+void World::Index(SceneObject& o) {
+    IndexNameAndTag(o);
     for (auto& c : o.components_) IndexComponent(*c);
 }
 
 void World::Unindex(SceneObject& o) {
-    if (o.tagSlot_ >= 0) SwapRemove(byTag_[o.tag_], o.tagSlot_, &o, &SceneObject::tagSlot_);
-    if (o.nameSlot_ >= 0) SwapRemove(byName_[o.nameId_], o.nameSlot_, &o, &SceneObject::nameSlot_);
+    UnindexNameAndTag(o, o.nameId_, o.tag_);
     for (auto& c : o.components_) UnindexComponent(*c);
 }
 
@@ -279,14 +286,8 @@ void World::UnindexComponent(Component& c) {
 }
 
 void World::Reindex(SceneObject& o, NameId oldName, NameId oldTag) {
-    if (o.tagSlot_ >= 0) SwapRemove(byTag_[oldTag], o.tagSlot_, &o, &SceneObject::tagSlot_);
-    if (o.nameSlot_ >= 0) SwapRemove(byName_[oldName], o.nameSlot_, &o, &SceneObject::nameSlot_);
-    auto& tags = Bucket(byTag_, o.tag_);
-    o.tagSlot_ = static_cast<int>(tags.size());
-    tags.push_back(&o);
-    auto& names = Bucket(byName_, o.nameId_);
-    o.nameSlot_ = static_cast<int>(names.size());
-    names.push_back(&o);
+    UnindexNameAndTag(o, oldName, oldTag);
+    IndexNameAndTag(o);
 }
 
 SceneObject* World::FindPath(std::string_view path) const {
@@ -429,13 +430,13 @@ void World::FlushDestroyed() {
         }
         std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);
-        for (SceneObject* o : objs) {
-            // Children of an object destroyed in the same frame go with their root.
-            bool underQueuedParent = false;
-            for (Transform* p = o->transform_.parent_; p; p = p->parent_)
-                if (std::find(objs.begin(), objs.end(), &p->owner_) != objs.end()) underQueuedParent = true;
-            if (!underQueuedParent) DestroyNow(*o);
-        }
+        // A destroyed parent is queued too (Destroy marks whole subtrees): the child goes with it.
+        // Sort out the roots before freeing anything.
+        std::erase_if(objs, [](SceneObject* o) {
+            const Transform* p = o->transform_.parent_;
+            return p && p->owner_.IsDestroyed();
+        });
+        for (SceneObject* o : objs) DestroyNow(*o);
     }
 }
 

@@ -117,6 +117,8 @@ private:
     void Disable(Component& c);
     void Index(SceneObject& o);
     void Unindex(SceneObject& o);
+    void IndexNameAndTag(SceneObject& o);
+    void UnindexNameAndTag(SceneObject& o, NameId name, NameId tag);
     void IndexComponent(Component& c);
     void UnindexComponent(Component& c);
     void MarkDestroyed(SceneObject& o);

@@ -153,3 +153,19 @@ TEST(Lifecycle, DisabledComponentSkipsUpdateAndOnlyOverridersAreCalled) {
     EXPECT_FALSE(TypeOf<UpdateOnly>().Has(kCbFixedUpdate));
     EXPECT_TRUE(TypeOf<UpdateOnly>().Has(kCbUpdate));
 }
+
+TEST(Lifecycle, ParentAndChildDestroyedInOneFrameInEitherOrder) {
+    for (bool childFirst : {true, false}) {
+        TestWorld w;
+        SceneObject* parent = w.world.CreateObject("P");
+        SceneObject* child = w.world.CreateObject("C", &parent->transform());
+        child->AddComponent<Probe>()->label = "c";
+        gCalls.clear();
+        if (childFirst) w.world.Destroy(child);
+        w.world.Destroy(parent);
+        if (!childFirst) w.world.Destroy(child);
+        w.Step();
+        EXPECT_EQ(w.world.ObjectCount(), 0u);
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "c.OnDestroy"), 1);
+    }
+}
