@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
-        RegisterAllTypes();
+        app::RegisterAllTypes();
         // Scenes may hold components that save progress or open pages: keep them off the real ones.
         engine::DataDir::Set("/tmp/triform-fuzz-data");
         engine::Browser::SetLauncherForTests([](const std::string&) { return true; });
