@@ -50,6 +50,9 @@ World::World() : previous_(gCurrent) {
 World::~World() {
     sceneManager_->UnloadAll();
     UnloadScene(persistentScene_);
+    // Owned systems go after the objects, whose components may still call them while dying.
+    for (const auto& s : ownedSystems_) RemoveSystem(s.get());
+    ownedSystems_.clear();
     // Frames of sequences still running end with the world.
     for (auto& s : sequences_)
         if (s.handle) s.handle.destroy();

@@ -82,6 +82,10 @@ public:
     void Step(float realDt);
     void AddSystem(WorldSystem* system);
     void RemoveSystem(WorldSystem* system);
+    // The world's own instance of a subsystem, made (and added to the frame) on first use:
+    // `world.System<PhysicsSystem>()`. Lives as long as the world.
+    template <class T>
+    T& System();
     const std::vector<WorldSystem*>& systems() const { return systems_; }
     std::size_t ObjectCount() const { return objects_.size(); }
 
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<SceneManager> sceneManager_;
     Scene persistentScene_;
     std::vector<WorldSystem*> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
 
     std::vector<SceneObject*> objects_;
     std::vector<std::vector<SceneObject*>> byTag_;  // by tag NameId
@@ -178,6 +183,17 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     for (Component* c : FindObjectsOfType(TypeOf<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
     return out;
+}
+
+template <class T>
+T& World::System() {
+    for (const auto& s : ownedSystems_)
+        if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    ownedSystems_.push_back(std::move(owned));
+    AddSystem(&ref);
+    return ref;
 }
 
 // Shorthands for game code.
