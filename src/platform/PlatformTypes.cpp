@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/audio/AudioSource.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/Reflect.h"
 #include "platform/services/IconAd.h"
 #include "platform/ui/UiTypes.h"
@@ -9,6 +10,7 @@ namespace engine {
 
 void RegisterPlatformTypes() {
     TypeRegistry::Register<AudioSource>();
+    TypeRegistry::Register<Camera>();
     TypeRegistry::Register<IconAd>();
     RegisterUiTypes();
 }
