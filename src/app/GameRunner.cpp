@@ -8,6 +8,7 @@
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
+#include "platform/input/SdlInput.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
 #include "platform/services/AdService.h"
@@ -154,6 +155,11 @@ int RunGame(const CommandLine& options) {
         }
         start = scenes.buildList().front().name;
     }
+
+    // Devices only in a played run: a --headless run reads its timeline alone, so a gamepad left
+    // plugged in cannot change what a scripted run does. Made before the session's virtual
+    // input so that events settle in the frame they arrive.
+    if (!options.headless) world.System<engine::SdlInput>();
 
     GameSession session(world, {std::move(timeline), trace.IsOpen() ? &trace : nullptr, options.dumpEvery, options.watch});
     if (!session.Start(start)) {

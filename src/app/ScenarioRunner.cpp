@@ -13,6 +13,15 @@ namespace app {
 using engine::Log::Info;
 using engine::Log::Warning;
 
+namespace {
+// The timeline is a source of its own: a device letting go of a button does not end a scripted
+// hold, and the timeline's release does not end a player's.
+engine::InputSourceId TimelineSource() {
+    static const engine::InputSourceId id = engine::VirtualInput::RegisterSource("timeline");
+    return id;
+}
+} // namespace
+
 engine::SceneObject* FindObjectByPath(engine::World& world, std::string_view path) {
     while (path.starts_with('/')) path.remove_prefix(1);
     if (path.empty()) return nullptr;
@@ -99,9 +108,9 @@ void ScenarioRunner::Call(const TimelineStep& step) {
 void ScenarioRunner::Press(Channel channel, const TimelineStep& step, long long frame) {
     const engine::NameId name = engine::InternName(step.target);
     switch (channel) {
-    case Channel::Button: input_.SetButton(name, true); break;
-    case Channel::Axis: input_.SetAxis(name, step.value); break;
-    case Channel::Key: input_.SetKey(name, true); break;
+    case Channel::Button: input_.SetButton(TimelineSource(), name, true); break;
+    case Channel::Axis: input_.SetAxis(TimelineSource(), name, step.value); break;
+    case Channel::Key: input_.SetKey(TimelineSource(), name, true); break;
     }
     // A later step on the same input replaces the earlier one, end frame included.
     std::erase_if(timed_, [&](const Timed& t) { return t.channel == channel && t.name == name; });
@@ -110,9 +119,9 @@ void ScenarioRunner::Press(Channel channel, const TimelineStep& step, long long 
 
 void ScenarioRunner::Release(const Timed& t) {
     switch (t.channel) {
-    case Channel::Button: input_.SetButton(t.name, false); break;
-    case Channel::Axis: input_.SetAxis(t.name, 0.0f); break;
-    case Channel::Key: input_.SetKey(t.name, false); break;
+    case Channel::Button: input_.SetButton(TimelineSource(), t.name, false); break;
+    case Channel::Axis: input_.SetAxis(TimelineSource(), t.name, 0.0f); break;
+    case Channel::Key: input_.SetKey(TimelineSource(), t.name, false); break;
     }
 }
 
