@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Reflect.h"
 #include "platform/services/IconAd.h"
@@ -12,6 +13,7 @@ void RegisterPlatformTypes() {
     TypeRegistry::Register<AudioSource>();
     TypeRegistry::Register<Camera>();
     TypeRegistry::Register<IconAd>();
+    RegisterPhysicsTypes();
     RegisterUiTypes();
 }
 

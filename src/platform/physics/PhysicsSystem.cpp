@@ -1,0 +1,1124 @@
+#include "platform/physics/PhysicsSystem.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Log.h"
+
+namespace engine {
+using bt::Pose;
+using bt::ToBt;
+using bt::ToQuat;
+using bt::ToVec;
+
+namespace {
+
+// userIndex of our Bullet objects; anything else (query probes) is foreign.
+constexpr int kKindCollider = 1;
+constexpr int kKindBody = 2;
+
+// Broadphase groups. Pairs between our objects are decided by PairFilter; the groups let queries
+// leave triggers out before any shape test.
+constexpr int kGroupSolid = 1 << 0;
+constexpr int kGroupTrigger = 1 << 1;
+constexpr int kGroupQuery = 1 << 2;
+constexpr int kMaskAll = -1;
+
+// Contact distances under which a pair counts as touching. Bullet keeps points a little apart
+// (up to its breaking threshold); triggers need a real overlap.
+constexpr float kSolidTouch = 0.01f;
+constexpr float kTriggerTouch = 0.0f;
+
+PhysicsSystem* gCached = nullptr;
+World* gCachedWorld = nullptr;
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+std::uint64_t HandleKey(const Object& o) {
+    return (static_cast<std::uint64_t>(o.HandleIndex()) << 32) | o.HandleGeneration();
+}
+
+std::pair<std::uint64_t, std::uint64_t> IgnoreKey(const Collider& a, const Collider& b) {
+    const auto ka = HandleKey(a), kb = HandleKey(b);
+    return ka < kb ? std::make_pair(ka, kb) : std::make_pair(kb, ka);
+}
+
+// Bullet damping is the fraction of velocity lost per second: v *= (1 - d)^dt. A drag of k
+// should decay as exp(-k t).
+float DampingOf(float drag) { return std::clamp(1.0f - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f); }
+
+bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f; }
+bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
+
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        const bool ours = (a->getUserIndex() == kKindCollider || a->getUserIndex() == kKindBody) &&
+                          (b->getUserIndex() == kKindCollider || b->getUserIndex() == kKindBody);
+        if (!ours)
+            return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+                   (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+        Rigidbody* ha = PhysicsSystem::HolderOf(a);
+        Rigidbody* hb = PhysicsSystem::HolderOf(b);
+        if (ha && ha == hb) return false; // a body never touches what rides on it
+        // A trigger reports against anything when one side has a body; solids need a dynamic body.
+        if (PhysicsSystem::IsTriggerObject(a) || PhysicsSystem::IsTriggerObject(b)) return ha || hb;
+        return PhysicsSystem::IsDynamicObject(a) || PhysicsSystem::IsDynamicObject(b);
+    }
+};
+
+// Layer and per-pair rules can change at any time, so they are checked on every step here rather
+// than when the broadphase pair forms. Compound bodies are checked per child (ShapePairAllowed).
+struct Dispatcher final : btCollisionDispatcher {
+    const PhysicsSystem* system;
+    Dispatcher(btCollisionConfiguration* config, const PhysicsSystem* s) : btCollisionDispatcher(config), system(s) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+        const Collider* ca = PhysicsSystem::SingleColliderOf(a);
+        const Collider* cb = PhysicsSystem::SingleColliderOf(b);
+        return !ca || !cb || system->PairAllowed(*ca, *cb);
+    }
+};
+
+} // namespace
+
+struct PhysicsSystem::Bullet {
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    PairFilter filter;
+    btDiscreteDynamicsWorld world;
+
+    explicit Bullet(const PhysicsSystem* s)
+        : dispatcher(&config, s), world(&dispatcher, &broadphase, &solver, &config) {
+        // Several contact points per step for boxes on planes and triangles, not one at a time:
+        // a box landing flat on them stays flat.
+        config.setPlaneConvexMultipointIterations();
+        config.setConvexConvexMultipointIterations();
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        // We update the boxes of what we move ourselves; sleeping and static objects stay put.
+        world.setForceUpdateAllAabbs(false);
+    }
+};
+
+// ---- lifetime ------------------------------------------------------------------------------
+
+PhysicsSystem::PhysicsSystem(World& world) : world_(world), bt_(std::make_unique<Bullet>(this)) {
+    bt_->world.setGravity(ToBt(gravity_));
+    // Process-wide hooks of Bullet; they read only what our shapes carry, so one setting serves
+    // every world.
+    gCompoundChildShapePairCallback = &PhysicsSystem::ShapePairAllowed;
+    gCompoundCompoundChildShapePairCallback = &PhysicsSystem::ShapePairAllowed;
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    if (gCached == this) {
+        gCached = nullptr;
+        gCachedWorld = nullptr;
+    }
+    // The world frees objects before systems, so these are empty unless a component outlived it.
+    while (!colliders_.empty()) RemoveCollider(*colliders_.back());
+    while (!bodies_.empty()) RemoveBody(*bodies_.back());
+}
+
+PhysicsSystem& PhysicsSystem::Current() {
+    World& w = World::Current();
+    if (gCached && gCachedWorld == &w) return *gCached;
+    PhysicsSystem& s = w.System<PhysicsSystem>();
+    gCached = &s;
+    gCachedWorld = &w;
+    return s;
+}
+
+btDiscreteDynamicsWorld& PhysicsSystem::bulletWorld() { return bt_->world; }
+
+int PhysicsSystem::ObjectCount() const { return bt_->world.getNumCollisionObjects(); }
+
+// ---- what a Bullet object stands for -------------------------------------------------------
+
+Collider* PhysicsSystem::ColliderOf(const btCollisionObject* o, int childIndex) {
+    if (o->getUserIndex() == kKindCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kKindBody) return nullptr;
+    auto* b = static_cast<Rigidbody*>(o->getUserPointer());
+    if (b->solids_.empty()) return nullptr;
+    if (!b->ownShape_) return b->solids_[0]; // the one collider's own shape
+    if (childIndex < 0 || childIndex >= static_cast<int>(b->solids_.size())) return nullptr;
+    return b->solids_[static_cast<std::size_t>(childIndex)];
+}
+
+Collider* PhysicsSystem::SingleColliderOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == kKindCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kKindBody) return nullptr;
+    auto* b = static_cast<Rigidbody*>(o->getUserPointer());
+    return !b->ownShape_ && !b->solids_.empty() ? b->solids_[0] : nullptr;
+}
+
+Rigidbody* PhysicsSystem::HolderOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == kKindBody) return static_cast<Rigidbody*>(o->getUserPointer());
+    if (o->getUserIndex() == kKindCollider) return static_cast<Collider*>(o->getUserPointer())->body_;
+    return nullptr;
+}
+
+bool PhysicsSystem::IsTriggerObject(const btCollisionObject* o) {
+    return o->getUserIndex() == kKindCollider && static_cast<Collider*>(o->getUserPointer())->appliedTrigger_;
+}
+
+bool PhysicsSystem::IsDynamicObject(const btCollisionObject* o) {
+    return o->getUserIndex() == kKindBody && !static_cast<Rigidbody*>(o->getUserPointer())->applied_.isKinematic;
+}
+
+bool PhysicsSystem::ShapePairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
+    const auto* ca = static_cast<const Collider*>(a->getUserPointer());
+    const auto* cb = static_cast<const Collider*>(b->getUserPointer());
+    if (!ca || !cb || !ca->system_) return true;
+    return ca->system_->PairAllowed(*ca, *cb);
+}
+
+bool PhysicsSystem::PairAllowed(const Collider& a, const Collider& b) const {
+    const int la = a.gameObject().layer(), lb = b.gameObject().layer();
+    if ((layerIgnore_[la] >> lb) & 1u) return false;
+    if (a.ignoreCount_ > 0 && b.ignoreCount_ > 0 && ignoredPairs_.count(IgnoreKey(a, b))) return false;
+    return true;
+}
+
+btCollisionObject* PhysicsSystem::BulletObjectOf(const Collider& c) const {
+    switch (c.place_) {
+    case Collider::Place::Standalone:
+    case Collider::Place::Follower: return c.object_.get();
+    case Collider::Place::Solid: return c.body_->inWorld_ ? c.body_->body_.get() : nullptr;
+    case Collider::Place::None: break;
+    }
+    return nullptr;
+}
+
+Rigidbody* PhysicsSystem::NearestBody(const Collider& c) const {
+    const TypeInfo& bodyType = TypeOf<Rigidbody>();
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+        for (const auto& comp : t->gameObject().components())
+            if (comp->Type().IsA(bodyType) && static_cast<Rigidbody*>(comp.get())->system_ == this)
+                return static_cast<Rigidbody*>(comp.get());
+    return nullptr;
+}
+
+btTransform PhysicsSystem::ColliderWorldPose(const Collider& c) const {
+    const Transform& t = c.transform();
+    const Quat r = t.rotation();
+    return Pose(t.TransformPoint(c.center) + r * c.ShapeOffset(c.appliedScale_), r);
+}
+
+// ---- colliders -----------------------------------------------------------------------------
+
+void PhysicsSystem::AddCollider(Collider& c) {
+    if (c.system_) return;
+    c.system_ = this;
+    c.id_ = nextId_++;
+    c.slot_ = static_cast<int>(colliders_.size());
+    colliders_.push_back(&c);
+    c.place_ = Collider::Place::None;
+    RefreshCollider(c);
+}
+
+void PhysicsSystem::RemoveCollider(Collider& c) {
+    if (c.system_ != this) return;
+    Unplace(c, true);
+    c.shape_.reset();
+    Collider* last = colliders_.back();
+    colliders_[static_cast<std::size_t>(c.slot_)] = last;
+    last->slot_ = c.slot_;
+    colliders_.pop_back();
+    c.slot_ = -1;
+    c.system_ = nullptr;
+}
+
+void PhysicsSystem::RefreshCollider(Collider& c) {
+    if (c.system_ != this) return;
+    Rigidbody* oldBody = c.place_ == Collider::Place::Solid ? c.body_ : nullptr;
+    Unplace(c, false);
+    // The old shape may still sit in the old body's compound until that is rebuilt below.
+    std::unique_ptr<btCollisionShape> oldShape = std::move(c.shape_);
+
+    const Transform& t = c.transform();
+    c.appliedTrigger_ = c.isTrigger;
+    c.appliedCenter_ = c.center;
+    c.appliedScale_ = t.lossyScale();
+    c.appliedLayer_ = c.gameObject().layer();
+    c.params_ = c.Params();
+    c.shape_ = c.MakeShape(c.appliedScale_);
+    if (c.shape_) {
+        c.shape_->setUserPointer(&c);
+        Place(c);
+    }
+    if (oldBody && c.body_ != oldBody && oldBody->system_ == this) RebuildBody(*oldBody);
+    oldShape.reset();
+    c.seenVersion_ = t.version();
+}
+
+void PhysicsSystem::ForgetIgnores(Collider& c) {
+    const auto key = HandleKey(c);
+    for (auto it = ignoredPairs_.begin(); it != ignoredPairs_.end() && c.ignoreCount_ > 0;) {
+        if (it->first != key && it->second != key) {
+            ++it;
+            continue;
+        }
+        const auto other = it->first == key ? it->second : it->first;
+        if (Object* o = handles::Resolve(static_cast<std::uint32_t>(other >> 32), static_cast<std::uint32_t>(other)))
+            --static_cast<Collider*>(o)->ignoreCount_;
+        --c.ignoreCount_;
+        it = ignoredPairs_.erase(it);
+    }
+    c.ignoreCount_ = 0;
+}
+
+void PhysicsSystem::Place(Collider& c) {
+    Rigidbody* b = NearestBody(c);
+    if (!b) {
+        MakeStandalone(c);
+        return;
+    }
+    const Transform& bt = b->transform();
+    const Quat inv = glm::inverse(bt.rotation());
+    const btTransform pose = ColliderWorldPose(c);
+    c.relPosition_ = inv * (ToVec(pose.getOrigin()) - bt.position());
+    c.relRotation_ = glm::normalize(inv * ToQuat(pose.getRotation()));
+    c.body_ = b;
+    if (!c.appliedTrigger_ && c.JoinsBodyShape()) {
+        c.place_ = Collider::Place::Solid;
+        b->solids_.push_back(&c);
+        RebuildBody(*b);
+    } else {
+        c.place_ = Collider::Place::Follower;
+        b->followers_.push_back(&c);
+        MakeStandalone(c);
+    }
+}
+
+void PhysicsSystem::MakeStandalone(Collider& c) {
+    const bool follower = c.body_ != nullptr;
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape_.get());
+    info.m_startWorldTransform = ColliderWorldPose(c);
+    c.object_ = std::make_unique<btRigidBody>(info);
+    btRigidBody& o = *c.object_;
+    o.setUserPointer(&c);
+    o.setUserIndex(kKindCollider);
+    // Triggers, followers and statics that have moved are kinematic: Bullet then keeps testing
+    // them against sleeping bodies and wakes what they push.
+    const bool kinematic = c.appliedTrigger_ || follower || c.movedByCode_;
+    int flags = o.getCollisionFlags();
+    if (kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (c.appliedTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    if (kinematic) o.forceActivationState(DISABLE_DEACTIVATION);
+    if (!follower) c.place_ = Collider::Place::Standalone;
+    else UpdateFollowerPose(c);
+    o.setInterpolationWorldTransform(o.getWorldTransform());
+    bt_->world.addRigidBody(&o, c.appliedTrigger_ ? kGroupTrigger : kGroupSolid, kMaskAll);
+}
+
+void PhysicsSystem::Unplace(Collider& c, bool rebuildBody) {
+    switch (c.place_) {
+    case Collider::Place::Standalone:
+    case Collider::Place::Follower:
+        bt_->world.removeRigidBody(c.object_.get());
+        c.object_.reset();
+        if (c.body_) std::erase(c.body_->followers_, &c);
+        break;
+    case Collider::Place::Solid:
+        std::erase(c.body_->solids_, &c);
+        if (rebuildBody) RebuildBody(*c.body_);
+        break;
+    case Collider::Place::None: break;
+    }
+    c.place_ = Collider::Place::None;
+    c.body_ = nullptr;
+}
+
+void PhysicsSystem::UpdateFollowerPose(Collider& c) {
+    const btTransform& bodyPose = c.body_->body_->getWorldTransform();
+    const btTransform pivot = bodyPose * btTransform(btQuaternion::getIdentity(), ToBt(-c.body_->centerOfMass_));
+    // Only the current pose: Bullet derives the follower's velocity from the move.
+    c.object_->setWorldTransform(pivot * Pose(c.relPosition_, c.relRotation_));
+}
+
+// ---- bodies --------------------------------------------------------------------------------
+
+void PhysicsSystem::AddBody(Rigidbody& b) {
+    if (b.system_) return;
+    b.system_ = this;
+    b.slot_ = static_cast<int>(bodies_.size());
+    bodies_.push_back(&b);
+
+    b.ownShape_ = std::make_unique<btEmptyShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(b.SafeMass(), nullptr, b.ownShape_.get());
+    const Transform& t = b.transform();
+    info.m_startWorldTransform = Pose(t.position(), t.rotation());
+    b.body_ = std::make_unique<btRigidBody>(info);
+    btRigidBody& r = *b.body_;
+    r.setUserPointer(&b);
+    r.setUserIndex(kKindBody);
+    r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    r.setSleepingThresholds(0.1f, 0.1f);
+    b.centerOfMass_ = Vec3(0.0f);
+    b.seenVersion_ = t.version();
+    ApplyBodySettings(b, true);
+
+    // Take over the colliders of this subtree that are nearer to this body than to any other.
+    bool changed = false;
+    for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {
+        if (c->system_ != this || c->body_ == &b || NearestBody(*c) != &b) continue;
+        Unplace(*c, true);
+        if (!c->shape_) continue;
+        const Quat inv = glm::inverse(t.rotation());
+        const btTransform pose = ColliderWorldPose(*c);
+        c->relPosition_ = inv * (ToVec(pose.getOrigin()) - t.position());
+        c->relRotation_ = glm::normalize(inv * ToQuat(pose.getRotation()));
+        c->body_ = &b;
+        if (!c->appliedTrigger_ && c->JoinsBodyShape()) {
+            c->place_ = Collider::Place::Solid;
+            b.solids_.push_back(c);
+            changed = true;
+        } else {
+            c->place_ = Collider::Place::Follower;
+            b.followers_.push_back(c);
+            MakeStandalone(*c);
+        }
+    }
+    if (changed) RebuildBody(b);
+    else AddBodyToWorld(b);
+
+    // What code gave the body before it existed (or when it was last disabled).
+    if (!r.isKinematicObject()) {
+        r.setLinearVelocity(ToBt(b.velocity_) * r.getLinearFactor());
+        r.setAngularVelocity(ToBt(b.angularVelocity_) * r.getAngularFactor());
+        r.applyTorqueImpulse(ToBt(b.pendingAngularImpulse_));
+    }
+    b.pendingAngularImpulse_ = Vec3(0.0f);
+}
+
+void PhysicsSystem::RemoveBody(Rigidbody& b) {
+    if (b.system_ != this) return;
+    if (b.inWorld_) RemoveBodyFromWorld(b);
+    if (b.body_) {
+        b.velocity_ = ToVec(b.body_->getLinearVelocity());
+        b.angularVelocity_ = ToVec(b.body_->getAngularVelocity());
+    }
+    std::vector<Collider*> orphans = b.solids_;
+    for (Collider* c : b.followers_) {
+        bt_->world.removeRigidBody(c->object_.get());
+        c->object_.reset();
+        orphans.push_back(c);
+    }
+    for (Collider* c : orphans) {
+        c->place_ = Collider::Place::None;
+        c->body_ = nullptr;
+    }
+    b.solids_.clear();
+    b.followers_.clear();
+    b.body_.reset();
+    b.ownShape_.reset();
+    Rigidbody* last = bodies_.back();
+    bodies_[static_cast<std::size_t>(b.slot_)] = last;
+    last->slot_ = b.slot_;
+    bodies_.pop_back();
+    b.slot_ = -1;
+    b.system_ = nullptr;
+    b.applied_ = {};
+    // Colliders that stay live fall back to an ancestor's body or become static. Ones whose object
+    // is going inactive get their own OnDisable right after.
+    for (Collider* c : orphans)
+        if (c->system_ == this && c->isActiveAndEnabled()) RefreshCollider(*c);
+}
+
+void PhysicsSystem::AddBodyToWorld(Rigidbody& b) {
+    if (b.inWorld_) return;
+    bt_->world.addRigidBody(b.body_.get(), kGroupSolid, kMaskAll);
+    b.inWorld_ = true;
+}
+
+void PhysicsSystem::RemoveBodyFromWorld(Rigidbody& b) {
+    if (!b.inWorld_) return;
+    bt_->world.removeRigidBody(b.body_.get());
+    b.inWorld_ = false;
+}
+
+void PhysicsSystem::RebuildBody(Rigidbody& b) {
+    RemoveBodyFromWorld(b);
+    btRigidBody& r = *b.body_;
+    // Keep the pivot where it is while the centre of mass moves.
+    const btTransform oldPose = r.getWorldTransform();
+    const btQuaternion rot = oldPose.getRotation();
+    const Vec3 pivot = ToVec(oldPose.getOrigin()) - ToQuat(rot) * b.centerOfMass_;
+
+    std::unique_ptr<btCollisionShape> old = std::move(b.ownShape_);
+    btCollisionShape* shape = nullptr;
+    Vec3 com(0.0f);
+    if (b.solids_.empty()) {
+        b.ownShape_ = std::make_unique<btEmptyShape>();
+        shape = b.ownShape_.get();
+    } else if (b.solids_.size() == 1 && SamePoint(b.solids_[0]->relPosition_, Vec3(0.0f)) &&
+               SameRotation(b.solids_[0]->relRotation_, Quat(1, 0, 0, 0))) {
+        shape = b.solids_[0]->shape_.get();
+    } else {
+        float total = 0;
+        for (const Collider* c : b.solids_) {
+            const float v = std::max(c->Volume(c->appliedScale_), 1e-9f);
+            com += c->relPosition_ * v;
+            total += v;
+        }
+        com /= total;
+        auto compound = std::make_unique<btCompoundShape>(b.solids_.size() > 8);
+        for (const Collider* c : b.solids_)
+            compound->addChildShape(Pose(c->relPosition_ - com, c->relRotation_), c->shape_.get());
+        shape = compound.get();
+        b.ownShape_ = std::move(compound);
+    }
+    b.centerOfMass_ = com;
+    r.setCollisionShape(shape);
+    const btTransform pose(rot, ToBt(pivot + ToQuat(rot) * com));
+    r.setWorldTransform(pose);
+    r.setInterpolationWorldTransform(pose);
+    for (Collider* f : b.followers_) UpdateFollowerPose(*f);
+    ApplyBodySettings(b, true);
+    AddBodyToWorld(b); // a registered body is always in the world
+    old.reset();
+}
+
+void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
+    const Rigidbody::Applied now{b.SafeMass(), b.drag, b.angularDrag, b.useGravity, b.isKinematic, b.FreezeBits()};
+    const Rigidbody::Applied& was = b.applied_;
+    if (!force && now.mass == was.mass && now.drag == was.drag && now.angularDrag == was.angularDrag &&
+        now.useGravity == was.useGravity && now.isKinematic == was.isKinematic && now.freeze == was.freeze)
+        return;
+    // Static/kinematic status decides Bullet's lists and our pair filter: re-add on a change.
+    const bool readd = b.inWorld_ && now.isKinematic != was.isKinematic;
+    if (readd) RemoveBodyFromWorld(b);
+    btRigidBody& r = *b.body_;
+    btVector3 inertia(0, 0, 0);
+    if (!now.isKinematic) {
+        if (b.solids_.empty()) inertia = btVector3(1, 1, 1) * now.mass;
+        else r.getCollisionShape()->calculateLocalInertia(now.mass, inertia);
+    }
+    r.setMassProps(now.isKinematic ? 0 : now.mass, inertia);
+    int flags = r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (now.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    r.setCollisionFlags(flags);
+    r.updateInertiaTensor();
+    r.setDamping(DampingOf(now.drag), DampingOf(now.angularDrag));
+    const unsigned f = now.freeze;
+    r.setLinearFactor(btVector3(f & 1 ? 0 : 1, f & 2 ? 0 : 1, f & 4 ? 0 : 1));
+    r.setAngularFactor(btVector3(f & 8 ? 0 : 1, f & 16 ? 0 : 1, f & 32 ? 0 : 1));
+    r.setGravity(now.useGravity && !now.isKinematic ? ToBt(gravity_) : btVector3(0, 0, 0));
+    if (now.isKinematic) {
+        if (!was.isKinematic) {
+            r.setLinearVelocity(btVector3(0, 0, 0));
+            r.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        r.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
+        r.activate();
+    }
+    b.applied_ = now;
+    if (readd) AddBodyToWorld(b);
+}
+
+// ---- the step ------------------------------------------------------------------------------
+
+void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
+    ApplyBodySettings(b, false);
+    btRigidBody& r = *b.body_;
+    const Transform& t = b.transform();
+    if (t.version() != b.seenVersion_) {
+        // Code placed the object: the body jumps there, keeping its velocity.
+        const Quat q = t.rotation();
+        const btTransform pose = Pose(t.position() + q * b.centerOfMass_, q);
+        r.setWorldTransform(pose);
+        r.setInterpolationWorldTransform(pose);
+        r.activate();
+        b.seenVersion_ = t.version();
+    }
+    if (b.hasMovePosition_ || b.hasMoveRotation_) {
+        const btTransform& cur = r.getWorldTransform();
+        const Quat q = b.hasMoveRotation_ ? glm::normalize(b.moveRotation_) : ToQuat(cur.getRotation());
+        const Vec3 p = b.hasMovePosition_ ? b.movePosition_
+                                          : ToVec(cur.getOrigin()) - ToQuat(cur.getRotation()) * b.centerOfMass_;
+        const btTransform pose = Pose(p + q * b.centerOfMass_, q);
+        r.setWorldTransform(pose);
+        // A kinematic body sweeps (its velocity comes from the move); a dynamic one is placed.
+        if (!r.isKinematicObject()) r.setInterpolationWorldTransform(pose);
+        r.activate();
+    }
+    if (r.isKinematicObject()) {
+        b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
+        return;
+    }
+    const bool pushed = b.pendingForce_ != Vec3(0.0f) || b.pendingAcceleration_ != Vec3(0.0f) ||
+                        b.pendingTorque_ != Vec3(0.0f) || b.pendingAngularAcceleration_ != Vec3(0.0f);
+    if (pushed) {
+        r.applyCentralForce(ToBt(b.pendingForce_ + b.pendingAcceleration_ * b.applied_.mass));
+        r.applyTorque(ToBt(b.pendingTorque_));
+        r.setAngularVelocity(r.getAngularVelocity() +
+                             ToBt(b.pendingAngularAcceleration_ * dt) * r.getAngularFactor());
+        b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
+        r.activate();
+    }
+}
+
+void PhysicsSystem::SyncCollider(Collider& c) {
+    if (c.isTrigger != c.appliedTrigger_ || c.center != c.appliedCenter_ || !(c.Params() == c.params_)) {
+        RefreshCollider(c);
+        return;
+    }
+    const Transform& t = c.transform();
+    if (t.version() != c.seenVersion_) {
+        const Vec3 scale = t.lossyScale();
+        const Rigidbody* holder = c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
+        if (!SamePoint(scale, c.appliedScale_) || NearestBody(c) != holder) {
+            RefreshCollider(c); // re-shaped or moved to another body
+            return;
+        }
+        switch (c.place_) {
+        case Collider::Place::Standalone: {
+            if (!c.movedByCode_) {
+                c.movedByCode_ = true;
+                RefreshCollider(c); // comes back kinematic, at the new pose
+                return;
+            }
+            const btTransform pose = ColliderWorldPose(c);
+            c.object_->setWorldTransform(pose);
+            c.object_->setInterpolationWorldTransform(pose);
+            break;
+        }
+        case Collider::Place::Solid:
+        case Collider::Place::Follower: {
+            if (&c.gameObject() == &c.body_->gameObject()) break; // moves with the body itself
+            const Transform& bt = c.body_->transform();
+            const Quat inv = glm::inverse(bt.rotation());
+            const btTransform pose = ColliderWorldPose(c);
+            const Vec3 rp = inv * (ToVec(pose.getOrigin()) - bt.position());
+            const Quat rr = glm::normalize(inv * ToQuat(pose.getRotation()));
+            if (SamePoint(rp, c.relPosition_) && SameRotation(rr, c.relRotation_)) break;
+            c.relPosition_ = rp;
+            c.relRotation_ = rr;
+            Rigidbody& b = *c.body_;
+            if (c.place_ == Collider::Place::Follower) {
+                UpdateFollowerPose(c);
+            } else if (b.ownShape_ && b.solids_.size() > 1) {
+                // A child collider moved inside its body (animation): move the compound child.
+                const auto index = std::find(b.solids_.begin(), b.solids_.end(), &c) - b.solids_.begin();
+                static_cast<btCompoundShape*>(b.ownShape_.get())
+                    ->updateChildTransform(static_cast<int>(index), Pose(rp - b.centerOfMass_, rr), true);
+                b.body_->activate();
+            } else {
+                RebuildBody(b);
+            }
+            break;
+        }
+        case Collider::Place::None: break;
+        }
+        c.seenVersion_ = t.version();
+    }
+    if (c.gameObject().layer() != c.appliedLayer_) {
+        c.appliedLayer_ = c.gameObject().layer();
+        if (btCollisionObject* o = BulletObjectOf(c)) CleanPairsOf(o);
+    }
+}
+
+void PhysicsSystem::FixedStep(float dt) {
+    // Bodies first: a collider rebuild keeps its body's pivot, which must already be current.
+    for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], dt);
+    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& r = *b->body_;
+        if (!b->followers_.empty() && r.isActive())
+            for (Collider* f : b->followers_) UpdateFollowerPose(*f);
+        b->preStepVelocity_ = ToVec(r.getLinearVelocity());
+    }
+
+    // One Bullet step of exactly dt: the world already runs fixed steps.
+    bt_->world.stepSimulation(dt, 0, dt);
+
+    PullPoses();
+    ReportContacts();
+}
+
+void PhysicsSystem::PullPoses() {
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& r = *b->body_;
+        const bool moved = b->hasMovePosition_ || b->hasMoveRotation_;
+        b->hasMovePosition_ = b->hasMoveRotation_ = false;
+        if (r.isKinematicObject() ? !moved : !r.isActive()) continue;
+        const btTransform& pose = r.getWorldTransform();
+        const Quat q = ToQuat(pose.getRotation());
+        Transform& t = b->transform();
+        t.SetPositionAndRotation(ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
+        b->seenVersion_ = t.version();
+        for (Collider* c : b->solids_)
+            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
+        for (Collider* c : b->followers_)
+            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
+    }
+}
+
+Vec3 PhysicsSystem::VelocityOf(const Collider& c) const {
+    const Rigidbody* b = c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
+    if (!b || !b->body_) return Vec3(0.0f);
+    // Dynamic bodies as they came in (the solver has already stopped them); kinematic ones as moved.
+    return b->body_->isKinematicObject() ? ToVec(b->body_->getLinearVelocity()) : b->preStepVelocity_;
+}
+
+void PhysicsSystem::ReportContacts() {
+    touching_.clear();
+    btCollisionDispatcher& d = bt_->dispatcher;
+    const int manifolds = d.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const float limit = IsTriggerObject(o0) || IsTriggerObject(o1) ? kTriggerTouch : kSolidTouch;
+        for (int j = 0; j < n; ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            if (p.getDistance() > limit) continue;
+            Collider* a = ColliderOf(o0, p.m_index0);
+            Collider* b = ColliderOf(o1, p.m_index1);
+            if (!a || !b || a == b) continue;
+            touching_.push_back({PairKey(a->id_, b->id_), a, b, i});
+        }
+    }
+    std::sort(touching_.begin(), touching_.end(),
+              [](const TouchingPair& x, const TouchingPair& y) { return x.key < y.key; });
+    touching_.erase(std::unique(touching_.begin(), touching_.end(),
+                                [](const TouchingPair& x, const TouchingPair& y) { return x.key == y.key; }),
+                    touching_.end());
+
+    enters_.clear();
+    enterContacts_.clear();
+    currentKeys_.clear();
+    std::size_t prev = 0;
+    for (const TouchingPair& tp : touching_) {
+        currentKeys_.push_back(tp.key);
+        while (prev < previous_.size() && previous_[prev] < tp.key) ++prev;
+        if (prev < previous_.size() && previous_[prev] == tp.key) continue; // still touching
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(tp.manifold);
+        Enter e{tp.a, tp.b, tp.a->appliedTrigger_ || tp.b->appliedTrigger_, VelocityOf(*tp.a), VelocityOf(*tp.b),
+                static_cast<std::uint32_t>(enterContacts_.size()), 0};
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            const Collider* c0 = ColliderOf(m->getBody0(), p.m_index0);
+            const Collider* c1 = ColliderOf(m->getBody1(), p.m_index1);
+            // Bullet's normal points from body 1 towards body 0.
+            Vec3 normal = ToVec(p.m_normalWorldOnB);
+            if (c0 == tp.a && c1 == tp.b) {
+            } else if (c0 == tp.b && c1 == tp.a) {
+                normal = -normal;
+            } else {
+                continue;
+            }
+            enterContacts_.push_back({ToVec((p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f), normal});
+            ++e.contactCount;
+        }
+        enters_.push_back(e);
+    }
+    previous_.swap(currentKeys_);
+
+    // Callbacks run after the bookkeeping: they may move, disable or destroy anything.
+    for (std::size_t i = 0; i < enters_.size(); ++i) Dispatch(enters_[i]);
+}
+
+void PhysicsSystem::Dispatch(const Enter& e) {
+    Collider* a = e.a.Get();
+    Collider* b = e.b.Get();
+    auto live = [this](const Ref<Collider>& r) {
+        const Collider* c = r.Get();
+        return c && c->system_ == this && c->place_ != Collider::Place::None;
+    };
+    if (!live(e.a) || !live(e.b)) return;
+    if (e.trigger) {
+        SendTrigger(*a, *b);
+        if (live(e.a) && live(e.b)) SendTrigger(*b, *a);
+    } else {
+        SendCollision(*a, *b, e, true);
+        if (live(e.a) && live(e.b)) SendCollision(*b, *a, e, false);
+    }
+}
+
+void PhysicsSystem::SendToObjects(Collider& receiver, const Ref<Collider>& other, bool trigger) {
+    const CallbackBit bit = trigger ? kCbOnTriggerEnter : kCbOnCollisionEnter;
+    const Ref<SceneObject> body = receiver.body_ ? &receiver.body_->gameObject() : nullptr;
+    auto send = [&](SceneObject& o) {
+        const auto& comps = o.components();
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (c->IsDestroyed() || !c->Type().Has(bit)) continue;
+            Collider* target = other.Get();
+            if (!target) return;
+            if (trigger) c->OnTriggerEnter(*target);
+            else c->OnCollisionEnter(collision_);
+        }
+    };
+    const Ref<Collider> self(&receiver);
+    send(receiver.gameObject());
+    // A child collider's body hears about it too (the script usually sits with the body).
+    if (SceneObject* bo = body.Get(); bo && self && bo != &self->gameObject()) send(*bo);
+}
+
+void PhysicsSystem::SendTrigger(Collider& receiver, Collider& other) { SendToObjects(receiver, &other, true); }
+
+void PhysicsSystem::SendCollision(Collider& receiver, Collider& other, const Enter& e, bool receiverIsA) {
+    collision_.collider = &other;
+    collision_.rigidbody = other.body_;
+    collision_.gameObject = other.body_ ? &other.body_->gameObject() : &other.gameObject();
+    collision_.relativeVelocity = receiverIsA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
+    collision_.contacts.assign(enterContacts_.begin() + e.firstContact,
+                               enterContacts_.begin() + e.firstContact + e.contactCount);
+    if (!receiverIsA)
+        for (ContactPoint& p : collision_.contacts) p.normal = -p.normal;
+    SendToObjects(receiver, &other, false);
+}
+
+// ---- rules ---------------------------------------------------------------------------------
+
+void PhysicsSystem::SetGravity(Vec3 g) {
+    gravity_ = g;
+    bt_->world.setGravity(ToBt(g));
+    for (Rigidbody* b : bodies_) {
+        if (!b->applied_.useGravity || b->applied_.isKinematic) continue;
+        b->body_->setGravity(ToBt(g));
+        b->body_->activate();
+    }
+}
+
+void PhysicsSystem::CleanPairsOf(btCollisionObject* o) {
+    if (!o->getBroadphaseHandle()) return;
+    bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &bt_->dispatcher);
+    o->activate(true);
+}
+
+void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    if (&a == &b) return;
+    const auto key = IgnoreKey(a, b);
+    if (ignore) {
+        if (!ignoredPairs_.insert(key).second) return;
+        ++a.ignoreCount_;
+        ++b.ignoreCount_;
+    } else {
+        if (!ignoredPairs_.erase(key)) return;
+        --a.ignoreCount_;
+        --b.ignoreCount_;
+    }
+    // Contacts the pair already has would keep acting: drop them, Bullet re-tests next step.
+    btCollisionObject* oa = BulletObjectOf(a);
+    btCollisionObject* ob = BulletObjectOf(b);
+    if (!oa || !ob || oa == ob || !oa->getBroadphaseHandle() || !ob->getBroadphaseHandle()) return;
+    btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
+    if (btBroadphasePair* pair = cache->findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()))
+        cache->cleanOverlappingPair(*pair, &bt_->dispatcher);
+    oa->activate(true);
+    ob->activate(true);
+}
+
+bool PhysicsSystem::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+    return ignoredPairs_.count(IgnoreKey(a, b)) > 0;
+}
+
+void PhysicsSystem::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        Log::Error("Physics.IgnoreLayerCollision: layers are 0 to 31, got " + std::to_string(layerA) + " and " +
+                   std::to_string(layerB));
+        return;
+    }
+    const std::uint32_t a = 1u << layerA, b = 1u << layerB;
+    if (ignore) {
+        layerIgnore_[layerA] |= b;
+        layerIgnore_[layerB] |= a;
+    } else {
+        layerIgnore_[layerA] &= ~b;
+        layerIgnore_[layerB] &= ~a;
+    }
+    CleanFilteredPairs();
+}
+
+bool PhysicsSystem::GetIgnoreLayerCollision(int layerA, int layerB) const {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
+    return ((layerIgnore_[layerA] >> layerB) & 1u) != 0;
+}
+
+void PhysicsSystem::CleanFilteredPairs() {
+    btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& pair = pairs[i];
+        if (!pair.m_algorithm) continue;
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const Collider* ca = SingleColliderOf(a);
+        const Collider* cb = SingleColliderOf(b);
+        // Compound pairs are decided per child: rebuild them all.
+        if (ca && cb && PairAllowed(*ca, *cb)) continue;
+        cache->cleanOverlappingPair(pair, &bt_->dispatcher);
+        a->activate(true);
+        b->activate(true);
+    }
+}
+
+// ---- queries -------------------------------------------------------------------------------
+
+bool PhysicsSystem::HitTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
+}
+
+bool PhysicsSystem::Admits(const Collider& c, LayerMask mask, bool hitTriggers) const {
+    return !c.IsDestroyed() && mask.Contains(c.gameObject().layer()) && (hitTriggers || !c.appliedTrigger_);
+}
+
+void PhysicsSystem::FillHit(RaycastHit& hit, Collider& c, Vec3 point, Vec3 normal, float distance) const {
+    hit.point = point;
+    const float len = glm::length(normal);
+    hit.normal = len > 0 ? normal / len : normal;
+    hit.distance = distance;
+    hit.collider = &c;
+    hit.rigidbody = c.attachedRigidbody();
+    hit.transform = hit.rigidbody ? &hit.rigidbody->transform() : &c.transform();
+}
+
+namespace {
+
+struct QueryFilter {
+    const PhysicsSystem* system;
+    LayerMask mask;
+    bool triggers;
+    // Collision-object level: a compound body is let through and judged per child.
+    bool Object(const btBroadphaseProxy* proxy) const {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() != kKindCollider && o->getUserIndex() != kKindBody) return false;
+        if (const Collider* c = PhysicsSystem::SingleColliderOf(o)) return Admit(*c);
+        return o->getUserIndex() == kKindBody;
+    }
+    bool Admit(const Collider& c) const { return system->Admits(c, mask, triggers); }
+};
+
+void SetQueryGroups(int& group, int& mask, bool triggers) {
+    // Two-way test: our group must be in the object's mask as the object's group is in ours.
+    group = kGroupQuery;
+    mask = kGroupSolid | (triggers ? kGroupTrigger : 0);
+}
+
+int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
+    QueryFilter filter;
+    Collider* hitCollider = nullptr;
+    ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f)
+        : ClosestRayResultCallback(from, to), filter(f) {
+        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, f.triggers);
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ClosestRayResultCallback::needsCollision(proxy) && filter.Object(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_localShapeInfo));
+        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
+        hitCollider = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+struct AllRays final : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    btVector3 from, to;
+    struct Hit {
+        Collider* collider;
+        float fraction;
+        btVector3 normal;
+    };
+    std::vector<Hit> hits;
+    AllRays(const btVector3& f, const btVector3& t, QueryFilter q) : filter(q), from(f), to(t) {
+        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, q.triggers);
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return RayResultCallback::needsCollision(proxy) && filter.Object(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_localShapeInfo));
+        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.push_back({c, r.m_hitFraction, n});
+        return m_closestHitFraction; // keep looking along the whole ray
+    }
+};
+
+struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
+    QueryFilter filter;
+    Collider* hitCollider = nullptr;
+    ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f)
+        : ClosestConvexResultCallback(from, to), filter(f) {
+        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, f.triggers);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ClosestConvexResultCallback::needsCollision(proxy) && filter.Object(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        // A sphere that starts inside a collider does not hit it.
+        if (r.m_hitFraction <= 0) return m_closestHitFraction;
+        Collider* c = PhysicsSystem::ColliderOf(r.m_hitCollisionObject, ChildIndexOf(r.m_localShapeInfo));
+        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
+        hitCollider = c;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+struct Overlaps final : btCollisionWorld::ContactResultCallback {
+    QueryFilter filter;
+    const btCollisionObject* probe;
+    std::vector<Collider*>& out;
+    Overlaps(QueryFilter f, const btCollisionObject* p, std::vector<Collider*>& o) : filter(f), probe(p), out(o) {
+        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, f.triggers);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ContactResultCallback::needsCollision(proxy) && filter.Object(proxy);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0) return 0;
+        const bool probeFirst = w0->getCollisionObject() == probe;
+        Collider* c = PhysicsSystem::ColliderOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
+                                                probeFirst ? index1 : index0);
+        if (c && filter.Admit(*c) && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        return 0;
+    }
+};
+
+// A usable unit direction and length, or false.
+bool RayOf(Vec3 direction, float maxDistance, Vec3& dir, float& length) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len)) return false;
+    dir = direction / len;
+    length = std::min(maxDistance, Physics::kMaxQueryDistance);
+    return length > 0; // false for NaN too
+}
+
+} // namespace
+
+bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask mask,
+                            QueryTriggerInteraction q) {
+    Vec3 dir;
+    float length;
+    if (!RayOf(direction, maxDistance, dir, length)) return false;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    ClosestRay cb(from, to, {this, mask, HitTriggers(q)});
+    bt_->world.rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.hitCollider) return false;
+    if (hit)
+        FillHit(*hit, *cb.hitCollider, ToVec(cb.m_hitPointWorld), ToVec(cb.m_hitNormalWorld),
+                cb.m_closestHitFraction * length);
+    return true;
+}
+
+void PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                               QueryTriggerInteraction q, std::vector<RaycastHit>& out) {
+    out.clear();
+    Vec3 dir;
+    float length;
+    if (!RayOf(direction, maxDistance, dir, length)) return;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    AllRays cb(from, to, {this, mask, HitTriggers(q)});
+    bt_->world.rayTest(from, to, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
+    out.resize(cb.hits.size());
+    for (std::size_t i = 0; i < cb.hits.size(); ++i) {
+        const auto& h = cb.hits[i];
+        FillHit(out[i], *h.collider, origin + dir * (h.fraction * length), ToVec(h.normal), h.fraction * length);
+    }
+}
+
+bool PhysicsSystem::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance,
+                               LayerMask mask, QueryTriggerInteraction q) {
+    if (!(radius > 0)) return Raycast(origin, direction, &hit, maxDistance, mask, q);
+    Vec3 dir;
+    float length;
+    if (!RayOf(direction, maxDistance, dir, length)) return false;
+    btSphereShape sphere(radius);
+    const btTransform from = Pose(origin, Quat(1, 0, 0, 0));
+    const btTransform to = Pose(origin + dir * length, Quat(1, 0, 0, 0));
+    ClosestSweep cb(from.getOrigin(), to.getOrigin(), {this, mask, HitTriggers(q)});
+    bt_->world.convexSweepTest(&sphere, from, to, cb, 0);
+    if (!cb.hasHit() || !cb.hitCollider) return false;
+    FillHit(hit, *cb.hitCollider, ToVec(cb.m_hitPointWorld), ToVec(cb.m_hitNormalWorld),
+            cb.m_closestHitFraction * length);
+    return true;
+}
+
+void PhysicsSystem::OverlapSphere(Vec3 position, float radius, LayerMask mask, QueryTriggerInteraction q,
+                                  std::vector<Collider*>& out) {
+    out.clear();
+    if (!(radius > 0) || !std::isfinite(radius)) return;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(Pose(position, Quat(1, 0, 0, 0)));
+    Overlaps cb({this, mask, HitTriggers(q)}, &probe, out);
+    bt_->world.contactTest(&probe, cb);
+}
+
+// ---- the game-code facade ------------------------------------------------------------------
+
+namespace Physics {
+
+bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+             QueryTriggerInteraction q) {
+    return PhysicsSystem::Current().Raycast(origin, direction, &hit, maxDistance, mask, q);
+}
+
+bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, QueryTriggerInteraction q) {
+    return PhysicsSystem::Current().Raycast(origin, direction, nullptr, maxDistance, mask, q);
+}
+
+std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                   QueryTriggerInteraction q) {
+    std::vector<RaycastHit> out;
+    PhysicsSystem::Current().RaycastAll(origin, direction, maxDistance, mask, q, out);
+    return out;
+}
+
+bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                QueryTriggerInteraction q) {
+    return PhysicsSystem::Current().SphereCast(origin, radius, direction, hit, maxDistance, mask, q);
+}
+
+std::vector<Collider*> OverlapSphere(Vec3 position, float radius, LayerMask mask, QueryTriggerInteraction q) {
+    std::vector<Collider*> out;
+    PhysicsSystem::Current().OverlapSphere(position, radius, mask, q, out);
+    return out;
+}
+
+void IgnoreCollision(Collider& a, Collider& b, bool ignore) { PhysicsSystem::Current().IgnoreCollision(a, b, ignore); }
+bool GetIgnoreCollision(Collider& a, Collider& b) { return PhysicsSystem::Current().GetIgnoreCollision(a, b); }
+void IgnoreLayerCollision(int a, int b, bool ignore) { PhysicsSystem::Current().IgnoreLayerCollision(a, b, ignore); }
+bool GetIgnoreLayerCollision(int a, int b) { return PhysicsSystem::Current().GetIgnoreLayerCollision(a, b); }
+Vec3 gravity() { return PhysicsSystem::Current().gravity(); }
+void SetGravity(Vec3 g) { PhysicsSystem::Current().SetGravity(g); }
+bool queriesHitTriggers() { return PhysicsSystem::Current().queriesHitTriggers(); }
+void SetQueriesHitTriggers(bool hit) { PhysicsSystem::Current().SetQueriesHitTriggers(hit); }
+
+} // namespace Physics
+
+} // namespace engine

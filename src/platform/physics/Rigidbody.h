@@ -1,0 +1,99 @@
+#pragma once
+// A simulated body. Its shape is made of the solid colliders on its object and on child objects
+// that have no body of their own. Fields may be written at any time; the next physics step
+// applies them. Velocities and forces act on the Bullet body at once.
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Physics.h"
+#include "platform/scene/Reflect.h"
+
+class btRigidBody;
+class btCollisionShape;
+
+namespace engine {
+
+class PhysicsSystem;
+
+class Rigidbody : public Component {
+    TRIFORM_COMPONENT(Rigidbody, Component)
+public:
+    Rigidbody();
+    ~Rigidbody() override;
+
+    float mass = 1;           // kg; clamped to at least kMinMass (Bullet treats 0 as static)
+    float drag = 0;           // 1/s: velocity falls by about this fraction per second
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false; // moved only by code; pushes dynamic bodies, feels nothing
+    bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
+    bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+
+    static constexpr float kMinMass = 1e-3f;
+
+    void FreezeRotation(bool x, bool y, bool z);
+
+    Vec3 velocity() const;
+    void SetVelocity(Vec3 v);
+    Vec3 angularVelocity() const; // radians per second, world axes
+    void SetAngularVelocity(Vec3 w);
+
+    void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+    void AddTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+    // Pushes away from `position`, falling off linearly to nothing at `radius` (radius 0: no fall-off).
+    // The direction is taken from a point `upwardsModifier` below the centre, which lifts bodies.
+    // Bodies whose centre of mass lies beyond the radius are not touched.
+    void AddExplosionForce(float force, Vec3 position, float radius, float upwardsModifier = 0,
+                           ForceMode mode = ForceMode::Force);
+
+    // Next step: a kinematic body sweeps there (pushing what it meets); a dynamic one is placed there.
+    void MovePosition(Vec3 position);
+    void MoveRotation(Quat rotation);
+
+    // The body's pose as the simulation has it (the object's pivot, not the centre of mass).
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 worldCenterOfMass() const;
+    bool IsSleeping() const;
+    void WakeUp();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<Rigidbody>& t);
+
+private:
+    friend class PhysicsSystem;
+    friend class Collider;
+
+    struct Applied { // the field values the Bullet body was last set up with
+        float mass = -1, drag = -1, angularDrag = -1;
+        bool useGravity = false, isKinematic = false;
+        unsigned freeze = 0;
+    };
+    unsigned FreezeBits() const;
+    float SafeMass() const;
+
+    PhysicsSystem* system_ = nullptr; // set while the body takes part in the simulation
+    std::unique_ptr<btRigidBody> body_;
+    std::unique_ptr<btCollisionShape> ownShape_; // compound or empty shape; null when a collider's shape is used
+    std::vector<Collider*> solids_;    // in compound child order
+    std::vector<Collider*> followers_; // triggers, planes and meshes riding along
+    Vec3 centerOfMass_{0.0f};          // in the object's frame, world units
+    Applied applied_;
+    unsigned long long seenVersion_ = ~0ull;
+    int slot_ = -1;
+    bool inWorld_ = false;
+
+    // Set before the body exists (on an object not yet active).
+    Vec3 velocity_{0.0f}, angularVelocity_{0.0f};
+    // Applied at the next step, when the body's mass then is known.
+    Vec3 pendingForce_{0.0f}, pendingAcceleration_{0.0f}, pendingTorque_{0.0f}, pendingAngularAcceleration_{0.0f};
+    Vec3 pendingAngularImpulse_{0.0f}; // given before the body exists
+    bool hasMovePosition_ = false, hasMoveRotation_ = false;
+    Vec3 movePosition_{0.0f};
+    Quat moveRotation_{1, 0, 0, 0};
+    Vec3 preStepVelocity_{0.0f};
+};
+
+} // namespace engine
