@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/Camera.h"
@@ -14,6 +15,7 @@ void RegisterPlatformTypes() {
     TypeRegistry::Register<Camera>();
     TypeRegistry::Register<IconAd>();
     RegisterPhysicsTypes();
+    RegisterAnimTypes();
     RegisterUiTypes();
 }
 
