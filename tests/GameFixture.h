@@ -5,12 +5,9 @@
 
 #include "TempDir.h"
 #include "TestWorld.h"
-#include "ads/AdsTypes.h"
-#include "core/CoreTypes.h"
+#include "app/TypeRegistration.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
-#include "frontend/FrontendTypes.h"
-#include "platform/PlatformTypes.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Analytics.h"
@@ -27,10 +24,7 @@ struct GameFixture {
     TestWorld w;
 
     explicit GameFixture(bool withAds = true) {
-        engine::RegisterPlatformTypes();
-        RegisterCoreTypes();
-        RegisterAdsTypes();
-        RegisterFrontendTypes();
+        app::RegisterAllTypes();
         engine::DataDir::Set(dir.Path());
         engine::Prefs::Reload();
         engine::Application::ResetQuit();

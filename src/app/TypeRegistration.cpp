@@ -1,9 +1,11 @@
 #include "app/TypeRegistration.h"
 
 #include "ads/AdsTypes.h"
+#include "combat/CombatTypes.h"
 #include "core/CoreTypes.h"
 #include "frontend/FrontendTypes.h"
 #include "platform/PlatformTypes.h"
+#include "player/PlayerTypes.h"
 #include "platform/ui/UiTypes.h"
 
 namespace app {
@@ -14,6 +16,8 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterAdsTypes();
     RegisterFrontendTypes();
+    RegisterCombatTypes();
+    RegisterPlayerTypes();
 }
 
 } // namespace app

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the combat module's component types (idempotent).
+void RegisterCombatTypes();

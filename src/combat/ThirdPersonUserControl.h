@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/scene/Reflect.h"
+
+class ThirdPersonCharacter;
+
+// Reads the stick and the jump button and turns them into movement relative to the camera.
+class ThirdPersonUserControl : public engine::Component {
+    TRIFORM_COMPONENT(ThirdPersonUserControl, engine::Component)
+public:
+    bool takeHorizontalInput = true; // false in shooting mode: forward only, slower
+    engine::Ref<ThirdPersonCharacter> m_Character;
+    engine::Ref<engine::SceneObject> m_Cam; // its heading is "forward"; may be empty
+    engine::Vec3 m_CamForward{0, 0, 1};
+    engine::Vec3 m_Move{0, 0, 0};
+    bool m_Jump = false;
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+    static void Describe(engine::TypeBuilder<ThirdPersonUserControl>& t);
+};

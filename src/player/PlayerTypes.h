@@ -1,0 +1,3 @@
+#pragma once
+// Registers the player module's component types (idempotent).
+void RegisterPlayerTypes();
