@@ -124,3 +124,35 @@ TEST(EndToEnd, SameInputsGiveTheSameFrames) {
     EXPECT_GT(traces[0].size(), 1000u);
     EXPECT_EQ(traces[0], traces[1]);
 }
+
+TEST(EndToEnd, TheRobotRunsTurnsJumpsAndLandsInTheLocomotionScene) {
+    TempDir dir;
+    const auto trace = dir / "trace.jsonl";
+    const auto dump = dir / "dump.json";
+    const auto run = apptest::RunTriform({"--headless", "--scene", "LocomotionTest", "--frames", "420", "--data-dir",
+                                          (dir / "data").string(), "--input", (kAssets / "timelines/locomotion.json").string(),
+                                          "--watch", "Player", "--trace", trace.string(), "--dump-every", "10", "--dump",
+                                          dump.string()},
+                                         dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string why;
+    bool wasAirborne = false;
+    float highest = 0;
+    for (std::istringstream lines(apptest::ReadAll(trace)); !lines.eof();) {
+        std::string line;
+        std::getline(lines, line);
+        auto j = engine::ParseJson(line, &why);
+        if (!j || !j->contains("dump")) continue;
+        const Json& player = (*j)["dump"]["objects"]["Player"];
+        if (!player["components"]["ThirdPersonCharacter"]["m_IsGrounded"].get<bool>()) wasAirborne = true;
+        highest = std::max(highest, player["position"][1].get<float>());
+    }
+    const Json final = engine::ParseJson(apptest::ReadAll(dump), &why).value_or(Json());
+    const Json& player = final["objects"]["Player"];
+    EXPECT_GT(player["position"][2].get<float>(), 3.0f);          // went forward
+    EXPECT_GT(player["rotation"][1].get<float>(), 20.0f);         // turned right
+    EXPECT_TRUE(wasAirborne);
+    EXPECT_GT(highest, 1.0f);                                      // jumped
+    EXPECT_TRUE(player["components"]["ThirdPersonCharacter"]["m_IsGrounded"].get<bool>()); // and landed
+    EXPECT_NEAR(player["position"][1].get<float>(), 0.0f, 0.05f);
+}
