@@ -761,9 +761,9 @@ void PhysicsSystem::SendToObjects(Collider& receiver, const Ref<Collider>& other
     const CallbackBit bit = trigger ? kCbOnTriggerEnter : kCbOnCollisionEnter;
     const Ref<SceneObject> body = receiver.body_ ? &receiver.body_->gameObject() : nullptr;
     auto send = [&](SceneObject& o) {
-        const auto& comps = o.components();
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            Component* c = comps[i].get();
+        const Ref<SceneObject> alive(&o); // a callback may destroy the object or load a scene
+        for (std::size_t i = 0; alive && i < o.components().size(); ++i) {
+            Component* c = o.components()[i].get();
             if (c->IsDestroyed() || !c->Type().Has(bit)) continue;
             Collider* target = other.Get();
             if (!target) return;
@@ -977,7 +977,7 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
         return ClosestConvexResultCallback::needsCollision(proxy) && filter.Object(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        // A sphere that starts inside a collider does not hit it.
+        // Bullet reports some shapes the sphere starts inside (a capsule, for one) at fraction 0.
         if (r.m_hitFraction <= 0) return m_closestHitFraction;
         Collider* c = PhysicsSystem::ColliderOf(r.m_hitCollisionObject, ChildIndexOf(r.m_localShapeInfo));
         if (!c || !filter.Admit(*c)) return m_closestHitFraction;

@@ -10,8 +10,23 @@ using namespace physics_test;
 
 namespace {
 
+// Runs a test's action in the first contact callback of the frame, then only records.
+class Hook : public Component {
+    TRIFORM_COMPONENT(Hook, Component)
+public:
+    void OnCollisionEnter(const Collision& c) override {
+        heard.push_back(gameObject().name() + ":" + c.collider->gameObject().name());
+        if (action) std::exchange(action, nullptr)(*this, c);
+    }
+    static inline std::vector<std::string> heard;
+    static inline std::function<void(Hook&, const Collision&)> action;
+};
+
 struct Registered {
-    Registered() { RegisterOnce(); }
+    Registered() {
+        RegisterOnce();
+        TypeRegistry::Register<Hook>();
+    }
 } registered;
 
 using Names = std::vector<std::string>;
@@ -177,6 +192,38 @@ TEST(PhysicsLifecycle, ColliderLeavingTheSimulationLeavesQueriesAndContacts) {
             EXPECT_TRUE(Physics::Raycast({5, 5, 5}, {0, -1, 0}, 10));
             EXPECT_EQ(Sys(w).ObjectCount(), objects);
         }
+    }
+}
+
+TEST(PhysicsLifecycle, CallbacksMayTearDownWhatTheyTouch) {
+    struct Case {
+        const char* name;
+        std::function<void(Hook&, const Collision&)> action;
+        int objectsAfter; // in the simulation after; -1: depends on which side heard first
+    };
+    const std::vector<Case> cases = {
+        {"load a scene now", [](Hook& h, const Collision&) {
+             h.gameObject().world().scenes().LoadNowFromText(
+                 SceneText(R"({"name": "Ball", "components": [{"type": "SphereCollider"}]})"), "next.json");
+         }, 1},
+        {"destroy both objects", [](Hook& h, const Collision& c) {
+             h.gameObject().world().Destroy(&c.collider->gameObject());
+             h.gameObject().world().Destroy(&h.gameObject());
+         }, 0},
+        {"deactivate the other", [](Hook&, const Collision& c) { c.collider->gameObject().SetActive(false); }, 1},
+        {"disable own collider", [](Hook& h, const Collision&) { h.gameObject().GetComponent<Collider>()->SetEnabled(false); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}, {"type": "Hook"}]},
+            {"name": "Box", "position": [0, 1, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "Hook"}]})")));
+        Hook::heard.clear();
+        Hook::action = c.action;
+        w.Step(60);
+        EXPECT_EQ(Hook::heard.size(), 1u) << "the other side left before its turn";
+        if (c.objectsAfter >= 0) EXPECT_EQ(Sys(w).ObjectCount(), c.objectsAfter);
+        Hook::action = nullptr;
     }
 }
 

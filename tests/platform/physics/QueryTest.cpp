@@ -98,6 +98,8 @@ TEST(PhysicsQuery, SphereCastHitsWallAndOverlapFindsWhatTouches) {
     EXPECT_EQ(hit.collider->gameObject().name(), "Pole");
     EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 1.0f, {0, 0, 1}, hit, 0.5f)) << "short of the pole";
     EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, -1}, hit, 20, LayerMask::Of(0)));
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 5}, 0.5f, {0, 0, -1}, hit, 20));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Other") << "the wall it starts inside is passed over";
 
     auto names = [](const std::vector<Collider*>& cs) {
         std::vector<std::string> out;
@@ -109,6 +111,13 @@ TEST(PhysicsQuery, SphereCastHitsWallAndOverlapFindsWhatTouches) {
     EXPECT_EQ(names(Physics::OverlapSphere({0.5f, 0, 0}, 2.6f)), (std::vector<std::string>{"Other", "Pole"}));
     EXPECT_EQ(names(Physics::OverlapSphere({0.5f, 0, 0}, 2.6f, ~LayerMask::Of(4))), std::vector<std::string>{"Pole"});
     EXPECT_TRUE(Physics::OverlapSphere({0, 0, 3.8f}, 0.2f).empty()) << "a gap of 0.5";
+
+    // Likewise a capsule: a headroom check from inside a character's own capsule sees the beam above.
+    ASSERT_TRUE(w.Load(SceneText(R"({"name": "Robot", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]},
+        {"name": "Beam", "position": [0, 2.5, 0], "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]})")));
+    ASSERT_TRUE(Physics::SphereCast({0, 0.15f, 0}, 0.15f, {0, 1, 0}, hit, 3));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Beam");
+    EXPECT_NEAR(hit.distance, 2.4f - 0.3f, 0.01f);
 }
 
 TEST(PhysicsShape, CapsuleHeightChangedAtRunTimeChangesWhatRaysHit) {
