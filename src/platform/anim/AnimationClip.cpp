@@ -1,6 +1,7 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/anim/AssetReader.h"
 
@@ -74,9 +75,21 @@ bool ReadRotationKeys(Reader& r, const Json& j, const std::string& place, float 
             if (!(len > 1e-6f)) return r.Fail(at, "a zero quaternion is no rotation");
             q /= len;
         }
+        // q and -q are the same turn: keep neighbours on one side so the path is the short one.
+        if (!out.empty() && glm::dot(out.back().value, q) < 0) q = -q;
         out.push_back({t, q});
     }
     return true;
+}
+
+void ComputeArcs(AnimCurve& c) {
+    c.arcs.clear();
+    for (std::size_t i = 0; i + 1 < c.rotation.size(); ++i) {
+        const float cosine = std::clamp(glm::dot(c.rotation[i].value, c.rotation[i + 1].value), -1.0f, 1.0f);
+        const float angle = std::acos(cosine);
+        const float sine = std::sin(angle);
+        c.arcs.push_back(sine > 1e-4f ? Vec3(angle, cosine / sine, 1.0f / sine) : Vec3(0));
+    }
 }
 
 bool ReadEvent(Reader& r, const Json& j, const std::string& place, float length, AnimEvent& e) {
@@ -122,10 +135,16 @@ Vec3 AnimationClip::Sample(const std::vector<AnimKey<Vec3>>& keys, float time) {
     return glm::mix(keys[i].value, keys[i + 1].value, Fraction(keys[i], keys[i + 1], time));
 }
 
-Quat AnimationClip::Sample(const std::vector<AnimKey<Quat>>& keys, float time) {
+Quat AnimationClip::SampleRotation(const AnimCurve& curve, float time) {
+    const auto& keys = curve.rotation;
     const std::size_t i = KeyBefore(keys, time);
     if (i + 1 >= keys.size()) return keys[i].value;
-    return glm::slerp(keys[i].value, keys[i + 1].value, Fraction(keys[i], keys[i + 1], time));
+    const float f = Fraction(keys[i], keys[i + 1], time);
+    const Vec3 arc = curve.arcs[i];
+    if (arc.z == 0) return glm::normalize(keys[i].value + (keys[i + 1].value - keys[i].value) * f);
+    // slerp = (sin((1-f)a) q0 + sin(f a) q1) / sin(a), with sin((1-f)a) = sin a cos fa - cos a sin fa.
+    const float s = std::sin(arc.x * f), c = std::cos(arc.x * f);
+    return keys[i].value * (c - arc.y * s) + keys[i + 1].value * (s * arc.z);
 }
 
 RootDelta AnimationClip::RootPose(float time) const {
@@ -174,6 +193,7 @@ std::shared_ptr<const AnimationClip> ParseClip(const Json& doc, std::string file
                 return nullptr;
             if (auto s = v.find("scale"); s != v.end() && !ReadVec3Keys(r, *s, Key(place, "scale"), clip->length, c.scale))
                 return nullptr;
+            ComputeArcs(c);
         }
     }
 

@@ -24,8 +24,11 @@ struct AnimKey {
 struct AnimCurve {
     std::string path;
     std::vector<AnimKey<Vec3>> position; // linear
-    std::vector<AnimKey<Quat>> rotation; // spherical
+    std::vector<AnimKey<Quat>> rotation; // spherical; each key on the same side as the one before
     std::vector<AnimKey<Vec3>> scale;    // linear
+    // Per rotation segment (key i to i+1): its angle, cot and 1/sin, so a sample costs one
+    // sincos; 1/sin is 0 where the keys are too close for the division.
+    std::vector<Vec3> arcs;
 };
 
 // The root's pose over the clip, in the frame the clip starts in: position and accumulated yaw
@@ -62,7 +65,7 @@ public:
     std::vector<AnimEvent> events; // by time
 
     static Vec3 Sample(const std::vector<AnimKey<Vec3>>& keys, float time);
-    static Quat Sample(const std::vector<AnimKey<Quat>>& keys, float time);
+    static Quat SampleRotation(const AnimCurve& curve, float time);
     RootDelta RootPose(float time) const; // the track at `time`, relative to the clip's start frame
     // Root movement from `from` to `to` seconds within one pass (from <= to).
     RootDelta RootMotion(float from, float to) const;

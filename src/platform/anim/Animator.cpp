@@ -132,7 +132,6 @@ void Animator::Build() {
     behaviourStart_.clear();
     params_.clear();
     layers_.clear();
-    startPending_ = false;
     deltaPosition_ = Vec3(0);
     deltaRotation_ = QuatIdentity();
     if (!ctrl_) {
@@ -172,7 +171,6 @@ void Animator::Build() {
     events_.reserve(32);
     Bind();
     // The default states are entered on the first evaluation, when the whole scene is awake.
-    startPending_ = true;
     const unsigned epoch = epoch_;
     ++busy_;
     for (auto& b : behaviours_) {
@@ -227,9 +225,9 @@ void Animator::Bind() {
     accum_.assign(clipPaths, Accum{});
 }
 
-bool Animator::Alive(unsigned epoch) const {
-    return epoch == epoch_ && !IsDestroyed() && !gameObject().IsDestroyed() && isActiveAndEnabled();
-}
+bool Animator::Alive(unsigned epoch) const { return epoch == epoch_ && !IsDestroyed() && !gameObject().IsDestroyed(); }
+
+bool Animator::Running(unsigned epoch) const { return Alive(epoch) && systemSlot_ >= 0; }
 
 const AnimState& Animator::StateOf(int layer, int state) const {
     return ctrl_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(state)];
@@ -361,8 +359,9 @@ void Animator::EnterState(int layer, int state, double normalizedTime, float dur
     LayerRun& L = layers_[static_cast<std::size_t>(layer)];
     const unsigned epoch = epoch_;
     const unsigned changes = ++L.changes;
-    // Each state hears one exit for its one enter: a state faded out of already had its exit.
-    Callback(layer, L.current, kExit);
+    // Each state hears one exit for its one enter: a state faded out of already had its exit,
+    // and a default state played over before the first frame never had its enter.
+    if (L.entered) Callback(layer, L.current, kExit);
     if (!Alive(epoch) || L.changes != changes) return; // a behaviour moved the layer on itself
     if (duration > 0) {
         L.source = L.current;
@@ -380,6 +379,7 @@ void Animator::EnterState(int layer, int state, double normalizedTime, float dur
     const AnimState& s = StateOf(layer, state);
     BlendWeights(s.motion, weightScratch_.data());
     p.length = MotionLength(s.motion, weightScratch_.data());
+    L.entered = true;
     Callback(layer, L.current, kEnter);
 }
 
@@ -389,7 +389,6 @@ void Animator::Play(NameId state, int layer, float normalizedTime) {
     const int s = ctrl_ ? ctrl_->State(layer, state) : -1;
     if (s < 0) return Warn(state, "layer " + std::to_string(layer) + " has no state");
     ++busy_;
-    startPending_ = false; // an explicit state replaces the default's entry
     EnterState(layer, s, normalizedTime, 0);
     EndBusy();
 }
@@ -400,7 +399,6 @@ void Animator::CrossFade(NameId state, float duration, int layer) {
     const int s = ctrl_ ? ctrl_->State(layer, state) : -1;
     if (s < 0) return Warn(state, "layer " + std::to_string(layer) + " has no state");
     ++busy_;
-    startPending_ = false;
     // A fade under way is cut: its source already exited, and the state faded into becomes the source.
     layers_[static_cast<std::size_t>(layer)].inTransition = false;
     EnterState(layer, s, 0, std::isfinite(duration) ? std::max(duration, 0.0f) : 0.0f);
@@ -620,7 +618,7 @@ void Animator::EvaluateLayer(int layer, float dt) {
         if (take) {
             ConsumeTriggers(*take);
             EnterState(layer, take->to, 0, take->duration);
-            if (!Alive(epoch)) return;
+            if (!Running(epoch)) return;
         }
     }
     Callback(layer, L.current, kUpdate);
@@ -649,7 +647,7 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
                 a.wPosition += cw;
             }
             if (!curve.rotation.empty()) {
-                Quat q = AnimationClip::Sample(curve.rotation, t);
+                Quat q = AnimationClip::SampleRotation(curve, t);
                 // q and -q are the same turn; sum them on one side or they cancel out.
                 if (a.wRotation > 0 && glm::dot(q, a.rotation) < 0) q = -q;
                 a.rotation += q * cw;
@@ -678,21 +676,33 @@ void Animator::SamplePose() {
         for (std::size_t b = 0; b < paths; ++b) {
             const Accum& a = accum_[b];
             Pose& p = pose_[b];
-            if (a.wPosition > 0) p.position = glm::mix(p.position, a.position / a.wPosition, std::min(1.0f, lw * a.wPosition));
+            // Mostly a layer covers a bone fully: then its pose simply replaces the one below.
+            if (a.wPosition > 0) {
+                const Vec3 v = a.position / a.wPosition;
+                const float f = lw * a.wPosition;
+                p.position = f >= 1 ? v : glm::mix(p.position, v, f);
+            }
             if (a.wRotation > 0) {
                 const float len = glm::length(a.rotation);
-                if (len > 1e-6f) p.rotation = glm::slerp(p.rotation, a.rotation / len, std::min(1.0f, lw * a.wRotation));
+                const float f = lw * a.wRotation;
+                if (len > 1e-6f) p.rotation = f >= 1 ? a.rotation / len : glm::slerp(p.rotation, a.rotation / len, f);
             }
-            if (a.wScale > 0) p.scale = glm::mix(p.scale, a.scale / a.wScale, std::min(1.0f, lw * a.wScale));
+            if (a.wScale > 0) {
+                const Vec3 v = a.scale / a.wScale;
+                const float f = lw * a.wScale;
+                p.scale = f >= 1 ? v : glm::mix(p.scale, v, f);
+            }
         }
     }
+    // Unchanged channels are left alone: every write dirties the subtree's world poses.
     for (std::size_t b = 0; b < bones_.size(); ++b) {
         SceneObject* o = bones_[b].Get();
         if (!o) continue;
         Transform& t = o->transform();
-        t.SetLocalPosition(pose_[b].position);
-        t.SetLocalRotation(pose_[b].rotation);
-        t.SetLocalScale(pose_[b].scale);
+        const Pose& p = pose_[b];
+        if (t.localPosition() != p.position) t.SetLocalPosition(p.position);
+        if (t.localRotation() != p.rotation) t.SetLocalRotation(p.rotation);
+        if (t.localScale() != p.scale) t.SetLocalScale(p.scale);
     }
 }
 
@@ -710,7 +720,7 @@ void Animator::ApplyRootMotion(const RootDelta& local) {
         if (c->IsDestroyed() || !c->enabled() || !c->Type().Has(kCbOnAnimatorMove)) continue;
         handled = true;
         c->OnAnimatorMove();
-        if (!Alive(epoch)) return;
+        if (!Running(epoch)) return;
     }
     if (handled || (local.position == Vec3(0) && local.yaw == 0)) return;
     t.SetPositionAndRotation(t.position() + deltaPosition_, glm::normalize(deltaRotation_ * rotation));
@@ -724,7 +734,7 @@ void Animator::RunIK() {
             Component* c = o.components()[i].get();
             if (c->IsDestroyed() || !c->enabled() || !c->Type().Has(kCbOnAnimatorIK)) continue;
             c->OnAnimatorIK(l);
-            if (!Alive(epoch)) return;
+            if (!Running(epoch)) return;
         }
     // The spine carries the shoulders: turn it before the arms reach.
     if (lookWeight_ > 0) {
@@ -777,27 +787,27 @@ void Animator::Evaluate(float dt) {
     if (!std::isfinite(step) || step < 0) step = 0;
 
     bool alive = true;
-    if (startPending_) {
-        startPending_ = false;
-        for (int l = 0; l < layerCount() && alive; ++l) {
-            Callback(l, layers_[static_cast<std::size_t>(l)].current, kEnter);
-            alive = Alive(epoch);
-        }
+    for (int l = 0; l < layerCount() && alive; ++l) {
+        LayerRun& L = layers_[static_cast<std::size_t>(l)];
+        if (L.entered) continue;
+        L.entered = true;
+        Callback(l, L.current, kEnter);
+        alive = Running(epoch);
     }
     // Frozen (time scale or speed 0): nothing moves on; the pose still shows a state just played.
     if (step > 0)
         for (int l = 0; l < layerCount() && alive; ++l) {
             EvaluateLayer(l, step);
-            alive = Alive(epoch);
+            alive = Running(epoch);
         }
     if (alive) SamplePose();
     for (std::size_t i = 0; i < events_.size() && alive; ++i) {
         const AnimEvent& e = *events_[i].event;
         gameObject().SendMessage(e.message, e.arg.View());
-        alive = Alive(epoch);
+        alive = Running(epoch);
     }
     if (alive) ApplyRootMotion(rootAccum_);
-    if (alive && Alive(epoch)) RunIK();
+    if (alive && Running(epoch)) RunIK();
     EndBusy();
 }
 

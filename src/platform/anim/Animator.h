@@ -126,6 +126,7 @@ private:
         float fadeElapsed = 0;
         float fadeDuration = 0;
         unsigned changes = 0; // state changes, to notice one made by a behaviour mid-change
+        bool entered = false; // the current state heard its enter (the default's waits for the first frame)
     };
     struct ParamValue {
         float f = 0;
@@ -162,7 +163,8 @@ private:
     void EndBusy();
     void Evaluate(float dt);
     void EvaluateLayer(int layer, float dt);
-    bool Alive(unsigned epoch) const;
+    bool Alive(unsigned epoch) const;   // same controller, not destroyed
+    bool Running(unsigned epoch) const; // and still evaluated (enabled, on an active object)
     void Advance(int layer, Playback& p, float dt, bool collectRoot, float weight);
     void EnterState(int layer, int state, double normalizedTime, float duration);
     void Callback(int layer, const Playback& p, int which);
@@ -186,7 +188,6 @@ private:
     int systemSlot_ = -1;
     unsigned epoch_ = 0; // bumped whenever the controller is replaced
     int busy_ = 0;       // evaluating or inside a behaviour: rebuilding waits until it is over
-    bool startPending_ = false;
     bool pendingRebind_ = false;
     bool hasPendingController_ = false;
     AnimatorControllerRef pendingController_;

@@ -288,14 +288,17 @@ TEST_F(AnimClip, KeyframesInterpolateLinearlyAndSpherically) {
     Write("anim/s.clip.json", R"({"name": "Swing", "length": 1, "loop": true, "curves": {"Bone": {
         "position": [[0, 0, 0, 0], [1, 2, 0, 0]],
         "rotation": [[0, 0, 0, 0], [1, 0, 90, 0]],
-        "scale": [[0, 1, 1, 1], [0.5, 3, 1, 1]]}}})");
+        "scale": [[0, 1, 1, 1], [0.5, 3, 1, 1]]},
+      "Arm": {"rotation": [[0, 0, 170, 0], [0.5, 0, -170, 0], [1, 0, 170, 0]]}}})");
     Write("anim/c.controller.json", kOneState);
-    ASSERT_TRUE(LoadRobot("anim/c.controller.json"));
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json", "", "", R"({"name": "Arm"})"));
     w.Step(15); // 0.25 s
     const Transform& bone = w.world.Find("Robot/Bone")->transform();
     ExpectNear(bone.localPosition(), {0.5f, 0, 0}, 1e-4f);
     EXPECT_NEAR(bone.localEulerAngles().y, 22.5f, 0.01f);
     ExpectNear(bone.localScale(), {2, 1, 1}, 1e-4f);
+    // Keys given as Euler angles past half a turn still take the short way: halfway from 170 to -170 is 180.
+    EXPECT_NEAR(w.world.Find("Robot/Arm")->transform().localEulerAngles().y, 180, 0.01f);
 }
 
 TEST_F(AnimClip, DampedFloatApproachesWithoutOvershootAtAnyFrameRate) {

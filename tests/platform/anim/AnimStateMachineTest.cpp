@@ -29,8 +29,20 @@ private:
     }
 };
 
+// Plays a state from Start, before the animator's first frame.
+class Starter : public Component {
+    TRIFORM_COMPONENT(Starter, Component)
+public:
+    std::string state;
+    void Start() override { gameObject().GetComponent<Animator>()->Play(state); }
+    static void Describe(TypeBuilder<Starter>& t) { t.Field("state", &Starter::state); }
+};
+
 struct Registered {
-    Registered() { BehaviourRegistry::Register<Recorder>(); }
+    Registered() {
+        BehaviourRegistry::Register<Recorder>();
+        TypeRegistry::Register<Starter>();
+    }
 } registered;
 
 std::vector<std::string> Without(const std::vector<std::string>& calls, std::string_view suffix) {
@@ -220,6 +232,17 @@ TEST_F(AnimStateMachine, BehavioursHearExitOfTheOldStateBeforeEnterOfTheNew) {
             EXPECT_EQ(state, current) << "stray " << c;
         }
     }
+}
+
+TEST_F(AnimStateMachine, StatePlayedBeforeTheFirstFrameReplacesTheDefault) {
+    Write("anim/c.controller.json", R"({"layers": [{"name": "Base", "states": [
+          {"name": "Idle", "behaviours": [{"type": "Recorder", "label": "Idle"}]},
+          {"name": "Attack", "behaviours": [{"type": "Recorder", "label": "Attack"}]}]}]})");
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json", "", R"({"type": "Starter", "state": "Attack"})"));
+    w.Step(2);
+    // The default never started, so it has nothing to exit.
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"Idle.created", "Attack.created", "Attack.enter", "Attack.update",
+                                                "Attack.update"}));
 }
 
 TEST_F(AnimStateMachine, EveryAnimatorHasItsOwnBehaviours) {
