@@ -97,10 +97,10 @@ struct Dispatcher final : btCollisionDispatcher {
 
 struct PhysicsSystem::Bullet {
     btDefaultCollisionConfiguration config;
+    PairFilter filter;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    PairFilter filter;
     btDiscreteDynamicsWorld world;
 
     explicit Bullet(const PhysicsSystem* s)
@@ -113,6 +113,8 @@ struct PhysicsSystem::Bullet {
         // We update the boxes of what we move ourselves; sleeping and static objects stay put.
         world.setForceUpdateAllAabbs(false);
     }
+    // The pair cache keeps a pointer to the filter: unhook it before anything goes.
+    ~Bullet() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
 };
 
 // ---- lifetime ------------------------------------------------------------------------------
