@@ -8,10 +8,13 @@ using namespace engine;
 
 namespace {
 
+int gCreated = 0;
+
 class Strict : public StateMachineBehaviour {
     TRIFORM_BEHAVIOUR(Strict)
 public:
     int hits = 0;
+    void OnCreated(Animator&) override { ++gCreated; }
     static void Describe(TypeBuilder<Strict>& t) { t.Field("hits", &Strict::hits); }
 };
 
@@ -153,6 +156,13 @@ TEST_F(AnimAsset, AnimatorAddedInCodeTakesItsControllerLater) {
     EXPECT_EQ(o->transform().Find("Bone")->localPosition(), Vec3(1, 0, 0));
     EXPECT_FALSE(AnimAssets::LoadController("anim/none.controller.json"));
     EXPECT_EQ(w.log.Count(LogLevel::Error, "anim/none.controller.json"), 1);
+
+    // Disabled, it still makes every behaviour of the new controller.
+    Write("anim/b.controller.json", Controller(R"([{"name": "A", "behaviours": [{"type": "Strict"}, {"type": "Strict"}]}])"));
+    a->SetEnabled(false);
+    gCreated = 0;
+    a->SetController(AnimAssets::LoadController("anim/b.controller.json"));
+    EXPECT_EQ(gCreated, 2);
 }
 
 TEST(AnimFixtureAssets, ShippedTestAssetsLoad) {
