@@ -65,7 +65,9 @@ public:
     void SetSiblingIndex(int index);
     void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
-    // Bumped on every change of this transform's world pose; renderers and bodies sync on it.
+    // Changes whenever this transform's world pose may have changed since the pose was last read
+    // (reading it is what re-arms the bump for moves of ancestors). Renderers and bodies sync on it:
+    // read the pose, then remember the version.
     unsigned long long version() const { return version_; }
 
 private:

@@ -394,8 +394,8 @@ void World::DestroyNow(SceneObject& root) {
             if (c.awoken_ && c.type_->Has(kCbOnDestroy)) c.OnDestroy();
             c.awoken_ = false;
         }
-    for (WorldSystem* s : systems_)
-        for (SceneObject* o : tree) s->OnObjectDestroyed(*o);
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        for (SceneObject* o : tree) systems_[i]->OnObjectDestroyed(*o);
 
     if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
     else if (root.scene_) std::erase(root.scene_->roots_, &root);
@@ -494,6 +494,7 @@ void World::Compact() {
     listsDirty_ = false;
 }
 
+// Systems are walked by index: a callback inside one may make the first instance of another.
 void World::Step(float realDt) {
     Clock& k = clock_;
     k.unscaledDeltaTime = realDt;
@@ -502,7 +503,7 @@ void World::Step(float realDt) {
     k.time += k.deltaTime;
     ++k.frameCount;
 
-    for (WorldSystem* s : systems_) s->BeginFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
     RunStarts();
 
     k.fixedAccumulator += std::min(k.deltaTime, k.maximumDeltaTime);
@@ -513,7 +514,7 @@ void World::Step(float realDt) {
         k.inFixedStep = true;
         k.deltaTime = k.fixedDeltaTime;
         RunList(kFixedList, &Component::FixedUpdate);
-        for (WorldSystem* s : systems_) s->FixedStep(k.fixedDeltaTime);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(k.fixedDeltaTime);
         k.inFixedStep = false;
         k.deltaTime = frameDelta;
         RunStarts();
@@ -523,15 +524,15 @@ void World::Step(float realDt) {
     RunList(kUpdateList, &Component::Update);
     RunSequences();
     RunScheduled();
-    for (WorldSystem* s : systems_) s->Animate(k.deltaTime);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate(k.deltaTime);
     RunList(kLateList, &Component::LateUpdate);
-    for (WorldSystem* s : systems_) s->Draw();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
 
     FlushDestroyed();
     sceneManager_->EndOfFrame();
     FlushDestroyed();
     Compact();
-    for (WorldSystem* s : systems_) s->EndFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
 }
 
 } // namespace engine

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "combat/ThirdPersonCharacter.h"
+#include "combat/ThirdPersonUserControl.h"
+
+using namespace engine;
+
+namespace {
+
+struct Robot {
+    GameFixture f;
+    SceneObject* player = nullptr;
+    ThirdPersonCharacter* character = nullptr;
+    ThirdPersonUserControl* control = nullptr;
+    Rigidbody* body = nullptr;
+    Animator* animator = nullptr;
+
+    Robot() {
+        EXPECT_TRUE(f.StartAt("LocomotionTest"));
+        player = f.w.world.Find("Player");
+        character = player->GetComponent<ThirdPersonCharacter>();
+        control = player->GetComponent<ThirdPersonUserControl>();
+        body = player->GetComponent<Rigidbody>();
+        animator = player->GetComponent<Animator>();
+        f.w.Step(30); // settle on the ground
+    }
+    Vec3 Position() const { return player->transform().position(); }
+};
+
+} // namespace
+
+TEST(Locomotion, WalksTurnsJumpsAndLandsUnderTheStick) {
+    Robot r;
+    ASSERT_TRUE(r.character->m_IsGrounded);
+    const Vec3 start = r.Position();
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(120);
+    EXPECT_GT(r.Position().z - start.z, 3.0f); // the run clip's root motion carries it forward
+    EXPECT_NEAR(r.Position().x, start.x, 0.2f);
+
+    r.f.input.SetAxis("Horizontal", 1);
+    r.f.w.Step(40);
+    const float yaw = r.player->transform().eulerAngles().y;
+    EXPECT_GT(yaw, 30.0f);
+    EXPECT_LT(yaw, 180.0f); // turned right
+    r.f.input.SetAxis("Horizontal", 0);
+    r.f.input.SetAxis("Vertical", 0);
+    r.f.w.Step(30);
+
+    r.f.input.SetButton("Jump", true);
+    r.f.w.Step(1);
+    r.f.input.SetButton("Jump", false);
+    r.f.w.Step(10);
+    EXPECT_FALSE(r.character->m_IsGrounded);
+    EXPECT_GT(r.Position().y, 0.5f);
+    r.f.w.Step(120);
+    EXPECT_TRUE(r.character->m_IsGrounded) << r.Position().x << " " << r.Position().y << " " << r.Position().z;
+    EXPECT_NEAR(r.Position().y, 0.0f, 0.05f);
+}
+
+TEST(Locomotion, MovementRelativeToTheCameraOrTheWorld) {
+    Robot r;
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(2); // at least one physics step
+    // The camera rig looks along +z: forward is +z flattened.
+    EXPECT_NEAR(r.control->m_Move.z, 1.0f, 1e-3f);
+    r.f.input.SetAxis("Vertical", 0);
+
+    r.control->m_Cam = nullptr;
+    r.f.input.SetAxis("Horizontal", 1);
+    r.f.w.Step(2);
+    EXPECT_NEAR(r.control->m_Move.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(r.control->m_Move.z, 0.0f, 1e-5f);
+}
+
+TEST(Locomotion, ShootingModeWalksForwardOnlyAndBacksOffReversed) {
+    Robot r;
+    r.control->takeHorizontalInput = false;
+    r.f.input.SetAxis("Horizontal", 1); // ignored
+    r.f.input.SetAxis("Vertical", -1);
+    r.f.w.Step(2);
+    EXPECT_NEAR(r.control->m_Move.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(r.control->m_Move.z, 0.6f, 1e-3f); // pulling back still means along the camera's forward
+    EXPECT_FLOAT_EQ(r.animator->speed, 0.8f);
+    const Vec3 start = r.Position();
+    r.f.w.Step(60);
+    // The clip walks forward, the body goes back at 0.7 of it.
+    EXPECT_LT(r.Position().z, start.z - 0.2f);
+}
+
+TEST(Locomotion, JumpOnlyFromGroundedButTheLungeAlways) {
+    Robot r;
+    // In the air the "Grounded" state is not playing: the press takes nothing off, but lunges.
+    r.player->transform().SetPosition({0, 6, 0});
+    r.f.w.Step(20);
+    ASSERT_FALSE(r.character->m_IsGrounded);
+    ASSERT_FALSE(r.animator->GetCurrentAnimatorStateInfo(0).IsName("Grounded"));
+    r.f.input.SetButton("Jump", true);
+    r.f.w.Step(3);
+    r.f.input.SetButton("Jump", false);
+    EXPECT_NEAR(r.body->velocity().z, 10.0f, 0.5f); // 500 as acceleration over one 0.02 s step
+    EXPECT_LT(r.body->velocity().y, 0.0f);         // still falling: no take-off
+}
+
+TEST(Locomotion, LongMovesAreNormalisedAndJumpLegHoldsInTheAir) {
+    Robot r;
+    r.character->Move({0, 0, 3}, false, false);
+    EXPECT_NEAR(r.character->m_ForwardAmount, 1.0f, 1e-4f);
+    r.character->Move({0, 0, 0.5f}, false, false);
+    EXPECT_NEAR(r.character->m_ForwardAmount, 0.5f, 1e-4f);
+
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(40);
+    r.f.input.SetButton("Jump", true);
+    r.f.w.Step(1);
+    r.f.input.SetButton("Jump", false);
+    r.f.w.Step(2);
+    ASSERT_FALSE(r.character->m_IsGrounded);
+    const float leg = r.animator->GetFloat("JumpLeg");
+    r.f.w.Step(10);
+    EXPECT_FLOAT_EQ(r.animator->GetFloat("JumpLeg"), leg);
+}
+
+TEST(Locomotion, CrouchUnderALowBeamStaysCrouched) {
+    Robot r;
+    const float standing = r.character->m_CapsuleHeight;
+    r.f.input.SetKey("C", true);
+    r.f.w.Step(2);
+    EXPECT_TRUE(r.character->m_Crouching);
+    EXPECT_NEAR(r.character->m_Capsule->height, standing * 0.5f, 1e-4f);
+    // Under the beam (bottom at 1.15) there is no headroom to stand.
+    r.player->transform().SetPosition({0, 0, 16});
+    r.f.w.Step(2);
+    r.f.input.SetKey("C", false);
+    r.f.w.Step(2);
+    EXPECT_TRUE(r.character->m_Crouching);
+    r.player->transform().SetPosition({0, 0, 0});
+    r.f.w.Step(3);
+    EXPECT_FALSE(r.character->m_Crouching);
+    EXPECT_NEAR(r.character->m_Capsule->height, standing, 1e-4f);
+}
