@@ -15,6 +15,7 @@ const NameId kOnGroundParam = InternName("OnGround");
 const NameId kJumpParam = InternName("Jump");
 const NameId kJumpLegParam = InternName("JumpLeg");
 const NameId kVertical = InternName("Vertical");
+const NameId kGroundedState = InternName("Grounded");
 
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal) {
     const float n2 = glm::dot(normal, normal);
@@ -74,7 +75,7 @@ void ThirdPersonCharacter::ApplyExtraTurnRotation() {
 }
 
 void ThirdPersonCharacter::HandleGroundedMovement(bool crouch, bool jump) {
-    if (!jump || crouch || !m_Animator || !m_Animator->GetCurrentAnimatorStateInfo(0).IsName("Grounded")) return;
+    if (!jump || crouch || !m_Animator || !m_Animator->GetCurrentAnimatorStateInfo(0).IsName(kGroundedState)) return;
     if (m_Rigidbody) {
         const Vec3 v = m_Rigidbody->velocity();
         m_Rigidbody->SetVelocity({v.x, m_JumpPower, v.z});

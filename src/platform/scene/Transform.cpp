@@ -15,19 +15,24 @@ void Transform::MarkDirty() {
     for (Transform* c : children_) c->MarkDirty();
 }
 
+// Setting the value a transform already has is no change: nothing below it needs a new pose.
 void Transform::SetLocalPosition(const Vec3& p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     dirty_ = false;
     MarkDirty();
 }
 
 void Transform::SetLocalRotation(const Quat& r) {
-    localRotation_ = glm::normalize(r);
+    const Quat n = glm::normalize(r);
+    if (n == localRotation_) return;
+    localRotation_ = n;
     dirty_ = false;
     MarkDirty();
 }
 
 void Transform::SetLocalScale(const Vec3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     dirty_ = false;
     MarkDirty();
