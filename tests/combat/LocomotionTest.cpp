@@ -26,6 +26,12 @@ struct Robot {
         f.w.Step(30); // settle on the ground
     }
     Vec3 Position() const { return player->transform().position(); }
+    // One press of the jump button, held for `frames` frames.
+    void PressJump(int frames = 1) {
+        f.input.SetButton("Jump", true);
+        f.w.Step(frames);
+        f.input.SetButton("Jump", false);
+    }
 };
 
 } // namespace
@@ -48,9 +54,7 @@ TEST(Locomotion, WalksTurnsJumpsAndLandsUnderTheStick) {
     r.f.input.SetAxis("Vertical", 0);
     r.f.w.Step(30);
 
-    r.f.input.SetButton("Jump", true);
-    r.f.w.Step(1);
-    r.f.input.SetButton("Jump", false);
+    r.PressJump();
     r.f.w.Step(10);
     EXPECT_FALSE(r.character->m_IsGrounded);
     EXPECT_GT(r.Position().y, 0.5f);
@@ -96,9 +100,7 @@ TEST(Locomotion, JumpOnlyFromGroundedButTheLungeAlways) {
     r.f.w.Step(20);
     ASSERT_FALSE(r.character->m_IsGrounded);
     ASSERT_FALSE(r.animator->GetCurrentAnimatorStateInfo(0).IsName("Grounded"));
-    r.f.input.SetButton("Jump", true);
-    r.f.w.Step(3);
-    r.f.input.SetButton("Jump", false);
+    r.PressJump(3);
     EXPECT_NEAR(r.body->velocity().z, 10.0f, 0.5f); // 500 as acceleration over one 0.02 s step
     EXPECT_LT(r.body->velocity().y, 0.0f);         // still falling: no take-off
 }
@@ -112,9 +114,7 @@ TEST(Locomotion, LongMovesAreNormalisedAndJumpLegHoldsInTheAir) {
 
     r.f.input.SetAxis("Vertical", 1);
     r.f.w.Step(40);
-    r.f.input.SetButton("Jump", true);
-    r.f.w.Step(1);
-    r.f.input.SetButton("Jump", false);
+    r.PressJump();
     r.f.w.Step(2);
     ASSERT_FALSE(r.character->m_IsGrounded);
     const float leg = r.animator->GetFloat("JumpLeg");
