@@ -1,6 +1,10 @@
 #include "frontend/FrontendTypes.h"
 
 #include "frontend/ConscentScene.h"
+#include "frontend/CountDown.h"
+#include "frontend/CursorLockHide.h"
+#include "frontend/DontDestroyAudio.h"
+#include "frontend/GameTutorial.h"
 #include "frontend/VLK_MainMenu.h"
 #include "frontend/VLK_SplashScreen.h"
 
@@ -8,4 +12,8 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<ConscentScene>();
     engine::TypeRegistry::Register<VLK_SplashScreen>();
     engine::TypeRegistry::Register<VLK_MainMenu>();
+    engine::TypeRegistry::Register<CountDown>();
+    engine::TypeRegistry::Register<GameTutorial>();
+    engine::TypeRegistry::Register<DontDestroyAudio>();
+    engine::TypeRegistry::Register<CursorLockHide>();
 }

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "core/LevelControllerBase.h"
+#include "frontend/CountDown.h"
+#include "frontend/GameTutorial.h"
+#include "platform/input/Cursor.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+using namespace engine;
+
+namespace {
+
+class TaskCounter : public LevelControllerBase {
+    TRIFORM_COMPONENT(TaskCounter, LevelControllerBase)
+public:
+    int checks = 0;
+    void OnLevelCheck(int) override { ++checks; }
+    void GameFail() override {}
+};
+
+struct Registered {
+    Registered() { TypeRegistry::Register<TaskCounter>(); }
+} registered;
+
+} // namespace
+
+TEST(CountDown, FillsInEqualStepsThenFreesTheButton) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Special", "components": [{"type": "Button"}]},
+        {"name": "Fill", "components": [{"type": "Image", "fillMethod": "Radial360", "enabled": false}]},
+        {"name": "Cool", "components": [{"type": "CountDown", "delay": 0.5, "FillImage": "@Fill", "SpecialButton": "@Special"}]}]})"));
+    auto* cd = f.w.world.FindObjectOfType<CountDown>();
+    auto* fill = f.w.world.Find("Fill")->GetComponent<Image>();
+    auto* button = f.w.world.Find("Special")->GetComponent<Button>();
+    f.w.Step();
+    cd->StartTimer(2);
+    EXPECT_TRUE(fill->enabled());
+    EXPECT_FALSE(button->interactable);
+    std::vector<float> fills;
+    for (int i = 0; i < 150 && !button->interactable; ++i) {
+        const float before = fill->fillAmount();
+        f.w.Step();
+        if (fill->fillAmount() != before && fill->enabled()) fills.push_back(fill->fillAmount());
+    }
+    EXPECT_EQ(fills, (std::vector<float>{0.25f, 0.5f, 0.75f}));
+    EXPECT_TRUE(button->interactable);
+    EXPECT_FALSE(fill->enabled());
+    EXPECT_FLOAT_EQ(fill->fillAmount(), 0.0f);
+    EXPECT_FLOAT_EQ(cd->CurrentTime, 0.0f);
+
+    cd->StartTimer(0); // nothing to wait for
+    EXPECT_TRUE(button->interactable);
+    EXPECT_FALSE(fill->enabled());
+}
+
+TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Level", "tag": "GameController", "components": [{"type": "TaskCounter"}]},
+        {"name": "Panel", "active": false},
+        {"name": "M1", "active": false}, {"name": "M2", "active": false}, {"name": "M3", "active": false},
+        {"name": "Tutorial", "components": [{"type": "GameTutorial", "Instruction": ["@M1", "@M2", "@M3"], "MsgPanel": "@Panel"}]}]})"));
+    auto* t = f.w.world.FindObjectOfType<GameTutorial>();
+    auto shown = [&](const char* name) { return f.w.world.Find(name) != nullptr; };
+    f.w.Step();
+    EXPECT_TRUE(shown("Panel") && shown("M1"));
+    EXPECT_EQ(t->x, 1);
+    t->ShowInstruction(2); // not the step being taught
+    EXPECT_TRUE(shown("M1"));
+    t->ShowInstruction(1);
+    t->ShowInstruction(1); // falls in the gap
+    EXPECT_FALSE(shown("M1") || shown("Panel"));
+    f.w.Step(185);
+    EXPECT_TRUE(shown("M2") && shown("Panel"));
+    t->ShowInstruction(2);
+    f.w.Step(185);
+    t->ShowInstruction(3);
+    f.w.Step(185);
+    auto* counter = f.w.world.FindObjectOfType<TaskCounter>();
+    EXPECT_EQ(counter->checks, 1);
+    EXPECT_FALSE(shown("M3") || shown("Panel"));
+}
+
+TEST(Presentation, MusicSurvivesLoadsAndTheCursorHides) {
+    GameFixture f;
+    const char* scene = R"({"scene": "S", "objects": [
+        {"name": "MainMenu-SFX", "components": [{"type": "AudioSource"}, {"type": "DontDestroyAudio"}]},
+        {"name": "Pointer", "components": [{"type": "CursorLockHide"}]}]})";
+    ASSERT_TRUE(f.w.Load(scene));
+    f.w.Step();
+    EXPECT_FALSE(Cursor::visible());
+    EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
+    ASSERT_TRUE(f.w.Load(scene)); // the old music object stays: two now
+    f.w.Step();
+    int copies = 0;
+    for (SceneObject* root : f.w.world.persistentScene().rootObjects()) copies += root->name() == "MainMenu-SFX";
+    EXPECT_EQ(copies, 2);
+    Cursor::SetVisible(true);
+    Cursor::SetLockState(CursorLockMode::None);
+}
