@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Reflect.h"
 #include "platform/services/IconAd.h"
 #include "platform/ui/UiTypes.h"
@@ -17,6 +18,7 @@ void RegisterPlatformTypes() {
     RegisterPhysicsTypes();
     RegisterAnimTypes();
     RegisterUiTypes();
+    RegisterRenderTypes();
 }
 
 } // namespace engine

@@ -1,0 +1,112 @@
+#include "platform/render/Material.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/Resources.h"
+
+namespace engine {
+
+namespace MaterialLibrary {
+
+namespace {
+std::mutex gMutex;
+std::map<std::string, std::shared_ptr<Material>, std::less<>> gMaterials;
+} // namespace
+
+std::shared_ptr<Material> Fallback() {
+    static const Material fallback = [] {
+        Material m;
+        m.name = "Default";
+        return m;
+    }();
+    // A fresh copy each time: code that edits a shared fallback must not recolour every other.
+    return std::make_shared<Material>(fallback);
+}
+
+std::shared_ptr<Material> Parse(const Json& json, std::string* error) {
+    auto fail = [&](std::string why) -> std::shared_ptr<Material> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!json.is_object()) return fail(std::string("expected a material object, got ") + json.type_name());
+    auto m = std::make_shared<Material>();
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "name") {
+            if (!it->is_string()) return fail("name: expected a string");
+            m->name = it->get<std::string>();
+        } else if (key == "color") {
+            ReadContext ctx;
+            if (!CodecFor<Color>().Read(&m->color, *it, ctx)) return fail("color: " + ctx.error);
+        } else if (key == "_MainTex") {
+            if (!it->is_string() && !it->is_null()) return fail("_MainTex: expected a resource path");
+            m->mainTexture = it->is_string() ? it->get<std::string>() : std::string();
+        } else {
+            return fail("unknown key \"" + key + "\" (name, color, _MainTex)");
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<Material> Get(std::string_view path) {
+    std::lock_guard lock(gMutex);
+    if (auto it = gMaterials.find(path); it != gMaterials.end()) return it->second;
+    std::shared_ptr<Material> m;
+    if (auto text = Resources::LoadText(path, kMaxMaterialFileBytes)) { // LoadText logs its own failure
+        std::string why;
+        auto json = ParseJson(*text, &why);
+        if (json) m = Parse(*json, &why);
+        if (!m) Log::Error(std::string(path) + ": " + why + "; using the default material");
+    }
+    if (!m) m = Fallback();
+    else if (m->name.empty()) m->name = std::string(path);
+    m->assetPath = std::string(path);
+    gMaterials.emplace(std::string(path), m);
+    return m;
+}
+
+void Clear() {
+    std::lock_guard lock(gMutex);
+    gMaterials.clear();
+}
+
+} // namespace MaterialLibrary
+
+namespace {
+struct MaterialCodec final : Codec {
+    bool Read(void* value, const Json& j, ReadContext& ctx) const override {
+        auto& out = *static_cast<std::shared_ptr<Material>*>(value);
+        if (j.is_null()) {
+            out = nullptr;
+            return true;
+        }
+        if (j.is_string()) {
+            out = MaterialLibrary::Get(j.get<std::string>());
+            return true;
+        }
+        std::string why;
+        out = MaterialLibrary::Parse(j, &why);
+        return out ? true : ctx.Fail("material: " + why);
+    }
+    Json Write(const void* value, const WriteContext& ctx) const override {
+        const auto& m = *static_cast<const std::shared_ptr<Material>*>(value);
+        if (!m) return nullptr;
+        if (!m->assetPath.empty()) return m->assetPath;
+        Json out = Json::object();
+        if (!m->name.empty()) out["name"] = m->name;
+        out["color"] = CodecFor<Color>().Write(&m->color, ctx);
+        if (!m->mainTexture.empty()) out["_MainTex"] = m->mainTexture;
+        return out;
+    }
+};
+} // namespace
+
+const Codec& CodecOf<std::shared_ptr<Material>>::Get() {
+    static const MaterialCodec codec;
+    return codec;
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// Materials: a colour and a main texture for the forward shader. Shared between renderers until
+// code asks a renderer for its own instance (MeshRenderer::material()).
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/math/Math.h"
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+
+class Material {
+public:
+    std::string name;
+    Color color{1, 1, 1, 1};     // "color": multiplies the texture
+    std::string mainTexture;     // "_MainTex": a resource path (PNG or JPEG), empty for none
+    std::string assetPath;       // the file it came from; empty for inline and instances
+
+};
+
+inline constexpr std::size_t kMaxMaterialFileBytes = 64u << 10;
+
+namespace MaterialLibrary {
+// assets/<path> (materials/red.json), loaded once and shared. A missing or malformed file logs
+// one [error] naming the file and the key, and gives the fallback material (white, no texture),
+// so the scene still loads.
+std::shared_ptr<Material> Get(std::string_view path);
+// {"name": "...", "color": [r,g,b(,a)] or "#rrggbb", "_MainTex": "textures/x.png"}; every key is
+// optional. Null with the reason in *error on a bad shape.
+std::shared_ptr<Material> Parse(const Json& json, std::string* error);
+std::shared_ptr<Material> Fallback();
+void Clear();
+} // namespace MaterialLibrary
+
+// A material slot in scene data: an asset path string, or an inline object in the material format.
+template <>
+struct CodecOf<std::shared_ptr<Material>> {
+    static const Codec& Get();
+};
+
+} // namespace engine
