@@ -368,6 +368,19 @@ void SdlInput::UpdateMouseButtons(VirtualInput& in) {
 }
 
 void SdlInput::UpdateGamepads(VirtualInput& in) {
+    // Every pad button is also the virtual button "gamepad:<name>", whatever the bindings say, so
+    // UI controls can bind to pad buttons directly ("gamepad:A").
+    static const auto kPadButtonNames = [] {
+        std::array<NameId, std::size_t(GamepadButton::Count)> ids{};
+        for (std::size_t b = 0; b < ids.size(); ++b)
+            ids[b] = InternName("gamepad:" + std::string(NameOf(GamepadButton(b))));
+        return ids;
+    }();
+    for (std::size_t b = 0; b < kPadButtonNames.size(); ++b) {
+        bool held = false;
+        for (const Pad& p : pads_) held = held || p.buttons[b];
+        in.SetButton(gamepad_, kPadButtonNames[b], held);
+    }
     // Several pads: a button is held by any, an axis reads the pad pushed furthest.
     for (const AxisBinding& a : bindings_.axes) {
         float v = 0.0f;

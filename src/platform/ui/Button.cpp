@@ -4,6 +4,7 @@
 
 #include "platform/services/Log.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/UiSystem.h"
 
 namespace engine {
 
@@ -35,11 +36,24 @@ bool Button::Click() {
     return true;
 }
 
-void Button::Awake() {
-    const auto empty = std::remove_if(keys.begin(), keys.end(), [](const std::string& k) { return k.empty(); });
-    if (empty == keys.end()) return;
-    Log::Error(gameObject().Path() + ": Button.keys: empty key name ignored");
-    keys.erase(empty, keys.end());
+Button::State Button::state() const {
+    if (!IsInteractable()) return State::Disabled;
+    const UiSystem* ui = UiSystem::Find(gameObject().world());
+    if (ui && ui->IsPressed(*this)) return State::Pressed;
+    if (ui && ui->IsHovered(*this)) return State::Highlighted;
+    return State::Normal;
 }
+
+void Button::SetKeys(std::vector<std::string> names) {
+    keys = std::move(names);
+    const auto empty = std::remove_if(keys.begin(), keys.end(), [](const std::string& k) { return k.empty(); });
+    if (empty != keys.end()) {
+        Log::Error(gameObject().Path() + ": Button.keys: empty key name ignored");
+        keys.erase(empty, keys.end());
+    }
+    keyIds_ = ResolveUiKeys(keys, gameObject().Path() + ": Button.keys");
+}
+
+void Button::Awake() { SetKeys(std::move(keys)); }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 
 #include "platform/scene/Reflect.h"
 #include "platform/ui/BoundAction.h"
+#include "platform/ui/UiKeys.h"
 
 namespace engine {
 
@@ -13,7 +14,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<BoundAction> onClick;
-    // Key binding names the input layer maps to a click ("Return", "gamepad:A").
+    // Key names that click it ("Return", "gamepad:A"); read in Awake, changed later with SetKeys.
+    // A key bound to several buttons clicks only the topmost of those active and interactable.
     std::vector<std::string> keys;
 
     Color normalColor{1, 1, 1, 1};
@@ -32,13 +34,22 @@ public:
     // button does not take clicks now; the caller decides what to log.
     bool Click();
 
-    // Drops empty key names with an error line: nothing could ever press them.
+    enum class State { Normal, Highlighted, Pressed, Disabled };
+    // For the drawer: Disabled when it takes no clicks, Pressed under the pointer that went down on
+    // it, Highlighted under a hovering mouse, else Normal.
+    State state() const;
+
+    void SetKeys(std::vector<std::string> names);
+    const std::vector<UiKey>& keyIds() const { return keyIds_; }
+
+    // Drops empty and unknown key names with an error line: nothing could ever press them.
     void Awake() override;
 
     static void Describe(TypeBuilder<Button>& t);
 
 private:
     std::vector<std::function<void()>> listeners_;
+    std::vector<UiKey> keyIds_;
 };
 
 } // namespace engine

@@ -4,11 +4,21 @@
 
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace engine {
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
     t.Field("sortingOrder", &Canvas::sortingOrder).Field("renderMode", &Canvas::renderMode);
+}
+
+void Canvas::Awake() { gameObject().world().System<UiSystem>(); }
+
+void Canvas::OnEnable() { gameObject().world().System<UiSystem>().AddCanvas(*this); }
+
+// Find, not System: while the world goes down its systems may be gone already.
+void Canvas::OnDisable() {
+    if (UiSystem* ui = UiSystem::Find(gameObject().world())) ui->RemoveCanvas(*this);
 }
 
 void Canvas::SetScreenSize(Vec2 pixels) {

@@ -25,6 +25,11 @@ public:
     Vec2 size() const;
     Rect rect() const;
 
+    // Brings in the UiSystem (first canvas) and lists this canvas with it while enabled.
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Describe(TypeBuilder<Canvas>& t);
 
 private:

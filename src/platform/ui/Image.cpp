@@ -11,6 +11,7 @@ void Image::Describe(TypeBuilder<Image>& t) {
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount_)
         .Field("preserveAspect", &Image::preserveAspect)
+        .Field("raycastTarget", &Image::raycastTarget)
         .Method("SetFillAmount", &Image::SetFillAmount);
 }
 

@@ -15,6 +15,7 @@ public:
     Color color;
     FillMethod fillMethod = FillMethod::None;
     bool preserveAspect = false;
+    bool raycastTarget = true; // catches pointers (UiSystem)
 
     // How much of the image shows under a fill method, 0..1 (loaded values are clamped too).
     float fillAmount() const;

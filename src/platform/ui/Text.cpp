@@ -9,6 +9,7 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .Field("alignment", &Text::alignment)
         .Field("wrap", &Text::wrap)
         .Field("bold", &Text::bold)
+        .Field("raycastTarget", &Text::raycastTarget)
         .Method("SetText", &Text::SetText);
 }
 

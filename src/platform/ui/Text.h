@@ -21,6 +21,7 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
     bool bold = false;
+    bool raycastTarget = false; // catches pointers (UiSystem); labels let them through to their button
 
     void SetText(std::string value) { text = std::move(value); }
 

@@ -5,10 +5,12 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/HoldButton.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/VirtualJoystick.h"
 
 namespace engine {
 
@@ -22,6 +24,8 @@ void RegisterUiTypes() {
     TypeRegistry::Register<Button>();
     TypeRegistry::Register<Slider>();
     TypeRegistry::Register<Dropdown>();
+    TypeRegistry::Register<HoldButton>();
+    TypeRegistry::Register<VirtualJoystick>();
 }
 
 } // namespace engine

@@ -1,0 +1,324 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/HoldButton.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/VirtualJoystick.h"
+
+namespace engine {
+namespace {
+
+template <class T>
+T* As(Component* c) {
+    return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr;
+}
+
+bool HasCanvasAbove(const SceneObject& object) {
+    for (const Transform* t = object.transform().parent(); t; t = t->parent())
+        if (t->gameObject().GetComponent<Canvas>()) return true;
+    return false;
+}
+
+} // namespace
+
+void UiSystem::LetGo(PointerRecord& rec) {
+    rec.down = false;
+    rec.pressed = nullptr;
+    rec.pressedKind = Kind::None;
+}
+
+UiSystem::UiSystem(World& world) : world_(world) {}
+
+UiSystem::~UiSystem() {
+    if (VirtualInput* in = VirtualInput::Current()) in->ReleaseSource(Source());
+}
+
+UiSystem* UiSystem::Find(World& world) {
+    for (WorldSystem* s : world.systems())
+        if (auto* ui = dynamic_cast<UiSystem*>(s)) return ui;
+    return nullptr;
+}
+
+InputSourceId UiSystem::Source() {
+    static const InputSourceId id = VirtualInput::RegisterSource("ui");
+    return id;
+}
+
+Vec2 UiSystem::ToCanvas(const Canvas& canvas, Vec2 windowPixels) {
+    // A screen-space canvas covers the window; going through the fraction of the window keeps this
+    // right even before the canvas was told the window size.
+    const Vec2 window = Display::WindowSize();
+    const Vec2 f{windowPixels.x / window.x, 1.0f - windowPixels.y / window.y};
+    return canvas.size() * f;
+}
+
+void UiSystem::AddCanvas(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+}
+
+void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
+
+bool UiSystem::EnsureAfterInput(const VirtualInput& input) {
+    const auto& systems = world_.systems();
+    const auto me = std::find(systems.begin(), systems.end(), this);
+    const auto in = std::find(systems.begin(), systems.end(), static_cast<const WorldSystem*>(&input));
+    if (me == systems.end() || in == systems.end() || in < me) return false;
+    const std::size_t slot = static_cast<std::size_t>(me - systems.begin());
+    world_.RemoveSystem(this);
+    world_.AddSystem(this);
+    // The frame walks systems by index and goes on at slot + 1: the one that slid into our slot
+    // would miss this frame's BeginFrame, so it gets it here. The walk reaches us again at the end.
+    world_.systems()[slot]->BeginFrame();
+    return true;
+}
+
+void UiSystem::BeginFrame() {
+    VirtualInput* input = VirtualInput::Current();
+    if (input && EnsureAfterInput(*input)) return;
+
+    window_ = Display::WindowSize();
+    Collect();
+    if (!input) return;
+
+    for (PointerRecord& t : touches_) t.used = false;
+    Route(mouse_, input->Mouse());
+    for (const TouchState& touch : input->Touches()) {
+        PointerRecord* rec = nullptr;
+        for (PointerRecord& t : touches_)
+            if (t.down && t.id == touch.id && !t.used) rec = &t;
+        if (!rec)
+            for (PointerRecord& t : touches_)
+                if (!t.down && !t.used) {
+                    t = PointerRecord{};
+                    t.id = touch.id;
+                    rec = &t;
+                    break;
+                }
+        if (!rec) continue;
+        rec->used = true;
+        Route(*rec, touch);
+    }
+    // A finger gone without a release (input reset): it lets go of what it held, no click.
+    for (PointerRecord& t : touches_)
+        if (!t.used && t.down) t = PointerRecord{};
+
+    ClickBoundKeys(*input);
+    FeedControls(*input);
+}
+
+void UiSystem::Collect() {
+    order_.clear();
+    targets_.clear();
+    buttons_.clear();
+    holds_.clear();
+    sticks_.clear();
+
+    // Bottom to top: sortingOrder, then the order canvases were enabled (file order in a scene).
+    // Insertion sort: stable, no allocation, and there are few canvases.
+    for (Canvas* c : canvases_) {
+        if (c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
+        const bool pointable = c->renderMode != Canvas::RenderMode::WorldSpace;
+        // The window is the screen of a screen-space canvas; layout and pointers then agree.
+        if (pointable) c->SetScreenSize(window_);
+        CanvasInfo info{c, c->size(), pointable};
+        auto at = order_.end();
+        while (at != order_.begin() && (at - 1)->canvas->sortingOrder > c->sortingOrder) --at;
+        order_.insert(at, info);
+    }
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        const Canvas& c = *order_[i].canvas;
+        Walk(c.gameObject(), Inherited{c.rect(), static_cast<int>(i), true, true, nullptr, Kind::None}, true);
+    }
+}
+
+void UiSystem::Walk(SceneObject& object, Inherited in, bool root) {
+    if (!object.activeInHierarchy()) return;
+    bool graphic = false;
+    Button* button = nullptr;
+    HoldButton* hold = nullptr;
+    VirtualJoystick* stick = nullptr;
+    for (const auto& owned : object.components()) {
+        Component* c = owned.get();
+        if (c->IsDestroyed()) continue;
+        if (auto* rt = As<RectTransform>(c)) {
+            if (!root) in.rect = rt->RectIn(in.rect); // the root canvas's rect is the canvas itself
+        } else if (auto* g = As<CanvasGroup>(c)) {
+            if (g->enabled()) {
+                in.blocks = in.blocks && g->blocksRaycasts;
+                in.interactable = in.interactable && g->interactable;
+            }
+        } else if (auto* image = As<Image>(c)) {
+            graphic = graphic || (image->enabled() && image->raycastTarget);
+        } else if (auto* text = As<Text>(c)) {
+            graphic = graphic || (text->enabled() && text->raycastTarget);
+        } else if (auto* b = As<Button>(c)) {
+            if (b->enabled()) button = b;
+        } else if (auto* h = As<HoldButton>(c)) {
+            if (h->enabled()) hold = h;
+        } else if (auto* s = As<VirtualJoystick>(c)) {
+            if (s->enabled()) stick = s;
+        }
+    }
+    // The nearest control at or above an element gets its pointer events.
+    if (button) {
+        buttons_.push_back(button);
+        in.control = button;
+        in.kind = Kind::Button;
+    }
+    if (hold) {
+        holds_.push_back({hold, in.interactable});
+        in.control = hold;
+        in.kind = Kind::Hold;
+    }
+    if (stick) {
+        sticks_.push_back({stick, in.rect, in.canvas, in.interactable});
+        in.control = stick;
+        in.kind = Kind::Stick;
+    }
+    if (graphic && in.blocks) targets_.push_back({&object, in.control, in.kind, in.rect, in.canvas});
+    for (Transform* child : object.transform().children()) Walk(child->gameObject(), in, false);
+}
+
+int UiSystem::HitIndex(Vec2 windowPixels) const {
+    const Vec2 f{windowPixels.x / window_.x, 1.0f - windowPixels.y / window_.y};
+    for (std::size_t i = targets_.size(); i-- > 0;) {
+        const Target& t = targets_[i];
+        const CanvasInfo& c = order_[t.canvas];
+        if (c.pointable && t.rect.Contains(c.size * f)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+SceneObject* UiSystem::Raycast(Vec2 windowPixels) const {
+    const int hit = HitIndex(windowPixels);
+    return hit < 0 ? nullptr : targets_[hit].object;
+}
+
+bool UiSystem::IsPressed(const Component& control) const {
+    auto pressing = [&](const PointerRecord& r) { return r.down && r.pressed == &control && r.over == &control; };
+    if (pressing(mouse_)) return true;
+    return std::any_of(touches_.begin(), touches_.end(), pressing);
+}
+
+bool UiSystem::IsHovered(const Component& control) const {
+    return mouse_.over == &control && (!mouse_.down || mouse_.pressed == &control);
+}
+
+void UiSystem::Route(PointerRecord& rec, const PointerState& s) {
+    rec.position = s.position;
+    const int hit = HitIndex(s.position);
+    rec.over = hit < 0 ? nullptr : targets_[hit].control;
+    // A press and a release in one frame are both seen, in the order they must have come.
+    const bool wasDown = rec.down;
+    if (wasDown && s.releasedThisFrame) Release(rec, hit);
+    if (s.pressedThisFrame) Press(rec, hit);
+    if (s.pressedThisFrame && s.releasedThisFrame && !s.down) Release(rec, hit);
+    if (!s.down && rec.down) LetGo(rec); // a release never seen: let go, no click
+}
+
+void UiSystem::Press(PointerRecord& rec, int hit) {
+    rec.down = true;
+    rec.pressed = hit < 0 ? nullptr : targets_[hit].control;
+    rec.pressedKind = hit < 0 ? Kind::None : targets_[hit].kind;
+}
+
+void UiSystem::Release(PointerRecord& rec, int hit) {
+    Component* pressed = rec.pressed.Get();
+    const Kind kind = rec.pressedKind;
+    LetGo(rec);
+    // A click is press and release on the same button; Click refuses one that takes none now.
+    if (kind == Kind::Button && pressed && hit >= 0 && targets_[hit].control == pressed)
+        static_cast<Button*>(pressed)->Click();
+}
+
+void UiSystem::ClickBoundKeys(const VirtualInput& input) {
+    // Decide every click before running any: a click may close a dialogue and so hand its key to
+    // the menu below in the same frame.
+    claimed_.clear();
+    keyClicks_.clear();
+    for (std::size_t i = buttons_.size(); i-- > 0;) {
+        Button* b = buttons_[i];
+        bool fire = false;
+        bool checked = false, interactable = false;
+        for (const UiKey& k : b->keyIds()) {
+            if (!UiKeyDown(input, k)) continue;
+            if (std::find(claimed_.begin(), claimed_.end(), k.id) != claimed_.end()) continue;
+            if (!checked) {
+                interactable = !b->IsDestroyed() && b->IsInteractable();
+                checked = true;
+            }
+            if (!interactable) break;
+            claimed_.push_back(k.id);
+            fire = true;
+        }
+        if (fire) keyClicks_.push_back(b);
+    }
+    for (Button* b : keyClicks_)
+        if (!b->IsDestroyed()) b->Click();
+}
+
+void UiSystem::FeedControls(VirtualInput& input) {
+    auto heldBy = [&](const Component* c) {
+        if (mouse_.down && mouse_.pressed == c) return &mouse_;
+        for (PointerRecord& t : touches_)
+            if (t.down && t.pressed == c) return &t;
+        return static_cast<PointerRecord*>(nullptr);
+    };
+
+    heldNow_.clear();
+    for (const Hold& h : holds_) {
+        HoldButton& hb = *h.hold;
+        bool held = false;
+        if (h.interactable && !hb.IsDestroyed()) {
+            held = heldBy(&hb) != nullptr;
+            for (const UiKey& k : hb.keyIds()) held = held || UiKeyHeld(input, k);
+        }
+        hb.held_ = held;
+        if (held && hb.buttonId() != 0 && std::find(heldNow_.begin(), heldNow_.end(), hb.buttonId()) == heldNow_.end())
+            heldNow_.push_back(hb.buttonId());
+    }
+    for (NameId n : heldLast_)
+        if (std::find(heldNow_.begin(), heldNow_.end(), n) == heldNow_.end()) input.SetButton(Source(), n, false);
+    for (NameId n : heldNow_) input.SetButton(Source(), n, true);
+    std::swap(heldNow_, heldLast_);
+
+    // Two sticks on one axis: the one pushed further wins, as between input sources.
+    axesNow_.clear();
+    auto feed = [&](NameId name, float v) {
+        if (name == 0) return;
+        for (auto& [n, value] : axesNow_)
+            if (n == name) {
+                if (std::fabs(v) > std::fabs(value)) value = v;
+                return;
+            }
+        axesNow_.emplace_back(name, v);
+    };
+    for (const Stick& s : sticks_) {
+        VirtualJoystick& stick = *s.stick;
+        if (stick.IsDestroyed()) continue;
+        const PointerRecord* rec = s.interactable ? heldBy(&stick) : nullptr;
+        if (rec) {
+            const CanvasInfo& c = order_[s.canvas];
+            const Vec2 f{rec->position.x / window_.x, 1.0f - rec->position.y / window_.y};
+            stick.Drag(s.rect, c.size * f);
+        } else {
+            stick.Release();
+        }
+        feed(stick.horizontalId(), stick.value().x);
+        feed(stick.verticalId(), stick.value().y);
+    }
+    for (const auto& [n, v] : axesLast_)
+        if (std::none_of(axesNow_.begin(), axesNow_.end(), [&](const auto& p) { return p.first == n; }))
+            input.SetAxis(Source(), n, 0.0f);
+    for (const auto& [n, v] : axesNow_) input.SetAxis(Source(), n, v);
+    std::swap(axesNow_, axesLast_);
+}
+
+} // namespace engine

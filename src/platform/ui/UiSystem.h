@@ -1,0 +1,122 @@
+#pragma once
+// Routes the mouse, every touch and the keys bound to UI controls, once a frame in BeginFrame:
+// press, release and click on Buttons, holds on HoldButtons, drags on VirtualJoysticks.
+//
+// It must read the pointers after VirtualInput settled them for the frame, so its BeginFrame has to
+// come after the input's in the world's system list. The first Canvas that wakes makes it, which in
+// a run is after the session added its input; if an input is added later than this system, the
+// first BeginFrame that sees it moves this system to the end of the list (see EnsureAfterInput).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/input/VirtualInput.h"
+#include "platform/scene/World.h"
+#include "platform/ui/RectTransform.h"
+
+namespace engine {
+
+class Button;
+class Canvas;
+class HoldButton;
+class VirtualJoystick;
+
+class UiSystem : public WorldSystem {
+public:
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    // The world's instance, or null when no canvas made one yet (does not make one).
+    static UiSystem* Find(World& world);
+    // The input source the on-screen controls feed ("ui").
+    static InputSourceId Source();
+
+    // Window pixels (top left 0, 0; y down) to the canvas's units (lower left 0, 0; y up).
+    static Vec2 ToCanvas(const Canvas& canvas, Vec2 windowPixels);
+
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+
+    // The topmost element that catches a pointer at that spot, as of this frame's routing.
+    SceneObject* Raycast(Vec2 windowPixels) const;
+    // For the drawer: a pointer that pressed on `control` is still down and over it.
+    bool IsPressed(const Component& control) const;
+    // The mouse is over `control` and not pressing something else.
+    bool IsHovered(const Component& control) const;
+
+    void BeginFrame() override;
+
+private:
+    enum class Kind : std::uint8_t { None, Button, Hold, Stick };
+    struct CanvasInfo {
+        Canvas* canvas;
+        Vec2 size;       // canvas units
+        bool pointable;  // screen space: pointers reach it
+    };
+    struct Target {
+        SceneObject* object;
+        Component* control; // the nearest Button / HoldButton / VirtualJoystick at or above it
+        Kind kind;
+        Rect rect;
+        int canvas;
+    };
+    struct Hold {
+        HoldButton* hold;
+        bool interactable;
+    };
+    struct Stick {
+        VirtualJoystick* stick;
+        Rect rect;
+        int canvas;
+        bool interactable;
+    };
+    struct Inherited {
+        Rect rect;
+        int canvas;
+        bool blocks;
+        bool interactable;
+        Component* control;
+        Kind kind;
+    };
+    struct PointerRecord {
+        bool used = false;
+        std::int64_t id = 0;
+        bool down = false;
+        Vec2 position{0.0f};
+        Ref<Component> pressed; // the control it went down on, while down
+        Kind pressedKind = Kind::None;
+        Ref<Component> over;    // the control under it now
+    };
+
+    bool EnsureAfterInput(const VirtualInput& input);
+    void Collect();
+    void Walk(SceneObject& object, Inherited in, bool root);
+    int HitIndex(Vec2 windowPixels) const;
+    void Route(PointerRecord& rec, const PointerState& state);
+    void Press(PointerRecord& rec, int hit);
+    void Release(PointerRecord& rec, int hit);
+    static void LetGo(PointerRecord& rec);
+    void ClickBoundKeys(const VirtualInput& input);
+    void FeedControls(VirtualInput& input);
+
+    World& world_;
+    std::vector<Canvas*> canvases_; // enabled, in the order they were enabled
+    // Rebuilt each frame; capacity stays, so steady frames allocate nothing.
+    std::vector<CanvasInfo> order_; // root canvases, bottom to top
+    std::vector<Target> targets_;   // bottom to top
+    std::vector<Button*> buttons_;  // draw order
+    std::vector<Hold> holds_;
+    std::vector<Stick> sticks_;
+    std::vector<NameId> claimed_;
+    std::vector<Button*> keyClicks_;
+    std::vector<NameId> heldNow_, heldLast_;
+    std::vector<std::pair<NameId, float>> axesNow_, axesLast_;
+    Vec2 window_{1920, 1080};
+
+    PointerRecord mouse_;
+    std::array<PointerRecord, kMaxTouches> touches_{};
+};
+
+} // namespace engine
