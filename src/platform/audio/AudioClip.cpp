@@ -1,0 +1,190 @@
+#include "platform/audio/AudioClip.h"
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/audio/ClipGen.h"
+#include "platform/scene/Message.h"
+#include "platform/services/Files.h"
+#include "platform/services/Log.h"
+#include "platform/services/Resources.h"
+
+namespace engine {
+namespace {
+
+std::uint32_t U32(std::string_view b, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t U16(std::string_view b, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+void Put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void Put16(std::string& s, std::uint16_t v) {
+    s.push_back(static_cast<char>(v & 0xff));
+    s.push_back(static_cast<char>(v >> 8));
+}
+std::string At(std::size_t byte, std::string_view what) { return "byte " + std::to_string(byte) + ": " + std::string(what); }
+
+} // namespace
+
+std::optional<std::string> DecodeWav(std::string_view b, AudioClip& out) {
+    if (b.size() > kMaxWavBytes) return At(0, "larger than " + std::to_string(kMaxWavBytes) + " bytes");
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return At(0, "not a RIFF WAVE file");
+    int channels = 0, rate = 0, bits = 0;
+    std::size_t fmtAt = 0;
+    std::size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const std::string_view id = b.substr(at, 4);
+        const std::uint32_t size = U32(b, at + 4);
+        const std::size_t body = at + 8;
+        if (size > b.size() - body) return At(at, "chunk '" + std::string(id) + "' runs past the end of the file");
+        if (id == "fmt ") {
+            if (size < 16) return At(at, "fmt chunk shorter than 16 bytes");
+            std::uint16_t format = U16(b, body);
+            channels = U16(b, body + 2);
+            rate = static_cast<int>(U32(b, body + 4));
+            const std::uint16_t blockAlign = U16(b, body + 12);
+            bits = U16(b, body + 14);
+            if (format == 0xFFFE) { // extensible: the real format is the subformat's first two bytes
+                if (size < 40) return At(at, "extensible fmt chunk shorter than 40 bytes");
+                format = U16(b, body + 24);
+            }
+            if (format != 1) return At(body, "format " + std::to_string(format) + " is not PCM");
+            if (channels < 1 || channels > 2) return At(body + 2, std::to_string(channels) + " channels (1 or 2 read)");
+            if (rate < 8000 || rate > 192000) return At(body + 4, "sample rate " + std::to_string(rate) + " out of 8000..192000");
+            if (bits != 8 && bits != 16) return At(body + 14, std::to_string(bits) + "-bit samples (8 or 16 read)");
+            if (blockAlign != channels * bits / 8) return At(body + 12, "block align " + std::to_string(blockAlign) + " does not match");
+            fmtAt = at;
+        } else if (id == "data") {
+            if (!fmtAt) return At(at, "data chunk before the fmt chunk");
+            const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
+            const std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(channels);
+            const std::size_t frames = size / frameBytes; // a trailing partial frame is dropped
+            if (frames == 0) return At(at, "no samples");
+            AudioClip clip;
+            clip.name = out.name;
+            clip.id = out.id;
+            clip.sampleRate = rate;
+            clip.channels = channels;
+            clip.samples.resize(frames * static_cast<std::size_t>(channels));
+            for (std::size_t i = 0; i < clip.samples.size(); ++i) {
+                if (bits == 16)
+                    clip.samples[i] = static_cast<std::int16_t>(U16(b, body + 2 * i));
+                else // 8-bit WAV is unsigned
+                    clip.samples[i] = static_cast<std::int16_t>((static_cast<int>(static_cast<unsigned char>(b[body + i])) - 128) << 8);
+            }
+            out = std::move(clip);
+            return std::nullopt;
+        }
+        at = body + size + (size & 1); // chunks are padded to an even size
+    }
+    return At(at, fmtAt ? "no data chunk" : "no fmt chunk");
+}
+
+std::string EncodeWav(const AudioClip& clip) {
+    const auto dataBytes = static_cast<std::uint32_t>(clip.samples.size() * 2);
+    std::string s;
+    s.reserve(44 + dataBytes);
+    s += "RIFF";
+    Put32(s, 36 + dataBytes);
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, 1);
+    Put16(s, static_cast<std::uint16_t>(clip.channels));
+    Put32(s, static_cast<std::uint32_t>(clip.sampleRate));
+    Put32(s, static_cast<std::uint32_t>(clip.sampleRate * clip.channels * 2));
+    Put16(s, static_cast<std::uint16_t>(clip.channels * 2));
+    Put16(s, 16);
+    s += "data";
+    Put32(s, dataBytes);
+    for (std::int16_t v : clip.samples) Put16(s, static_cast<std::uint16_t>(v));
+    return s;
+}
+
+namespace AudioClips {
+namespace {
+
+struct Cache {
+    std::deque<AudioClip> clips;                      // stable addresses
+    std::unordered_map<NameId, const AudioClip*> byName; // null: failed, already reported
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+const AudioClip* Keep(Cache& cache, NameId key, AudioClip clip) {
+    clip.id = static_cast<int>(cache.clips.size());
+    cache.clips.push_back(std::move(clip));
+    const AudioClip* kept = &cache.clips.back();
+    cache.byName[key] = kept;
+    return kept;
+}
+
+// A file under the assets folder; the same refusals as Resources, but a missing file is a
+// warning here: the game goes on without the sound.
+std::optional<AudioClip> LoadFile(std::string_view name) {
+    const std::filesystem::path rel(name);
+    bool outside = rel.is_absolute() || rel.has_root_path() || name.find('\0') != std::string_view::npos;
+    for (const auto& part : rel) outside = outside || part == "..";
+    if (outside) {
+        Log::Warning("audio: clip '" + std::string(name) + "' is outside the assets folder; playing nothing");
+        return std::nullopt;
+    }
+    const std::filesystem::path full = Resources::Root() / rel;
+    std::error_code ec;
+    if (!std::filesystem::exists(full, ec)) {
+        Log::Warning("audio: clip '" + std::string(name) + "' not found (" + full.string() + "); playing nothing");
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<std::string> bytes = ReadFileLimited(full, kMaxWavBytes, &why);
+    if (!bytes) {
+        Log::Error("audio: " + std::string(name) + ": " + why + "; playing nothing");
+        return std::nullopt;
+    }
+    AudioClip clip;
+    clip.name = std::string(name);
+    if (auto error = DecodeWav(*bytes, clip)) {
+        Log::Error("audio: " + std::string(name) + ": " + *error + "; playing nothing");
+        return std::nullopt;
+    }
+    return clip;
+}
+
+} // namespace
+
+const AudioClip* Get(std::string_view name) {
+    if (name.empty()) return nullptr;
+    Cache& cache = TheCache();
+    const NameId key = InternName(name);
+    if (auto it = cache.byName.find(key); it != cache.byName.end()) return it->second;
+    std::optional<AudioClip> clip;
+    if (name.starts_with(kGeneratedPrefix)) {
+        clip = GenerateClip(name.substr(kGeneratedPrefix.size()));
+        if (!clip) Log::Warning("audio: no generated clip '" + std::string(name) + "'; playing nothing");
+    } else {
+        clip = LoadFile(name);
+    }
+    if (!clip) {
+        cache.byName[key] = nullptr;
+        return nullptr;
+    }
+    return Keep(cache, key, std::move(*clip));
+}
+
+void GenerateAll() {
+    for (std::string_view n : GeneratedClipNames()) Get(std::string(kGeneratedPrefix) + std::string(n));
+}
+
+} // namespace AudioClips
+
+} // namespace engine
