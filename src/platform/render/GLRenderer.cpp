@@ -1,0 +1,535 @@
+#include "platform/render/GLRenderer.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+#include <stb/stb_image.h>
+
+#include "platform/input/SdlInput.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderScene.h"
+#include "platform/services/Files.h"
+#include "platform/services/Log.h"
+#include "platform/services/Resources.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t kMaxTextureFileBytes = 32u << 20;
+constexpr int kMaxTextureSide = 8192;
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 world = aModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform vec3 uLightDir;   // the way the light travels
+uniform vec3 uLightColor; // colour times intensity; black without a light
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;        // start, end, on
+uniform int uPointCount;
+uniform vec4 uPointPos[4];   // xyz, range
+uniform vec3 uPointColor[4];
+out vec4 oColor;
+void main() {
+    vec4 base = uColor * texture(uMainTex, vUv);
+    vec3 n = normalize(vNormal);
+    vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float dist = length(d);
+        float fall = clamp(1.0 - dist / max(uPointPos[i].w, 1e-4), 0.0, 1.0);
+        light += uPointColor[i] * fall * fall * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+    vec3 c = base.rgb * light;
+    float f = uFog.z * clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
+    oColor = vec4(mix(c, uFogColor, f), base.a);
+}
+)";
+
+// One triangle over the whole screen; no vertex buffer.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 oColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+    vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
+    oColor = vec4(c, 1.0);
+}
+)";
+
+unsigned Compile(GLenum type, const char* source, std::string& why) {
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint okFlag = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        why = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned Link(const char* vertex, const char* fragment, std::string& why) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, why);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, why) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint okFlag = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &okFlag);
+    if (!okFlag) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+        why = std::string("shaders do not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void SetColor3(int location, const Color& c, float scale = 1) { glUniform3f(location, c.r * scale, c.g * scale, c.b * scale); }
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+} // namespace
+
+GLRenderer::GLRenderer(World& world, const WindowOptions& options) : Renderer(world) {
+    ok_ = Start(options);
+    if (!ok_) return;
+    for (WorldSystem* s : world.systems())
+        if (auto* in = dynamic_cast<SdlInput*>(s)) input_ = in;
+    if (input_) listener_ = input_->AddEventListener([this](const SDL_Event& e) { OnEvent(e); });
+}
+
+GLRenderer::~GLRenderer() {
+    if (input_ && listener_) input_->RemoveEventListener(listener_);
+    if (context_) {
+        SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+        for (auto& [mesh, gpu] : meshes_) {
+            glDeleteVertexArrays(1, &gpu.vao);
+            glDeleteBuffers(1, &gpu.vbo);
+            glDeleteBuffers(1, &gpu.ebo);
+        }
+        for (auto& [path, id] : textures_) glDeleteTextures(1, &id);
+        glDeleteTextures(1, &whiteTexture_);
+        glDeleteBuffers(1, &instanceVbo_);
+        glDeleteVertexArrays(1, &emptyVao_);
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &colorRb_);
+        glDeleteRenderbuffers(1, &depthRb_);
+        glDeleteProgram(litProgram_);
+        glDeleteProgram(skyProgram_);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GLRenderer::Start(const WindowOptions& options) {
+    const bool offscreen = options.offscreen || !HaveDisplay();
+    // `dummy` has no GL; the offscreen driver gives an EGL pbuffer (Mesa llvmpipe on a server).
+    // The hint must be in place before the video subsystem starts.
+    if (offscreen && !SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why_ = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    videoStarted_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!offscreen) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int w = std::clamp(options.width, 16, 8192), h = std::clamp(options.height, 16, 8192);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        why_ = std::string("window: ") + SDL_GetError();
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        why_ = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    if (!offscreen) SDL_GL_SetSwapInterval(0); // the game loop paces itself
+    fullscreen_ = options.fullscreen && !offscreen;
+    if (!MakePrograms()) return false;
+
+    glGenVertexArrays(1, &emptyVao_);
+    glGenBuffers(1, &instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
+    instanceData_.resize(static_cast<std::size_t>(kMaxInstancesPerDraw) * 16);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    ResizeTarget(dw > 0 ? dw : w, dh > 0 ? dh : h);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        why_ = "the frame buffer is incomplete";
+        return false;
+    }
+    return true;
+}
+
+bool GLRenderer::MakePrograms() {
+    litProgram_ = Link(kLitVertex, kLitFragment, why_);
+    skyProgram_ = litProgram_ ? Link(kSkyVertex, kSkyFragment, why_) : 0;
+    if (!skyProgram_) return false;
+    auto at = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
+    lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uColor"),      at(litProgram_, "uMainTex"),
+            at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"), at(litProgram_, "uAmbient"),
+            at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),   at(litProgram_, "uFog"),
+            at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),   at(litProgram_, "uPointColor")};
+    sky_ = {at(skyProgram_, "uInvViewProj"), at(skyProgram_, "uCameraPos"), at(skyProgram_, "uTop"),
+            at(skyProgram_, "uHorizon"), at(skyProgram_, "uGround")};
+    return true;
+}
+
+void GLRenderer::ResizeTarget(int width, int height) {
+    if (width == targetW_ && height == targetH_ && fbo_) return;
+    targetW_ = width;
+    targetH_ = height;
+    if (!fbo_) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &colorRb_);
+        glGenRenderbuffers(1, &depthRb_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+}
+
+const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
+    if (auto it = meshes_.find(&mesh); it != meshes_.end()) return it->second;
+    GpuMesh g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    const std::size_t n = mesh.positions.size();
+    std::vector<float> interleaved;
+    interleaved.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3 p = mesh.positions[i];
+        const Vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : kUp;
+        const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0.0f);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    // The per-instance model matrix: four vec4 columns from the shared instance buffer.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(static_cast<GLuint>(3 + c));
+        glVertexAttribPointer(static_cast<GLuint>(3 + c), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<void*>(static_cast<std::size_t>(c) * 4 * sizeof(float)));
+        glVertexAttribDivisor(static_cast<GLuint>(3 + c), 1);
+    }
+    glBindVertexArray(0);
+    g.indexCount = static_cast<int>(mesh.indices.size());
+    return meshes_.emplace(&mesh, g).first->second;
+}
+
+unsigned GLRenderer::LoadTexture(const std::string& path) {
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    unsigned id = whiteTexture_; // the documented fallback: untextured
+    std::string why;
+    auto full = Resources::Resolve(path);
+    auto bytes = full ? ReadFileLimited(*full, kMaxTextureFileBytes, &why) : std::nullopt;
+    if (!full) {
+        // Resolve logged why.
+    } else if (!bytes) {
+        Log::Error(path + ": " + why + "; drawing untextured");
+    } else {
+        int w = 0, h = 0, channels = 0;
+        const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
+        if (!stbi_info_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels)) {
+            Log::Error(path + ": not a readable image (" + stbi_failure_reason() + "); drawing untextured");
+        } else if (w > kMaxTextureSide || h > kMaxTextureSide) {
+            Log::Error(path + ": " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
+                       std::to_string(kMaxTextureSide) + " a side; drawing untextured");
+        } else if (stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels, 4)) {
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            // Images are stored top row first; uv (0, 0) is the bottom-left.
+            std::vector<stbi_uc> flipped(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&flipped[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4],
+                            &pixels[static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 4], static_cast<std::size_t>(w) * 4);
+            stbi_image_free(pixels);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        } else {
+            Log::Error(path + ": cannot decode (" + stbi_failure_reason() + "); drawing untextured");
+        }
+    }
+    textures_.emplace(path, id);
+    return id;
+}
+
+unsigned GLRenderer::TextureFor(const Material& material) {
+    if (material.mainTexture.empty()) return whiteTexture_;
+    GpuTexture& t = materialTextures_[&material];
+    // Once a batch, not once an object; only a changed path reaches the texture cache.
+    if (t.id == 0 || t.path != material.mainTexture) t = {material.mainTexture, LoadTexture(material.mainTexture)};
+    return t.id;
+}
+
+void GLRenderer::BeginDraw() {
+    if (!ok_) return;
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w > 0 && h > 0) ResizeTarget(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, targetW_, targetH_);
+    glDisable(GL_SCISSOR_TEST);
+    const Color& c = settings.skyHorizon;
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches) {
+    const Vec4 r = camera.pixelRect();
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.z), h = static_cast<int>(r.w);
+    if (w <= 0 || h <= 0) return;
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    const Mat4 viewProj = camera.viewProjectionMatrix();
+    const Vec3 eye = camera.transform().position();
+
+    // Sky first, behind everything.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3f(sky_.cameraPos, eye.x, eye.y, eye.z);
+    SetColor3(sky_.top, settings.skyTop);
+    SetColor3(sky_.horizon, settings.skyHorizon);
+    SetColor3(sky_.ground, settings.skyGround);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Meshes wind outward in a left-handed world; the view's z flip mirrors that on screen.
+    glFrontFace(GL_CW);
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(lit_.cameraPos, eye.x, eye.y, eye.z);
+    SetColor3(lit_.ambient, settings.ambient);
+    SetColor3(lit_.fogColor, settings.fogColor);
+    glUniform3f(lit_.fog, settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f);
+    glUniform1i(lit_.mainTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    const RenderScene& scene = world_.System<RenderScene>();
+    const DirectionalLight* sun = nullptr;
+    for (const DirectionalLight* l : scene.directionalLights)
+        if (l->isActiveAndEnabled()) {
+            sun = l;
+            break;
+        }
+    if (sun) {
+        const Vec3 d = glm::normalize(sun->transform().forward());
+        glUniform3f(lit_.lightDir, d.x, d.y, d.z);
+        SetColor3(lit_.lightColor, sun->color, sun->intensity);
+    } else {
+        glUniform3f(lit_.lightDir, 0, -1, 0);
+        glUniform3f(lit_.lightColor, 0, 0, 0);
+    }
+    float pointPos[kMaxPointLights * 4] = {};
+    float pointColor[kMaxPointLights * 3] = {};
+    int points = 0;
+    for (const PointLight* l : scene.pointLights) {
+        if (points == kMaxPointLights) break;
+        if (!l->isActiveAndEnabled()) continue;
+        const Vec3 p = l->transform().position();
+        pointPos[points * 4 + 0] = p.x, pointPos[points * 4 + 1] = p.y, pointPos[points * 4 + 2] = p.z;
+        pointPos[points * 4 + 3] = l->range;
+        pointColor[points * 3 + 0] = l->color.r * l->intensity, pointColor[points * 3 + 1] = l->color.g * l->intensity;
+        pointColor[points * 3 + 2] = l->color.b * l->intensity;
+        ++points;
+    }
+    glUniform1i(lit_.pointCount, points);
+    glUniform4fv(lit_.pointPos, kMaxPointLights, pointPos);
+    glUniform3fv(lit_.pointColor, kMaxPointLights, pointColor);
+
+    for (const DrawBatch& b : batches) {
+        const GpuMesh& gpu = Upload(*b.mesh);
+        if (gpu.indexCount == 0) continue;
+        const Color& c = b.material->color;
+        glUniform4f(lit_.color, c.r, c.g, c.b, c.a);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(*b.material));
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        for (std::size_t done = 0; done < b.count;) {
+            const std::size_t n = std::min<std::size_t>(b.count - done, kMaxInstancesPerDraw);
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model), 16 * sizeof(float));
+            // Orphan the buffer so the driver need not wait for the last draw still reading it.
+            glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 16 * sizeof(float)), instanceData_.data());
+            glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+            ++stats_.drawCalls;
+            done += n;
+        }
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+}
+
+void GLRenderer::BeginOverlay() {
+    if (!ok_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, targetW_, targetH_);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GLRenderer::EndDraw() {
+    if (!ok_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, targetW_, targetH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    SDL_GL_SwapWindow(window_);
+}
+
+bool GLRenderer::ReadPixels(std::vector<unsigned char>& rgba, int& width, int& height) {
+    if (!ok_ || targetW_ <= 0 || targetH_ <= 0) return false;
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    rgba.resize(static_cast<std::size_t>(targetW_) * static_cast<std::size_t>(targetH_) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    width = targetW_;
+    height = targetH_;
+    return true;
+}
+
+void GLRenderer::SetFullscreen(bool on) {
+    if (!window_ || SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+}
+
+void GLRenderer::OnEvent(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+    const SDL_Scancode key = e.key.keysym.scancode;
+    const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))) SetFullscreen(!fullscreen_);
+    else if (key == SDL_SCANCODE_F12) RequestScreenshot();
+}
+
+std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOptions& options) {
+    std::unique_ptr<Renderer> r;
+    if (wantGl) {
+        auto gl = std::make_unique<GLRenderer>(world, options);
+        if (gl->ok()) r = std::move(gl);
+        else Log::Warning("cannot start drawing (" + gl->why() + "); running without a picture");
+    }
+    if (!r) r = std::make_unique<NullRenderer>(world, Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    world.AddSystem(r.get());
+    return r;
+}
+
+} // namespace engine

@@ -1,0 +1,138 @@
+#pragma once
+// The drawing backend interface. A Renderer is a WorldSystem: in the frame's draw phase it walks
+// the RenderScene, culls against each camera's frustum, groups what is left by mesh and material
+// and hands the groups to the backend, cameras in increasing depth; then the overlay passes (the
+// UI) are drawn last, over everything.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/Math.h"
+#include "platform/scene/World.h"
+
+namespace engine {
+
+class Camera;
+struct Mesh;
+class Material;
+
+struct RenderSettings {
+    Color skyTop{0.33f, 0.55f, 0.86f, 1};
+    Color skyHorizon{0.78f, 0.86f, 0.94f, 1};
+    Color skyGround{0.42f, 0.40f, 0.38f, 1}; // below the horizon
+    Color ambient{0.35f, 0.37f, 0.42f, 1};
+    bool fog = true;
+    Color fogColor{0.78f, 0.86f, 0.94f, 1}; // the horizon, so far things melt into the sky
+    float fogStart = 60;
+    float fogEnd = 400;
+};
+
+// Counted by the backend for the last frame drawn.
+struct RenderStats {
+    int drawCalls = 0; // sky included
+    int objectsDrawn = 0;
+    int objectsCulled = 0;
+};
+
+struct DrawItem {
+    const Mesh* mesh;
+    const Material* material;
+    Mat4 model;
+};
+
+// Items of one mesh and material, drawn as instances.
+struct DrawBatch {
+    const Mesh* mesh;
+    const Material* material;
+    std::size_t first; // into the frame's items
+    std::size_t count;
+};
+
+class Renderer : public WorldSystem {
+public:
+    explicit Renderer(World& world) : world_(world) {}
+    // Leaves the world's frame; destroy it before the world.
+    ~Renderer() override { world_.RemoveSystem(this); }
+
+    virtual bool DrawsPixels() const { return false; }
+    Vec2 screenSize() const { return screenSize_; }
+    const RenderStats& stats() const { return stats_; }
+    RenderSettings settings;
+
+    // Drawn after every camera, in the order added, over the whole screen with depth off and
+    // blending on. The UI hooks in here.
+    using OverlayPass = std::function<void(Vec2 screenSize)>;
+    int AddOverlayPass(OverlayPass pass);
+    void RemoveOverlayPass(int id);
+
+    // PNG frames into dir, every `every` frames (0: none), named frame-000060.png by frame count.
+    // F12 saves shot-<frame>.png there too; with no dir set, into <data dir>/screenshots.
+    // The folder is made when needed; a failed periodic write logs one [error] and stops them.
+    void SetScreenshots(std::filesystem::path dir, long long every);
+    // The last frame as rows of RGBA bytes, bottom row first; false when nothing is drawn.
+    virtual bool ReadPixels(std::vector<unsigned char>& /*rgba*/, int& /*width*/, int& /*height*/) { return false; }
+    // Writes the last frame; false (and one [error]) when it cannot.
+    bool SaveScreenshot(const std::filesystem::path& file);
+
+    void Draw() override;
+
+protected:
+    // Backend hooks, called from Draw.
+    virtual void BeginDraw() {}
+    virtual void DrawCamera(const Camera& camera, const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches) = 0;
+    virtual void BeginOverlay() {}
+    virtual void EndDraw() {}
+    void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
+    // Asks for one screenshot into the screenshot dir at the end of this frame (F12).
+    void RequestScreenshot() { screenshotRequested_ = true; }
+
+    World& world_;
+    RenderStats stats_;
+
+private:
+    void Gather(const Camera& camera);
+    void TakeScreenshots();
+
+    Vec2 screenSize_{1280, 720};
+    std::vector<Camera*> cameras_;
+    std::vector<DrawItem> items_;
+    std::vector<DrawBatch> batches_;
+    struct Overlay {
+        int id;
+        OverlayPass pass;
+    };
+    std::vector<Overlay> overlays_;
+    int nextOverlayId_ = 1;
+    std::filesystem::path screenshotDir_;
+    long long screenshotEvery_ = 0;
+    bool screenshotRequested_ = false;
+    bool screenshotFailed_ = false;
+    std::vector<unsigned char> pixels_;
+};
+
+// Headless: nothing is drawn, but cameras still learn the screen size, so projections work.
+class NullRenderer final : public Renderer {
+public:
+    explicit NullRenderer(World& world, Vec2 screen = {1280, 720}) : Renderer(world) { SetScreenSize(screen); }
+    void Draw() override;
+
+protected:
+    void DrawCamera(const Camera&, const std::vector<DrawItem>&, const std::vector<DrawBatch>&) override {}
+};
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    std::string title = "Triform";
+    // No window on screen: SDL's offscreen driver (EGL pbuffer). Forced when there is no display.
+    bool offscreen = false;
+    bool fullscreen = false;
+};
+
+// The GL renderer when it can start, else one [warning] and the NullRenderer. Added to the world
+// as a system owned by the returned pointer's holder: keep it alive as long as the world runs.
+std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOptions& options);
+
+} // namespace engine

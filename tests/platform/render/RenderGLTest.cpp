@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <stb/stb_image.h>
+
+#include "TempDir.h"
+#include "TestWorld.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLRenderer.h"
+#include "platform/render/MeshRenderer.h"
+
+using namespace engine;
+
+namespace {
+
+// Offscreen GL drawing. A machine with no usable GL skips these; Mesa's llvmpipe is enough.
+class RenderGLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRenderTypes();
+        WindowOptions options;
+        options.width = 160;
+        options.height = 120;
+        options.offscreen = true;
+        gl = std::make_unique<GLRenderer>(w.world, options);
+        if (!gl->ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl->why();
+        w.world.AddSystem(gl.get());
+    }
+    void TearDown() override { gl.reset(); }
+
+    // Camera at the origin looking along +z, a sun shining forward and down.
+    void LoadView(const char* extraObjects = "") {
+        const std::string scene = std::string(R"({"scene": "G", "objects": [
+            {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
+            {"name": "Sun", "rotation": [45, 0, 0], "components": [{"type": "DirectionalLight", "intensity": 1.2}]})") +
+                                  extraObjects + "]}";
+        ASSERT_TRUE(w.Load(scene));
+        cam = w.world.Find("Cam")->GetComponent<Camera>();
+    }
+    std::array<int, 3> Pixel(Vec2 p) {
+        std::vector<unsigned char> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(gl->ReadPixels(rgba, width, height));
+        const std::size_t at = (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    static std::string ToString(const std::array<int, 3>& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    }
+
+    TestWorld w;
+    std::unique_ptr<GLRenderer> gl;
+    Camera* cam = nullptr;
+};
+
+TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
+    LoadView(R"(,
+        {"name": "Cube", "position": [0.5, 0.3, 6], "rotation": [0, 30, 0], "components": [
+            {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]},
+        {"name": "Ground", "position": [0, -1.5, 5], "components": [
+            {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "materials": [{"color": [0, 1, 0]}]}]})");
+    w.Step();
+    EXPECT_EQ(cam->screenSize(), Vec2(160, 120));
+    const Vec3 centre = cam->WorldToScreenPoint({0.5f, 0.3f, 6});
+    const auto red = Pixel(centre);
+    EXPECT_GT(red[0], 150) << ToString(red);
+    EXPECT_LT(red[1], 40) << ToString(red);
+    EXPECT_LT(red[2], 40) << ToString(red);
+    // The ground is one-sided: seen from above only if its faces wind the way the culling expects.
+    const auto ground = Pixel(cam->WorldToScreenPoint({0, -1.5f, 3}));
+    EXPECT_GT(ground[1], 100) << ToString(ground);
+    EXPECT_LT(ground[0], 60) << ToString(ground);
+    // Above the cube: the sky, bluer at the top than at the horizon.
+    const auto top = Pixel({80, 118});
+    const auto horizon = Pixel(cam->WorldToScreenPoint({-3, 0, 100}));
+    EXPECT_GT(top[2], top[0]) << ToString(top);
+    EXPECT_LT(top[0], horizon[0]) << ToString(top) << " vs " << ToString(horizon);
+    EXPECT_EQ(gl->stats().objectsDrawn, 2);
+}
+
+TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
+    LoadView();
+    auto shared = MaterialLibrary::Fallback();
+    for (int i = 0; i < 2000; ++i) {
+        SceneObject* o = w.world.CreateObject("C" + std::to_string(i));
+        o->transform().SetPosition({static_cast<float>(i % 50) - 25, static_cast<float>(i / 50 % 40) - 20, 60});
+        o->AddComponent<MeshFilter>()->SetMesh("Cube");
+        o->AddComponent<MeshRenderer>()->SetSharedMaterial(shared);
+    }
+    for (int i = 0; i < 30; ++i) { // behind the camera
+        SceneObject* o = w.world.CreateObject("Behind" + std::to_string(i));
+        o->transform().SetPosition({static_cast<float>(i), 0, -10});
+        o->AddComponent<MeshFilter>()->SetMesh("Cube");
+        o->AddComponent<MeshRenderer>()->SetSharedMaterial(shared);
+    }
+    w.Step();
+    EXPECT_EQ(gl->stats().objectsDrawn, 2000);
+    EXPECT_EQ(gl->stats().objectsCulled, 30);
+    EXPECT_LE(gl->stats().drawCalls, 10);
+    EXPECT_GE(gl->stats().drawCalls, 2); // the sky and at least one instanced call
+
+    // One renderer's own material splits it off into its own group: one more call, not 2,000.
+    const int before = gl->stats().drawCalls;
+    w.world.Find("C7")->GetComponent<MeshRenderer>()->material().color = {1, 0, 0, 1};
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, before + 1);
+}
+
+TEST_F(RenderGLTest, ScreenshotsAreWholePngFrames) {
+    LoadView();
+    TempDir dir;
+    gl->SetScreenshots(dir / "shots", 2);
+    w.Step(4);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"frame-000002.png", "frame-000004.png"}));
+    int width = 0, height = 0, channels = 0;
+    unsigned char* png = stbi_load((dir / "shots" / names[1]).string().c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    // PNG rows run top down: the first row is sky, the last the grey below the horizon.
+    const unsigned char* first = png;
+    const unsigned char* last = png + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width) * 4;
+    EXPECT_GT(first[2], last[2] + 60);
+    stbi_image_free(png);
+
+    // A folder that cannot be made: one error, then no more attempts.
+    std::filesystem::create_directories(dir / "file");
+    { std::ofstream(dir / "file" / "x") << "x"; }
+    gl->SetScreenshots(dir / "file" / "x" / "shots", 1);
+    w.Step(3);
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "screenshot"), 1);
+}
+
+} // namespace
