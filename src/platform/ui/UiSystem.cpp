@@ -239,8 +239,8 @@ void UiSystem::Release(PointerRecord& rec, int hit) {
 }
 
 void UiSystem::ClickBoundKeys(const VirtualInput& input) {
-    // Decide every click before running any: a click may close a dialogue and so hand its key to
-    // the menu below in the same frame.
+    // Decide every click before running any: a click that closes a dialogue may unlock the menu
+    // below, which must not take this frame's other keys as well.
     claimed_.clear();
     keyClicks_.clear();
     for (std::size_t i = buttons_.size(); i-- > 0;) {
