@@ -5,6 +5,7 @@
 #include "frontend/CursorLockHide.h"
 #include "frontend/DontDestroyAudio.h"
 #include "frontend/GameTutorial.h"
+#include "frontend/UIAdjuster.h"
 #include "frontend/VLK_MainMenu.h"
 #include "frontend/VLK_SplashScreen.h"
 
@@ -16,4 +17,5 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();
     engine::TypeRegistry::Register<CursorLockHide>();
+    engine::TypeRegistry::Register<UIAdjuster>();
 }

@@ -6,6 +6,8 @@
 #include "frontend/GameTutorial.h"
 #include "platform/input/Cursor.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Image.h"
 
 using namespace engine;
@@ -100,4 +102,19 @@ TEST(Presentation, MusicSurvivesLoadsAndTheCursorHides) {
     EXPECT_EQ(copies, 2);
     Cursor::SetVisible(true);
     Cursor::SetLockState(CursorLockMode::None);
+}
+
+TEST(UIAdjuster, TallScreensLayOutAtTheirOwnResolution) {
+    const struct { float width, height; bool adjusted; } table[] = {{1920, 1080, true}, {2400, 1440, true}, {1918, 1079, false}};
+    for (const auto& row : table) {
+        GameFixture f;
+        Display::SetWindowSize(row.width, row.height);
+        ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+            {"name": "Hud", "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "referenceResolution": [1280, 720]}]},
+            {"name": "Fit", "components": [{"type": "UIAdjuster", "canvases": ["@Hud"]}]}]})"));
+        f.w.Step();
+        const Vec2 ref = f.w.world.Find("Hud")->GetComponent<CanvasScaler>()->referenceResolution;
+        EXPECT_EQ(ref, row.adjusted ? Vec2(row.width, row.height) : Vec2(1280, 720)) << row.height;
+        Display::Reset();
+    }
 }
