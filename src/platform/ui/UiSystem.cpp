@@ -124,10 +124,9 @@ void UiSystem::Collect() {
     // Insertion sort: stable, no allocation, and there are few canvases.
     for (Canvas* c : canvases_) {
         if (c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
-        const bool pointable = c->renderMode != Canvas::RenderMode::WorldSpace;
-        // The window is the screen of a screen-space canvas; layout and pointers then agree.
-        if (pointable) c->SetScreenSize(window_);
-        CanvasInfo info{c, c->size(), pointable};
+        // The renderer sizes the canvas; pointers go by the fraction of the window, so they agree
+        // with its layout whatever size it was given.
+        CanvasInfo info{c, c->size(), c->renderMode != Canvas::RenderMode::WorldSpace};
         auto at = order_.end();
         while (at != order_.begin() && (at - 1)->canvas->sortingOrder > c->sortingOrder) --at;
         order_.insert(at, info);

@@ -150,15 +150,18 @@ TEST_F(UiRoute, WindowPixelsBecomeCanvasUnitsByTheScaler) {
     struct Case {
         Vec2 window;
         float match;
+        bool told; // the renderer gave the canvas the window size
         Vec2 pixel, canvas;
     };
     const Case cases[] = {
-        {{1280, 720}, 0, {0, 720}, {0, 0}},           // lower-left corner
-        {{1280, 720}, 0, {1280, 0}, {1920, 1080}},    // upper-right corner
-        {{1280, 720}, 0, {320, 180}, {480, 810}},     // 2/3 of a pixel per unit, y flipped
-        {{1280, 1024}, 0, {640, 512}, {960, 768}},    // taller window: the canvas grows to 1920 x 1536
-        {{1280, 1024}, 1, {640, 512}, {675, 540}},    // matched by height: 1024/1080 pixels per unit
-        {{3840, 2160}, 0.5f, {1920, 1080}, {960, 540}},
+        {{1280, 720}, 0, true, {0, 720}, {0, 0}},           // lower-left corner
+        {{1280, 720}, 0, true, {1280, 0}, {1920, 1080}},    // upper-right corner
+        {{1280, 720}, 0, true, {320, 180}, {480, 810}},     // 2/3 of a pixel per unit, y flipped
+        {{1280, 720}, 0, false, {320, 180}, {480, 810}},    // not told: the reference size, same place
+        {{1280, 1024}, 0, true, {640, 512}, {960, 768}},    // taller window: the canvas grows to 1920 x 1536
+        {{1280, 1024}, 1, true, {640, 512}, {675, 540}},    // matched by height: 1024/1080 pixels per unit
+        {{1280, 1024}, 0, false, {640, 512}, {960, 540}},   // not told: laid out at 1920 x 1080, stretched
+        {{3840, 2160}, 0.5f, true, {1920, 1080}, {960, 540}},
     };
     for (const Case& c : cases) {
         Display::SetWindowSize(c.window.x, c.window.y);
@@ -166,16 +169,17 @@ TEST_F(UiRoute, WindowPixelsBecomeCanvasUnitsByTheScaler) {
                                    R"("referenceResolution": [1920, 1080], "matchWidthOrHeight": )" +
                                    std::to_string(c.match) + "}]}";
         ASSERT_TRUE(Load(canvas));
-        w.Step(); // the canvas learns the window size
-        const Canvas* cv = w.world.Find("Canvas")->GetComponent<Canvas>();
+        Canvas* cv = w.world.Find("Canvas")->GetComponent<Canvas>();
+        if (c.told) cv->SetScreenSize(c.window);
         const Vec2 got = UiSystem::ToCanvas(*cv, c.pixel);
-        EXPECT_NEAR(got.x, c.canvas.x, 0.01f) << c.window.x << "x" << c.window.y << " match " << c.match;
-        EXPECT_NEAR(got.y, c.canvas.y, 0.01f) << c.window.x << "x" << c.window.y << " match " << c.match;
+        EXPECT_NEAR(got.x, c.canvas.x, 0.01f) << c.window.x << "x" << c.window.y << " match " << c.match << " told " << c.told;
+        EXPECT_NEAR(got.y, c.canvas.y, 0.01f) << c.window.x << "x" << c.window.y << " match " << c.match << " told " << c.told;
     }
 
     // A button laid out for the reference resolution is hit where it shows on the small window.
     Display::SetWindowSize(1280, 720);
     ASSERT_TRUE(Load(CanvasObj("Canvas", El("Play", 960, 540, 300, 150, kButton))));
+    w.world.Find("Canvas")->GetComponent<Canvas>()->SetScreenSize({1280, 720});
     MouseClick({1280 * 0.5f + 2, 720 * 0.5f - 2}); // canvas (963, 543)
     EXPECT_EQ(TakeClicks(), Clicks{"Play"});
     MouseClick({1280 * 0.5f + 201, 720 * 0.5f - 2}); // canvas (1261.5, 543): past its right edge at 1260
