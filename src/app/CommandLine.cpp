@@ -64,6 +64,15 @@ const std::vector<Flag>& Flags() {
         {"--input", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.input, v, "--input"); }},
         {"--trace", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.trace, v, "--trace"); }},
         {"--dump", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.dump, v, "--dump"); }},
+        {"--screenshot-dir", Kind::Value,
+         [](CommandLine& c, std::string_view v) { return TakeText(c.screenshotDir, v, "--screenshot-dir"); }},
+        {"--screenshot-every", Kind::Value,
+         [](CommandLine& c, std::string_view v) {
+             auto n = ParseInteger(v, 1, std::numeric_limits<int>::max());
+             if (!n) return "--screenshot-every needs a whole number of frames >= 1, got '" + std::string(v) + "'";
+             c.screenshotEvery = *n;
+             return std::string();
+         }},
         {"--log-file", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.logFile, v, "--log-file"); }},
         {"--watch", Kind::Repeatable,
          [](CommandLine& c, std::string_view v) {
@@ -113,6 +122,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (std::string e = flag->apply(c, value); !e.empty()) return Error(std::move(e));
     }
     if (c.dumpEvery > 0 && c.trace.empty()) return Error("--dump-every writes into the trace: it needs --trace FILE");
+    if (c.screenshotEvery > 0 && c.screenshotDir.empty())
+        return Error("--screenshot-every needs --screenshot-dir DIR to write into");
     return {std::move(c), {}};
 }
 
@@ -125,7 +136,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 std::string Usage() {
     return R"(usage: triform [options]
 
-  --headless            run without a window, as fast as possible
+  --headless            run without a window or drawing, as fast as possible
   --frames N            stop after N frames (default: run until the game quits)
   --scene NAME|FILE     start in this build-list scene or scene file (default: build index 0)
   --data-dir DIR        keep the player's data (save, prefs, analytics) in DIR
@@ -135,6 +146,8 @@ std::string Usage() {
   --dump FILE           write the game state as JSON to FILE at exit
   --dump-every N        also write the game state into the trace every N frames
   --watch PATH          add this object to the dumps (repeatable)
+  --screenshot-dir DIR  draw (also with --headless, offscreen) and save PNG screenshots in DIR
+  --screenshot-every N  save frame-NNNNNN.png every N frames (needs --screenshot-dir)
   --log-file FILE       also append every log line to FILE
   --no-ads              install no ad service
   --help                show this text

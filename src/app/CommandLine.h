@@ -25,6 +25,8 @@ struct CommandLine {
     long long dumpEvery = 0; // 0: no periodic dumps
     std::vector<std::string> watch;
     std::string logFile;
+    std::string screenshotDir;     // empty: F12 shots go to <data dir>/screenshots
+    long long screenshotEvery = 0; // 0: no periodic screenshots
     bool noAds = false;
     bool help = false;
 };

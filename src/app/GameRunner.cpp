@@ -9,6 +9,7 @@
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
 #include "platform/input/SdlInput.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
 #include "platform/services/AdService.h"
@@ -124,7 +125,6 @@ int RunGame(const CommandLine& options) {
         }
     }
     if (!options.dataDir.empty()) engine::DataDir::Set(options.dataDir);
-    if (!options.headless) engine::Log::Warning("no window backend exists yet; running headless, paced at real time");
     if (!options.noAds) {
         engine::AdService::Install(std::make_unique<engine::AdService>());
         services.ads = true;
@@ -160,6 +160,12 @@ int RunGame(const CommandLine& options) {
     // plugged in cannot change what a scripted run does. Made before the session's virtual
     // input so that events settle in the frame they arrive.
     if (!options.headless) world.System<engine::SdlInput>();
+    // After the devices, so the window hears their events (F11, F12). A --headless run draws
+    // only to take screenshots, offscreen. Destroyed before the world.
+    engine::WindowOptions window;
+    window.offscreen = options.headless;
+    auto renderer = engine::MakeRenderer(world, !options.headless || !options.screenshotDir.empty(), window);
+    if (!options.screenshotDir.empty()) renderer->SetScreenshots(options.screenshotDir, options.screenshotEvery);
 
     GameSession session(world, {std::move(timeline), trace.IsOpen() ? &trace : nullptr, options.dumpEvery, options.watch});
     if (!session.Start(start)) {

@@ -86,8 +86,6 @@ TEST(CommandLine, RefusedWithAReason) {
         {{"--frames", "1", "--frames", "2"}, "--frames given more than once"},
         // Not accepted until the work behind them exists.
         {{"--demo"}, "unknown option '--demo'"},
-        {{"--screenshot-dir", "s"}, "unknown option '--screenshot-dir'"},
-        {{"--screenshot-every", "5"}, "unknown option '--screenshot-every'"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/RunTriform.h"
+#include "TempDir.h"
+#include "app/CommandLine.h"
+
+namespace {
+
+TEST(RenderCommandLine, ScreenshotFlags) {
+    auto parse = [](std::vector<std::string_view> args) { return app::ParseCommandLine(args); };
+    auto ok = parse({"--screenshot-dir", "shots", "--screenshot-every=60"});
+    ASSERT_TRUE(ok.options) << ok.error;
+    EXPECT_EQ(ok.options->screenshotDir, "shots");
+    EXPECT_EQ(ok.options->screenshotEvery, 60);
+
+    struct Bad {
+        std::vector<std::string_view> args;
+        const char* error;
+    } bad[] = {
+        {{"--screenshot-every", "10"}, "--screenshot-every needs --screenshot-dir"},
+        {{"--screenshot-dir", "d", "--screenshot-every", "0"}, "--screenshot-every needs a whole number of frames >= 1"},
+        {{"--screenshot-dir", "d", "--screenshot-every", "-4"}, "--screenshot-every needs a whole number"},
+        {{"--screenshot-dir="}, "--screenshot-dir needs a non-empty value"},
+    };
+    for (const Bad& b : bad) {
+        auto r = parse(b.args);
+        EXPECT_FALSE(r.options) << b.error;
+        EXPECT_NE(r.error.find(b.error), std::string::npos) << r.error;
+    }
+}
+
+// The whole program, headless, drawing offscreen for its screenshots.
+TEST(RenderRun, HeadlessRunWritesNumberedFrames) {
+    TempDir dir;
+    const auto scene = dir / "view.json";
+    std::ofstream(scene) << R"({"scene": "view", "objects": [
+        {"name": "Cam", "components": [{"type": "Camera"}]},
+        {"name": "Box", "position": [0, 0, 5], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+            {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]}]})";
+    const auto run = apptest::RunTriform({"--headless", "--no-ads", "--frames", "6", "--scene", scene.string(), "--data-dir",
+                                          (dir / "data").string(), "--screenshot-dir", (dir / "shots").string(),
+                                          "--screenshot-every", "3"},
+                                         dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (run.err.find("cannot start drawing") != std::string::npos) GTEST_SKIP() << "no OpenGL here: " << run.err;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000006.png"}));
+    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+}
+
+} // namespace
