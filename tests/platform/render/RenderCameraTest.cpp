@@ -3,6 +3,7 @@
 #include "TestWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 
 using namespace engine;
 
@@ -93,6 +94,25 @@ TEST(RenderCameraMatrices, FollowGlConventionsAndSurviveBadLenses) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(p[c][r]));
     EXPECT_EQ(cam->screenSize(), Vec2(1000, 500));
+}
+
+// Headless: nothing is drawn, yet every camera learns the screen size its projections use.
+TEST(RenderCameraMatrices, NullRendererGivesCamerasTheScreen) {
+    RegisterRenderTypes();
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "N", "objects": [
+        {"name": "A", "components": [{"type": "Camera", "viewport": [0, 0, 0.5, 1]}]},
+        {"name": "Box", "position": [0, 0, 4], "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}]})"));
+    NullRenderer null(w.world, {640, 480});
+    w.world.AddSystem(&null);
+    w.Step();
+    auto* cam = w.world.Find("A")->GetComponent<Camera>();
+    EXPECT_EQ(cam->screenSize(), Vec2(640, 480));
+    EXPECT_NEAR(cam->WorldToScreenPoint({0, 0, 4}).x, 160.0f, 1e-3);
+    EXPECT_EQ(null.stats().drawCalls, 0);
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    EXPECT_FALSE(null.ReadPixels(pixels, width, height));
 }
 
 } // namespace

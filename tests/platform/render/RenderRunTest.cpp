@@ -7,6 +7,7 @@
 #include "app/RunTriform.h"
 #include "TempDir.h"
 #include "app/CommandLine.h"
+#include "platform/services/EnvVar.h"
 
 namespace {
 
@@ -33,18 +34,21 @@ TEST(RenderCommandLine, ScreenshotFlags) {
     }
 }
 
-// The whole program, headless, drawing offscreen for its screenshots.
-TEST(RenderRun, HeadlessRunWritesNumberedFrames) {
-    TempDir dir;
+apptest::ProcessResult RunWithShots(const TempDir& dir) {
     const auto scene = dir / "view.json";
     std::ofstream(scene) << R"({"scene": "view", "objects": [
         {"name": "Cam", "components": [{"type": "Camera"}]},
         {"name": "Box", "position": [0, 0, 5], "components": [{"type": "MeshFilter", "mesh": "Cube"},
             {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]}]})";
-    const auto run = apptest::RunTriform({"--headless", "--no-ads", "--frames", "6", "--scene", scene.string(), "--data-dir",
-                                          (dir / "data").string(), "--screenshot-dir", (dir / "shots").string(),
-                                          "--screenshot-every", "3"},
-                                         dir.Path());
+    return apptest::RunTriform({"--headless", "--no-ads", "--frames", "6", "--scene", scene.string(), "--data-dir",
+                                (dir / "data").string(), "--screenshot-dir", (dir / "shots").string(), "--screenshot-every", "3"},
+                               dir.Path());
+}
+
+// The whole program, headless, drawing offscreen for its screenshots.
+TEST(RenderRun, HeadlessRunWritesNumberedFrames) {
+    TempDir dir;
+    const auto run = RunWithShots(dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     if (run.err.find("cannot start drawing") != std::string::npos) GTEST_SKIP() << "no OpenGL here: " << run.err;
     std::vector<std::string> names;
@@ -52,6 +56,18 @@ TEST(RenderRun, HeadlessRunWritesNumberedFrames) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000006.png"}));
     EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+}
+
+// A video driver without GL: one warning, and the run goes on without a picture.
+TEST(RenderRun, NoGlFallsBackToNothingDrawn) {
+    TempDir dir;
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    const auto run = RunWithShots(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::size_t warnings = 0;
+    for (std::size_t at = 0; (at = run.err.find("[warning] cannot start drawing", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 1u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "frame-000003.png"));
 }
 
 } // namespace
