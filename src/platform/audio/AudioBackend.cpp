@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/services/Log.h"
+
 namespace engine {
 namespace {
 
@@ -84,11 +86,17 @@ SdlAudioBackend::~SdlAudioBackend() {
 Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
     if (clip.id < 0) return nullptr;
     const auto id = static_cast<std::size_t>(clip.id);
-    if (id >= chunks_.size()) chunks_.resize(id + 1, nullptr);
-    if (!chunks_[id]) {
+    if (id >= chunks_.size()) {
+        chunks_.resize(id + 1, nullptr);
+        refused_.resize(id + 1, false);
+    }
+    if (!chunks_[id] && !refused_[id]) {
         // Our own well-formed WAV; the mixer converts it to the device's rate and format.
         const std::string wav = EncodeWav(clip);
         chunks_[id] = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        refused_[id] = !chunks_[id];
+        if (refused_[id])
+            Log::Warning("audio: the mixer refused clip '" + clip.name + "' (" + Mix_GetError() + "); it stays silent");
     }
     return chunks_[id];
 }

@@ -70,6 +70,7 @@ private:
 
     std::string driver_;
     std::vector<Mix_Chunk*> chunks_; // by clip id, made on first play
+    std::vector<char> refused_;      // by clip id: the mixer could not take it (reported once)
     std::array<int, kAudioChannels> clipOf_{};
 };
 

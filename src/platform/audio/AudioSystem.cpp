@@ -37,8 +37,8 @@ void AudioSystem::UseBackend(AudioBackendKind kind) {
 
 AudioBackendKind AudioSystem::BackendKind() { return gKind; }
 
-AudioSystem::AudioSystem(World& world) : world_(world), backend_(MakeBackend()) {
-    AudioClips::GenerateAll();
+// The clips are made before the device opens, so it does not play silence meanwhile.
+AudioSystem::AudioSystem(World& world) : world_(world), backend_((AudioClips::GenerateAll(), MakeBackend())) {
     LiveSystems().push_back(this);
     if (AudioSource::PausedAll()) SetPaused(true);
 }

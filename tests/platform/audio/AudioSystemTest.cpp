@@ -281,7 +281,7 @@ TEST(AudioDiskOutput, PlayingIsHeardAndPauseAllSilencesTheDevice) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return size() >= bytes;
     };
-    std::uintmax_t pausedAt = 0;
+    std::uintmax_t playedAt = 0, pausedAt = 0;
     {
         TestWorld w;
         auto* s = w.world.CreateObject("S")->AddComponent<AudioSource>();
@@ -289,7 +289,8 @@ TEST(AudioDiskOutput, PlayingIsHeardAndPauseAllSilencesTheDevice) {
         s->clip = "gen:menu_loop";
         s->loop = true;
         s->Play();
-        ASSERT_TRUE(waitFor(64 * 1024));
+        playedAt = size(); // the device has been writing silence since it opened
+        ASSERT_TRUE(waitFor(playedAt + 64 * 1024));
         AudioSource::SetPausedAll(true);
         pausedAt = size();
         ASSERT_TRUE(waitFor(pausedAt + 64 * 1024));
@@ -297,11 +298,13 @@ TEST(AudioDiskOutput, PlayingIsHeardAndPauseAllSilencesTheDevice) {
     std::ifstream in(out, std::ios::binary);
     std::vector<std::int16_t> pcm(std::filesystem::file_size(out) / 2);
     in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
-    // A buffer or two may have been mixed before the pause took hold.
+    // A buffer or two may be on their way when the sound starts or pauses.
     const std::size_t quietFrom = pausedAt / 2 + 16 * 1024;
     ASSERT_LT(quietFrom, pcm.size());
     double loud = 0;
-    for (std::size_t i = 0; i < pausedAt / 2; ++i) loud += std::abs(pcm[i]);
-    EXPECT_GT(loud / static_cast<double>(pausedAt / 2), 300) << "mean level while playing";
+    const std::size_t loudFrom = playedAt / 2 + 16 * 1024;
+    ASSERT_LT(loudFrom, pausedAt / 2);
+    for (std::size_t i = loudFrom; i < pausedAt / 2; ++i) loud += std::abs(pcm[i]);
+    EXPECT_GT(loud / static_cast<double>(pausedAt / 2 - loudFrom), 300) << "mean level while playing";
     for (std::size_t i = quietFrom; i < pcm.size(); ++i) ASSERT_EQ(pcm[i], 0) << "sample " << i << " after the pause";
 }
