@@ -419,7 +419,7 @@ void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& i
     glUniform1i(lit_.mainTex, 0);
     glActiveTexture(GL_TEXTURE0);
 
-    const RenderScene& scene = world_.System<RenderScene>();
+    const RenderScene& scene = scene_;
     const DirectionalLight* sun = nullptr;
     for (const DirectionalLight* l : scene.directionalLights)
         if (l->isActiveAndEnabled()) {

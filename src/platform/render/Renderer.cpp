@@ -48,6 +48,8 @@ void AppendBytes(void* context, void* data, int size) {
 
 } // namespace
 
+Renderer::Renderer(World& world) : world_(world), scene_(world.System<RenderScene>()) {}
+
 int Renderer::AddOverlayPass(OverlayPass pass) {
     overlays_.push_back({nextOverlayId_, std::move(pass)});
     return nextOverlayId_++;
@@ -67,7 +69,7 @@ void Renderer::Gather(const Camera& camera) {
     items_.clear();
     batches_.clear();
     const Frustum frustum(camera.viewProjectionMatrix());
-    for (MeshRenderer* r : world_.System<RenderScene>().renderers()) {
+    for (MeshRenderer* r : scene_.renderers()) {
         const Material* material = r->drawMaterial();
         const auto* filter = r->gameObject().GetComponent<MeshFilter>();
         if (!material || !filter || !filter->mesh.mesh) continue;
@@ -94,7 +96,7 @@ void Renderer::Gather(const Camera& camera) {
 void Renderer::Draw() {
     stats_ = {};
     BeginDraw();
-    const auto& cams = world_.System<RenderScene>().cameras;
+    const auto& cams = scene_.cameras;
     cameras_.assign(cams.begin(), cams.end());
     std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* cam : cameras_) {
@@ -158,7 +160,7 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
 void NullRenderer::Draw() {
     // Nothing to draw; the cameras still need the screen size for their projections.
     stats_ = {};
-    for (Camera* cam : world_.System<RenderScene>().cameras) cam->SetScreenSize(screenSize());
+    for (Camera* cam : scene_.cameras) cam->SetScreenSize(screenSize());
 }
 
 } // namespace engine

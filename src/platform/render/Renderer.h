@@ -15,6 +15,7 @@
 namespace engine {
 
 class Camera;
+class RenderScene;
 struct Mesh;
 class Material;
 
@@ -52,7 +53,7 @@ struct DrawBatch {
 
 class Renderer : public WorldSystem {
 public:
-    explicit Renderer(World& world) : world_(world) {}
+    explicit Renderer(World& world);
     // Leaves the world's frame; destroy it before the world.
     ~Renderer() override { world_.RemoveSystem(this); }
 
@@ -89,6 +90,7 @@ protected:
     void RequestScreenshot() { screenshotRequested_ = true; }
 
     World& world_;
+    RenderScene& scene_;
     RenderStats stats_;
 
 private:

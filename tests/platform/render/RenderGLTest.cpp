@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <SDL2/SDL.h>
 #include <stb/stb_image.h>
 
 #include "TempDir.h"
 #include "TestWorld.h"
+#include "platform/input/SdlInput.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -107,6 +109,12 @@ TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
     w.world.Find("C7")->GetComponent<MeshRenderer>()->material().color = {1, 0, 0, 1};
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, before + 1);
+
+    // Destroyed and deactivated renderers leave the frame.
+    for (int i = 0; i < 10; ++i) w.world.Destroy(w.world.Find("C" + std::to_string(i)));
+    w.world.Find("C10")->SetActive(false);
+    w.Step();
+    EXPECT_EQ(gl->stats().objectsDrawn, 1989);
 }
 
 TEST_F(RenderGLTest, ScreenshotsAreWholePngFrames) {
@@ -135,6 +143,33 @@ TEST_F(RenderGLTest, ScreenshotsAreWholePngFrames) {
     gl->SetScreenshots(dir / "file" / "x" / "shots", 1);
     w.Step(3);
     EXPECT_EQ(w.log.Count(LogLevel::Error, "screenshot"), 1);
+}
+
+// F12 reaches the renderer through the device layer's events and saves one shot.
+TEST(RenderGLKeys, F12SavesOneShot) {
+    TestWorld w;
+    auto& input = w.world.System<SdlInput>(); // first, so the renderer can listen to it
+    ASSERT_TRUE(input.Available());
+    WindowOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.offscreen = true;
+    GLRenderer gl(w.world, options);
+    if (!gl.ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl.why();
+    w.world.AddSystem(&gl);
+    TempDir dir;
+    gl.SetScreenshots(dir / "shots", 0);
+    w.Step(2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "shots"));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_F12;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    w.Step(2);
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir / "shots")) names.push_back(f.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"shot-000003.png"}));
 }
 
 } // namespace
