@@ -16,7 +16,6 @@ public:
     Color color{1, 1, 1, 1};     // "color": multiplies the texture
     std::string mainTexture;     // "_MainTex": a resource path (PNG or JPEG), empty for none
     std::string assetPath;       // the file it came from; empty for inline and instances
-
 };
 
 inline constexpr std::size_t kMaxMaterialFileBytes = 64u << 10;

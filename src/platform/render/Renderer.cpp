@@ -48,7 +48,8 @@ void AppendBytes(void* context, void* data, int size) {
 
 } // namespace
 
-Renderer::Renderer(World& world) : world_(world), scene_(world.System<RenderScene>()) {}
+Renderer::Renderer(World& world)
+    : world_(world), scene_(world.System<RenderScene>()), defaultMaterial_(MaterialLibrary::Fallback()) {}
 
 int Renderer::AddOverlayPass(OverlayPass pass) {
     overlays_.push_back({nextOverlayId_, std::move(pass)});
@@ -70,9 +71,10 @@ void Renderer::Gather(const Camera& camera) {
     batches_.clear();
     const Frustum frustum(camera.viewProjectionMatrix());
     for (MeshRenderer* r : scene_.renderers()) {
-        const Material* material = r->drawMaterial();
+        // No material is drawn plain white, so a forgotten one shows instead of hiding the object.
+        const Material* material = r->drawMaterial() ? r->drawMaterial() : defaultMaterial_.get();
         const auto* filter = r->gameObject().GetComponent<MeshFilter>();
-        if (!material || !filter || !filter->mesh.mesh) continue;
+        if (!filter || !filter->mesh.mesh) continue;
         const Mesh* mesh = filter->mesh.mesh.get();
         const Mat4& model = r->transform().localToWorldMatrix();
         const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter, 1.0f));

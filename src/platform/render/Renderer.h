@@ -98,6 +98,7 @@ private:
     void TakeScreenshots();
 
     Vec2 screenSize_{1280, 720};
+    std::shared_ptr<const Material> defaultMaterial_; // for renderers given none
     std::vector<Camera*> cameras_;
     std::vector<DrawItem> items_;
     std::vector<DrawBatch> batches_;

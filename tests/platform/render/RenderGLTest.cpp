@@ -62,6 +62,7 @@ TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
     LoadView(R"(,
         {"name": "Cube", "position": [0.5, 0.3, 6], "rotation": [0, 30, 0], "components": [
             {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]},
+        {"name": "Plain", "position": [-2.5, 0.3, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]},
         {"name": "Ground", "position": [0, -1.5, 5], "components": [
             {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "materials": [{"color": [0, 1, 0]}]}]})");
     w.Step();
@@ -80,7 +81,10 @@ TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
     const auto horizon = Pixel(cam->WorldToScreenPoint({-3, 0, 100}));
     EXPECT_GT(top[2], top[0]) << ToString(top);
     EXPECT_LT(top[0], horizon[0]) << ToString(top) << " vs " << ToString(horizon);
-    EXPECT_EQ(gl->stats().objectsDrawn, 2);
+    // No material: the default white, not invisible.
+    const auto plain = Pixel(cam->WorldToScreenPoint({-2.5f, 0.3f, 6}));
+    EXPECT_GT(std::min({plain[0], plain[1], plain[2]}), 150) << ToString(plain);
+    EXPECT_EQ(gl->stats().objectsDrawn, 3);
 }
 
 TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
