@@ -34,6 +34,8 @@ double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 
 
 class Synth {
 public:
+    static constexpr float kPeak = 0.9f;
+
     explicit Synth(double seconds) : s_(static_cast<std::size_t>(seconds * kGeneratedRate), 0.0f) {}
 
     // A tone from `start` for `length` seconds: linear attack, then exponential decay with time
@@ -83,7 +85,11 @@ public:
         clip.sampleRate = kGeneratedRate;
         clip.channels = 1;
         clip.samples.reserve(s_.size());
-        for (float v : s_) clip.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+        // Layers add up; bring a loud mix down under full scale rather than clip it.
+        float peak = 0;
+        for (float v : s_) peak = std::max(peak, std::abs(v));
+        const float gain = peak > kPeak ? kPeak / peak : 1.0f;
+        for (float v : s_) clip.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * gain, -1.0f, 1.0f) * 32767)));
         return clip;
     }
 
@@ -117,16 +123,16 @@ AudioClip Coin() {
 
 AudioClip Hit() {
     Synth s(0.25);
-    s.Noise(0, 0.25, 0.6, 0.035, 0.55, 11);
-    s.Slide(0, 0.25, 170, 55, 0.6, 0.07);
+    s.Noise(0, 0.25, 0.4, 0.035, 0.55, 11);
+    s.Slide(0, 0.25, 170, 55, 0.45, 0.07);
     return s.Finish("gen:hit");
 }
 
 AudioClip Explosion() {
     Synth s(0.9);
-    s.Noise(0, 0.9, 0.85, 0.22, 0.93, 23);
-    s.Noise(0, 0.15, 0.35, 0.04, 0.4, 29); // the crack at the start
-    s.Slide(0, 0.9, 70, 35, 0.5, 0.3);
+    s.Noise(0, 0.9, 0.5, 0.22, 0.93, 23);
+    s.Noise(0, 0.15, 0.2, 0.04, 0.4, 29); // the crack at the start
+    s.Slide(0, 0.9, 70, 35, 0.3, 0.3);
     return s.Finish("gen:explosion");
 }
 

@@ -49,10 +49,9 @@ TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
         EXPECT_GT(a->duration(), 0.04);
         EXPECT_LE(a->duration(), 5.0);
         EXPECT_GT(Rms(*a), 0.02) << "too quiet";
-        // Clipped samples mean a harsh sound: the mix must stay inside full scale.
-        const auto clipped = std::count_if(a->samples.begin(), a->samples.end(),
-                                           [](std::int16_t s) { return s == 32767 || s == -32767; });
-        EXPECT_LT(clipped, static_cast<long>(a->samples.size() / 200));
+        // A clipped mix sounds harsh: the loudest sample stays under full scale.
+        const auto [lo, hi] = std::minmax_element(a->samples.begin(), a->samples.end());
+        EXPECT_LT(std::max(-static_cast<int>(*lo), static_cast<int>(*hi)), 32000);
     }
     EXPECT_FALSE(GenerateClip("nope"));
     EXPECT_NE(GenerateClip("coin")->samples, GenerateClip("win")->samples);
