@@ -48,6 +48,8 @@ AudioBackend::ChannelState NullAudioBackend::State(int channel) const {
 
 // ---- SDL2_mixer ----------------------------------------------------------------------------
 
+bool SdlAudioBackend::DeviceHeld() { return gSdlDeviceHeld; }
+
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string* why) {
     if (gSdlDeviceHeld) {
         if (why) *why = "the audio device is held by another world";

@@ -54,6 +54,7 @@ class SdlAudioBackend : public AudioBackend {
 public:
     // Null with the reason when SDL has no usable device, or another world holds it.
     static std::unique_ptr<SdlAudioBackend> Open(std::string* why);
+    static bool DeviceHeld(); // by a live backend of some world
     ~SdlAudioBackend() override;
 
     std::string Name() const override { return "sdl_mixer/" + driver_; }

@@ -21,6 +21,11 @@ std::vector<AudioSystem*>& LiveSystems() {
 std::unique_ptr<AudioBackend> MakeBackend() {
     if (gKind == AudioBackendKind::Null || (gKind == AudioBackendKind::Auto && gNoDevice))
         return std::make_unique<NullAudioBackend>();
+    if (SdlAudioBackend::DeviceHeld()) {
+        // Another world plays; this one is silent, and the next may have the device again.
+        Log::Info("audio: the sound device is in use by another world; this one runs silent");
+        return std::make_unique<NullAudioBackend>();
+    }
     std::string why;
     if (auto sdl = SdlAudioBackend::Open(&why)) return sdl;
     if (gKind == AudioBackendKind::Auto) gNoDevice = true;

@@ -262,6 +262,23 @@ TEST(AudioBackendChoice, WithoutADeviceAutoFallsBackOnceToSilence) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+// The mixer's channels are the process's: a second world alive at once runs silent, and does not
+// keep the device from later worlds.
+TEST(AudioBackendChoice, ASecondWorldAtOnceIsSilentWithoutTakingTheDeviceFromLaterOnes) {
+    RegisterOnce();
+    ScopedBackend backend(AudioBackendKind::Auto, "dummy");
+    auto backendOf = [](TestWorld& w) { return w.world.System<AudioSystem>().backend().Name(); };
+    {
+        TestWorld first;
+        EXPECT_EQ(backendOf(first), "sdl_mixer/dummy");
+        TestWorld second;
+        EXPECT_EQ(backendOf(second), "null");
+        EXPECT_EQ(second.log.Count(LogLevel::Info, "in use by another world"), 1);
+    }
+    TestWorld later;
+    EXPECT_EQ(backendOf(later), "sdl_mixer/dummy");
+}
+
 // SDL's disk driver writes what the mixer makes: sound while playing, silence once paused.
 TEST(AudioDiskOutput, PlayingIsHeardAndPauseAllSilencesTheDevice) {
     RegisterOnce();
