@@ -372,6 +372,8 @@ void GLRenderer::BeginDraw() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, targetW_, targetH_);
     glDisable(GL_SCISSOR_TEST);
+    // The overlay leaves depth writes off, and a masked depth buffer ignores glClear.
+    glDepthMask(GL_TRUE);
     const Color& c = settings.skyHorizon;
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -384,6 +386,7 @@ void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& i
     glViewport(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 
     const Mat4 viewProj = camera.viewProjectionMatrix();

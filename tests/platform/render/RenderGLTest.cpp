@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include "TempDir.h"
 #include "TestWorld.h"
@@ -13,6 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/services/Resources.h"
 
 using namespace engine;
 
@@ -65,7 +67,7 @@ TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
         {"name": "Plain", "position": [-2.5, 0.3, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]},
         {"name": "Ground", "position": [0, -1.5, 5], "components": [
             {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "materials": [{"color": [0, 1, 0]}]}]})");
-    w.Step();
+    w.Step(2); // the second frame starts from the state the first one left
     EXPECT_EQ(cam->screenSize(), Vec2(160, 120));
     const Vec3 centre = cam->WorldToScreenPoint({0.5f, 0.3f, 6});
     const auto red = Pixel(centre);
@@ -119,6 +121,31 @@ TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
     w.world.Find("C10")->SetActive(false);
     w.Step();
     EXPECT_EQ(gl->stats().objectsDrawn, 1989);
+}
+
+// Textures multiply the colour; a file that is not an image logs one error and draws plain.
+TEST_F(RenderGLTest, TexturesAndBadTextureFiles) {
+    TempDir assets;
+    std::filesystem::create_directories(assets / "textures");
+    const unsigned char blue[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(stbi_write_png((assets / "textures/blue.png").string().c_str(), 2, 2, 4, blue, 8));
+    { std::ofstream(assets / "textures/junk.png") << "not a picture"; }
+    Resources::SetRoot(assets.Path());
+    LoadView(R"(,
+        {"name": "Blue", "position": [-1.2, 0, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+            {"type": "MeshRenderer", "materials": [{"_MainTex": "textures/blue.png"}]}]},
+        {"name": "Junk", "position": [1.2, 0, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+            {"type": "MeshRenderer", "materials": [{"color": [1, 1, 0], "_MainTex": "textures/junk.png"}]}]})");
+    w.Step(2);
+    Resources::SetRoot({});
+    const auto b = Pixel(cam->WorldToScreenPoint({-1.2f, 0, 6}));
+    EXPECT_GT(b[2], 150) << ToString(b);
+    EXPECT_LT(b[0], 40) << ToString(b);
+    const auto y = Pixel(cam->WorldToScreenPoint({1.2f, 0, 6}));
+    EXPECT_GT(y[0], 150) << ToString(y);
+    EXPECT_GT(y[1], 150) << ToString(y);
+    EXPECT_LT(y[2], 40) << ToString(y);
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "textures/junk.png: not a readable image"), 1);
 }
 
 TEST_F(RenderGLTest, ScreenshotsAreWholePngFrames) {
