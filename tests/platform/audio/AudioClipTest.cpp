@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 
 #include "TempDir.h"
 #include "platform/services/Log.h"
@@ -135,6 +136,26 @@ TEST(AudioWav, BrokenFilesNameThePlaceAndLeaveTheClipAlone) {
     for (std::size_t n = 0; n < good.size(); ++n) {
         AudioClip clip;
         if (!DecodeWav(good.substr(0, n), clip)) ADD_FAILURE() << "a file cut at " << n << " was read";
+    }
+}
+
+TEST(AudioWav, MangledBytesNeverReadOutsideTheFile) {
+    // Fixed-seed byte flips over a stereo file with an extra chunk; run under ASan this finds
+    // any read past the buffer. What reads must still be a sane clip.
+    std::string good = EncodeWav(Ramp(2, 40));
+    good.insert(12, "junk"s + std::string("\x05\0\0\0", 4) + "12345" + '\0');
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = good;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            bytes[rng() % bytes.size()] = static_cast<char>(rng() & 0xff);
+        bytes.resize(bytes.size() - rng() % 8);
+        AudioClip clip;
+        if (DecodeWav(bytes, clip)) continue;
+        ASSERT_TRUE(clip.channels == 1 || clip.channels == 2);
+        ASSERT_FALSE(clip.samples.empty());
+        ASSERT_EQ(clip.samples.size() % static_cast<std::size_t>(clip.channels), 0u);
+        ASSERT_LE(clip.samples.size(), bytes.size()); // at least a byte a sample
     }
 }
 
