@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/services/Files.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
@@ -285,10 +286,19 @@ std::shared_ptr<const Mesh> Get(std::string_view source, std::string* error) {
     else if (source == "Plane") mesh = std::make_shared<Mesh>(Primitives::Plane());
     else if (source == "Cone") mesh = std::make_shared<Mesh>(Primitives::Cone());
     else if (source.ends_with(".json")) {
+        // Read here rather than through Resources::LoadText, which logs: the caller reports the
+        // failure once, with the scene and field it came from.
+        const std::filesystem::path rel{std::string(source)};
+        bool leaves = rel.is_absolute();
+        for (const auto& part : rel) leaves = leaves || part == "..";
+        if (leaves) {
+            if (error) *error = std::string(source) + ": paths must stay inside the assets folder";
+            return nullptr;
+        }
         std::string why;
-        auto text = Resources::LoadText(source, kMaxMeshFileBytes);
+        auto text = ReadFileLimited(Resources::Root() / rel, kMaxMeshFileBytes, &why);
         if (!text) {
-            if (error) *error = std::string(source) + ": cannot be read";
+            if (error) *error = std::string(source) + ": " + why;
             return nullptr;
         }
         mesh = Parse(*text, source, error);

@@ -81,12 +81,15 @@ TEST_F(RenderMaterialTest, BadSceneValuesStopTheLoad) {
         {R"({"type": "MeshRenderer", "materials": [{"shine": 1}]})", "unknown key \"shine\""},
         {R"({"type": "MeshFilter", "mesh": "Teapot"})", "unknown mesh 'Teapot'"},
         {R"({"type": "MeshFilter", "mesh": 3})", "expected a mesh name"},
+        {R"({"type": "MeshFilter", "mesh": "meshes/none.json"})", "MeshFilter.mesh: meshes/none.json: "},
+        {R"({"type": "MeshFilter", "mesh": "../meshes/up.json"})", "inside the assets folder"},
     };
     for (const Case& c : cases) {
         TestWorld t;
         const std::string scene = std::string(R"({"scene": "M", "objects": [{"name": "A", "components": [)") + c.component + "]}]}";
         EXPECT_FALSE(t.Load(scene)) << c.component;
         EXPECT_EQ(t.log.Count(LogLevel::Error, c.expect), 1) << c.component;
+        EXPECT_EQ(t.log.Count(LogLevel::Error, ""), 1) << c.component; // one line, not one per layer
     }
 }
 
