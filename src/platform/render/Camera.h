@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Reflect.h"
+#include "platform/ui/Display.h"
 
 namespace engine {
 
@@ -25,7 +26,8 @@ public:
     float depth = 0;            // cameras draw in increasing depth
     Vec4 viewport{0, 0, 1, 1};  // x, y, width, height as fractions of the screen
 
-    // The renderer tells every camera the screen size each frame; until then it is 1280x720.
+    // The renderer tells every camera the screen size each frame; until then it is the Display's
+    // default window size.
     void SetScreenSize(Vec2 pixels);
     Vec2 screenSize() const { return screenSize_; }
     Vec4 pixelRect() const; // x, y, width, height in pixels
@@ -52,7 +54,7 @@ private:
         float fov, nearClip, farClip;
     };
     Lens UsableLens() const;
-    Vec2 screenSize_{1280, 720};
+    Vec2 screenSize_ = Display::kDefaultWindowSize;
 };
 
 } // namespace engine

@@ -19,6 +19,7 @@
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
+#include "platform/ui/Display.h"
 
 namespace engine {
 
@@ -274,6 +275,8 @@ void GLRenderer::ResizeTarget(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    // The UI lays out and routes the pointer in the same pixels.
+    Display::SetWindowSize(static_cast<float>(width), static_cast<float>(height));
 }
 
 const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
@@ -530,7 +533,7 @@ std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOp
         if (gl->ok()) r = std::move(gl);
         else Log::Warning("cannot start drawing (" + gl->why() + "); running without a picture");
     }
-    if (!r) r = std::make_unique<NullRenderer>(world, Vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    if (!r) r = std::make_unique<NullRenderer>(world);
     world.AddSystem(r.get());
     return r;
 }

@@ -14,6 +14,7 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Display.h"
 
 namespace engine {
 
@@ -159,9 +160,14 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
     return true;
 }
 
+NullRenderer::NullRenderer(World& world) : Renderer(world) {}
+
+NullRenderer::NullRenderer(World& world, Vec2 screen) : Renderer(world) { Display::SetWindowSize(screen.x, screen.y); }
+
 void NullRenderer::Draw() {
     // Nothing to draw; the cameras still need the screen size for their projections.
     stats_ = {};
+    SetScreenSize(Display::WindowSize());
     for (Camera* cam : scene_.cameras) cam->SetScreenSize(screenSize());
 }
 

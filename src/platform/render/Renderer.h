@@ -11,6 +11,7 @@
 
 #include "platform/math/Math.h"
 #include "platform/scene/World.h"
+#include "platform/ui/Display.h"
 
 namespace engine {
 
@@ -97,7 +98,7 @@ private:
     void Gather(const Camera& camera);
     void TakeScreenshots();
 
-    Vec2 screenSize_{1280, 720};
+    Vec2 screenSize_ = Display::kDefaultWindowSize;
     std::shared_ptr<const Material> defaultMaterial_; // for renderers given none
     std::vector<Camera*> cameras_;
     std::vector<DrawItem> items_;
@@ -116,9 +117,12 @@ private:
 };
 
 // Headless: nothing is drawn, but cameras still learn the screen size, so projections work.
+// The screen is the Display's window size (its default when no window ever opened), the same
+// pixels the UI lays out in; a size given here is set on the Display.
 class NullRenderer final : public Renderer {
 public:
-    explicit NullRenderer(World& world, Vec2 screen = {1280, 720}) : Renderer(world) { SetScreenSize(screen); }
+    explicit NullRenderer(World& world);
+    NullRenderer(World& world, Vec2 screen);
     void Draw() override;
 
 protected:
@@ -126,8 +130,10 @@ protected:
 };
 
 struct WindowOptions {
-    int width = 1280;
-    int height = 720;
+    // The window's size in screen units (the drawable may have more pixels). The Display's
+    // default, so an offscreen run lays out its UI like a headless one.
+    int width = static_cast<int>(Display::kDefaultWindowSize.x);
+    int height = static_cast<int>(Display::kDefaultWindowSize.y);
     std::string title = "Triform";
     // No window on screen: SDL's offscreen driver (EGL pbuffer). Forced when there is no display.
     bool offscreen = false;

@@ -103,8 +103,14 @@ TEST(RenderCameraMatrices, NullRendererGivesCamerasTheScreen) {
     ASSERT_TRUE(w.Load(R"({"scene": "N", "objects": [
         {"name": "A", "components": [{"type": "Camera", "viewport": [0, 0, 0.5, 1]}]},
         {"name": "Box", "position": [0, 0, 4], "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}]})"));
-    NullRenderer null(w.world, {640, 480});
+    struct ResetDisplay {
+        ~ResetDisplay() { Display::Reset(); }
+    } resetDisplay;
+    NullRenderer null(w.world);
     w.world.AddSystem(&null);
+    w.Step();
+    EXPECT_EQ(w.world.Find("A")->GetComponent<Camera>()->screenSize(), Display::kDefaultWindowSize);
+    Display::SetWindowSize(640, 480); // what a window would say
     w.Step();
     auto* cam = w.world.Find("A")->GetComponent<Camera>();
     EXPECT_EQ(cam->screenSize(), Vec2(640, 480));

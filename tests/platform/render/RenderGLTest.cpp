@@ -33,7 +33,10 @@ protected:
         if (!gl->ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl->why();
         w.world.AddSystem(gl.get());
     }
-    void TearDown() override { gl.reset(); }
+    void TearDown() override {
+        gl.reset();
+        Display::Reset(); // the window size is process-wide; leave the default to later tests
+    }
 
     // Camera at the origin looking along +z, a sun shining forward and down.
     void LoadView(const char* extraObjects = "") {
@@ -69,6 +72,7 @@ TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
             {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "materials": [{"color": [0, 1, 0]}]}]})");
     w.Step(2); // the second frame starts from the state the first one left
     EXPECT_EQ(cam->screenSize(), Vec2(160, 120));
+    EXPECT_EQ(Display::WindowSize(), Vec2(160, 120)); // the UI's pixels are the drawn ones
     const Vec3 centre = cam->WorldToScreenPoint({0.5f, 0.3f, 6});
     const auto red = Pixel(centre);
     EXPECT_GT(red[0], 150) << ToString(red);
@@ -178,6 +182,9 @@ TEST_F(RenderGLTest, ScreenshotsAreWholePngFrames) {
 
 // F12 reaches the renderer through the device layer's events and saves one shot.
 TEST(RenderGLKeys, F12SavesOneShot) {
+    struct ResetDisplay {
+        ~ResetDisplay() { Display::Reset(); }
+    } resetDisplay;
     TestWorld w;
     auto& input = w.world.System<SdlInput>(); // first, so the renderer can listen to it
     ASSERT_TRUE(input.Available());
