@@ -64,7 +64,8 @@ public:
     RenderSettings settings;
 
     // Drawn after every camera, in the order added, over the whole screen with depth off and
-    // blending on. The UI hooks in here.
+    // blending on; only a renderer that draws runs them. The UI hooks in here. Add and remove
+    // passes between frames, not from inside a pass.
     using OverlayPass = std::function<void(Vec2 screenSize)>;
     int AddOverlayPass(OverlayPass pass);
     void RemoveOverlayPass(int id);
@@ -140,8 +141,8 @@ struct WindowOptions {
     bool fullscreen = false;
 };
 
-// The GL renderer when it can start, else one [warning] and the NullRenderer. Added to the world
-// as a system owned by the returned pointer's holder: keep it alive as long as the world runs.
+// The GL renderer when it can start, else one [warning] and the NullRenderer, already added to
+// the world's frame. The caller owns it and must destroy it before the world.
 std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOptions& options);
 
 } // namespace engine
