@@ -14,6 +14,7 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Display.h"
 
 namespace engine {
@@ -96,9 +97,22 @@ void Renderer::Gather(const Camera& camera) {
     stats_.objectsDrawn += static_cast<int>(items_.size());
 }
 
+void Renderer::SizeCanvases() {
+    const long long frame = world_.clock().frameCount;
+    if (world_.ObjectCount() != canvasObjectCount_ || frame - canvasFrame_ >= 60) {
+        canvasObjectCount_ = world_.ObjectCount();
+        canvasFrame_ = frame;
+        canvases_.clear();
+        for (Canvas* c : world_.FindObjectsOfType<Canvas>()) canvases_.emplace_back(c);
+    }
+    for (const Ref<Canvas>& ref : canvases_)
+        if (Canvas* c = ref.Get(); c && c->renderMode != Canvas::RenderMode::WorldSpace) c->SetScreenSize(screenSize_);
+}
+
 void Renderer::Draw() {
     stats_ = {};
     BeginDraw();
+    SizeCanvases();
     const auto& cams = scene_.cameras;
     cameras_.assign(cams.begin(), cams.end());
     std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -169,6 +183,7 @@ void NullRenderer::Draw() {
     stats_ = {};
     SetScreenSize(Display::WindowSize());
     for (Camera* cam : scene_.cameras) cam->SetScreenSize(screenSize());
+    SizeCanvases();
 }
 
 } // namespace engine

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Camera;
+class Canvas;
 class RenderScene;
 struct Mesh;
 class Material;
@@ -88,6 +89,8 @@ protected:
     virtual void BeginOverlay() {}
     virtual void EndDraw() {}
     void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
+    // Gives every screen-space canvas the screen size, like the cameras.
+    void SizeCanvases();
     // Asks for one screenshot into the screenshot dir at the end of this frame (F12).
     void RequestScreenshot() { screenshotRequested_ = true; }
 
@@ -102,6 +105,11 @@ private:
     Vec2 screenSize_ = Display::kDefaultWindowSize;
     std::shared_ptr<const Material> defaultMaterial_; // for renderers given none
     std::vector<Camera*> cameras_;
+    // Found again when the object count changes and once a second, so a steady frame searches
+    // nothing and allocates nothing.
+    std::vector<Ref<Canvas>> canvases_;
+    std::size_t canvasObjectCount_ = ~std::size_t(0);
+    long long canvasFrame_ = 0;
     std::vector<DrawItem> items_;
     std::vector<DrawBatch> batches_;
     struct Overlay {

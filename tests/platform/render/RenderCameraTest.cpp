@@ -4,6 +4,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiTypes.h"
 
 using namespace engine;
 
@@ -96,12 +98,14 @@ TEST(RenderCameraMatrices, FollowGlConventionsAndSurviveBadLenses) {
     EXPECT_EQ(cam->screenSize(), Vec2(1000, 500));
 }
 
-// Headless: nothing is drawn, yet every camera learns the screen size its projections use.
+// Headless: nothing is drawn, yet every camera and screen-space canvas learns the screen size.
 TEST(RenderCameraMatrices, NullRendererGivesCamerasTheScreen) {
     RegisterRenderTypes();
+    RegisterUiTypes();
     TestWorld w;
     ASSERT_TRUE(w.Load(R"({"scene": "N", "objects": [
         {"name": "A", "components": [{"type": "Camera", "viewport": [0, 0, 0.5, 1]}]},
+        {"name": "UI", "components": [{"type": "Canvas"}]},
         {"name": "Box", "position": [0, 0, 4], "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}]})"));
     struct ResetDisplay {
         ~ResetDisplay() { Display::Reset(); }
@@ -115,6 +119,11 @@ TEST(RenderCameraMatrices, NullRendererGivesCamerasTheScreen) {
     auto* cam = w.world.Find("A")->GetComponent<Camera>();
     EXPECT_EQ(cam->screenSize(), Vec2(640, 480));
     EXPECT_NEAR(cam->WorldToScreenPoint({0, 0, 4}).x, 160.0f, 1e-3);
+    EXPECT_EQ(w.world.Find("UI")->GetComponent<Canvas>()->screenSize(), Vec2(640, 480));
+    // A canvas made later is found on the next frame.
+    auto* late = w.world.CreateObject("Late")->AddComponent<Canvas>();
+    w.Step();
+    EXPECT_EQ(late->screenSize(), Vec2(640, 480));
     EXPECT_EQ(null.stats().drawCalls, 0);
     std::vector<unsigned char> pixels;
     int width = 0, height = 0;
