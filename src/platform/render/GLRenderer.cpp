@@ -1,4 +1,5 @@
 #include "platform/render/GLRenderer.h"
+#include "platform/render/SanitizerDriverPin.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -192,6 +193,7 @@ bool GLRenderer::Start(const WindowOptions& options) {
     // `dummy` has no GL; the offscreen driver gives an EGL pbuffer (Mesa llvmpipe on a server).
     // The hint must be in place before the video subsystem starts.
     if (offscreen && !SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    PinGlDriverForSanitizers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_ = std::string("SDL video: ") + SDL_GetError();
         return false;
