@@ -352,15 +352,8 @@ Cache<AnimatorController>& Controllers() {
 
 // The document at `path` under the assets folder; the reason in *error when there is none.
 std::optional<Json> ReadAsset(std::string_view path, std::size_t limit, std::string* error) {
-    const std::filesystem::path rel{std::string(path)};
-    bool safe = !path.empty() && path.find('\0') == std::string_view::npos && !rel.has_root_path();
-    for (const auto& part : rel) safe = safe && part != "..";
-    if (!safe) {
-        *error = std::string(path) + ": not a path inside the assets folder";
-        return std::nullopt;
-    }
     std::string why;
-    auto text = ReadFileLimited(Resources::Root() / rel, limit, &why);
+    auto text = Resources::Read(path, limit, &why);
     if (!text) {
         *error = std::string(path) + ": " + why;
         return std::nullopt;

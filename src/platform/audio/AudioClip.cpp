@@ -129,26 +129,15 @@ const AudioClip* Keep(Cache& cache, NameId key, AudioClip clip) {
     return kept;
 }
 
-// A file under the assets folder; the same refusals as Resources, but a missing file is a
-// warning here: the game goes on without the sound.
+// A WAV file under the assets folder; a missing one is a warning: the game goes on without it.
 std::optional<AudioClip> LoadFile(std::string_view name) {
-    const std::filesystem::path rel(name);
-    bool outside = rel.is_absolute() || rel.has_root_path() || name.find('\0') != std::string_view::npos;
-    for (const auto& part : rel) outside = outside || part == "..";
-    if (outside) {
-        Log::Warning("audio: clip '" + std::string(name) + "' is outside the assets folder; playing nothing");
-        return std::nullopt;
-    }
-    const std::filesystem::path full = Resources::Root() / rel;
-    std::error_code ec;
-    if (!std::filesystem::exists(full, ec)) {
-        Log::Warning("audio: clip '" + std::string(name) + "' not found (" + full.string() + "); playing nothing");
-        return std::nullopt;
-    }
     std::string why;
-    std::optional<std::string> bytes = ReadFileLimited(full, kMaxWavBytes, &why);
+    bool unavailable = false;
+    std::optional<std::string> bytes = Resources::Read(name, kMaxWavBytes, &why, &unavailable);
     if (!bytes) {
-        Log::Error("audio: " + std::string(name) + ": " + why + "; playing nothing");
+        // Refused or missing: the game goes on without the sound; a file that is there but bad is an error.
+        if (unavailable) Log::Warning("audio: clip '" + std::string(name) + "' " + why + "; playing nothing");
+        else Log::Error("audio: " + std::string(name) + ": " + why + "; playing nothing");
         return std::nullopt;
     }
     AudioClip clip;

@@ -286,17 +286,9 @@ std::shared_ptr<const Mesh> Get(std::string_view source, std::string* error) {
     else if (source == "Plane") mesh = std::make_shared<Mesh>(Primitives::Plane());
     else if (source == "Cone") mesh = std::make_shared<Mesh>(Primitives::Cone());
     else if (source.ends_with(".json")) {
-        // Read here rather than through Resources::LoadText, which logs: the caller reports the
-        // failure once, with the scene and field it came from.
-        const std::filesystem::path rel{std::string(source)};
-        bool leaves = rel.is_absolute();
-        for (const auto& part : rel) leaves = leaves || part == "..";
-        if (leaves) {
-            if (error) *error = std::string(source) + ": paths must stay inside the assets folder";
-            return nullptr;
-        }
+        // Read quietly: the caller reports the failure once, with the scene and field it came from.
         std::string why;
-        auto text = ReadFileLimited(Resources::Root() / rel, kMaxMeshFileBytes, &why);
+        auto text = Resources::Read(source, kMaxMeshFileBytes, &why);
         if (!text) {
             if (error) *error = std::string(source) + ": " + why;
             return nullptr;

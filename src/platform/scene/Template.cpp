@@ -58,12 +58,9 @@ SceneObject* BuildAndAttach(const Json& tree, const std::string& what, const Vec
 std::shared_ptr<const Json> TemplateLibrary::Get(std::string_view path, std::string* error) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    // Names come from scene files: keep them inside the templates folder. The caller logs.
-    const std::filesystem::path rel = std::filesystem::path("templates") / (std::string(path) + ".json");
-    bool safe = !path.empty() && !rel.is_absolute();
-    for (const auto& part : rel) safe = safe && part != "..";
+    // Names come from scene files: Read keeps them inside the assets folder. The caller logs.
     std::string why;
-    auto text = safe ? ReadFileLimited(Resources::Root() / rel, kMaxTemplateBytes, &why) : std::nullopt;
+    auto text = path.empty() ? std::nullopt : Resources::Read("templates/" + std::string(path) + ".json", kMaxTemplateBytes, &why);
     if (!text) {
         if (error) *error = "missing template \"" + std::string(path) + "\"";
         return nullptr;

@@ -25,27 +25,22 @@ std::filesystem::path DefaultRoot() {
     return std::filesystem::current_path(ec) / "assets";
 }
 
-bool Refused(std::string_view relativePath) {
-    if (relativePath.empty()) {
-        Log::Error("Resources: empty path refused");
-        return true;
-    }
-    if (relativePath.find('\0') != std::string_view::npos) {
-        Log::Error("Resources: path with a NUL byte refused");
-        return true;
-    }
+// Why a path may not be used, or nothing when it may.
+std::optional<std::string> RefusalOf(std::string_view relativePath) {
+    if (relativePath.empty()) return "empty path refused";
+    if (relativePath.find('\0') != std::string_view::npos) return "path with a NUL byte refused";
     std::filesystem::path p(relativePath);
-    if (p.is_absolute() || p.has_root_path()) {
-        Log::Error("Resources: absolute path refused: " + std::string(relativePath));
-        return true;
-    }
-    for (const auto& part : p) {
-        if (part == "..") {
-            Log::Error("Resources: path leaving the assets folder refused: " + std::string(relativePath));
-            return true;
-        }
-    }
-    return false;
+    if (p.is_absolute() || p.has_root_path())
+        return "absolute path refused, paths must stay inside the assets folder: " + std::string(relativePath);
+    for (const auto& part : p)
+        if (part == "..") return "path refused, paths must stay inside the assets folder: " + std::string(relativePath);
+    return std::nullopt;
+}
+
+bool Refused(std::string_view relativePath) {
+    auto why = RefusalOf(relativePath);
+    if (why) Log::Error("Resources: " + *why);
+    return why.has_value();
 }
 
 } // namespace
@@ -67,6 +62,24 @@ std::optional<std::filesystem::path> Resolve(std::string_view relativePath) {
         return std::nullopt;
     }
     return full;
+}
+
+std::optional<std::string> Read(std::string_view relativePath, std::size_t maxBytes, std::string* why,
+                                bool* unavailable) {
+    if (unavailable) *unavailable = false;
+    auto fail = [&](std::string reason, bool gone) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        if (unavailable) *unavailable = gone;
+        return std::nullopt;
+    };
+    if (auto refusal = RefusalOf(relativePath)) return fail(*refusal, true);
+    const std::filesystem::path full = Root() / std::filesystem::path(relativePath);
+    std::error_code ec;
+    if (!std::filesystem::exists(full, ec)) return fail("missing (" + full.string() + ")", true);
+    std::string error;
+    std::optional<std::string> text = ReadFileLimited(full, maxBytes, &error);
+    if (!text) return fail(error, false);
+    return text;
 }
 
 std::optional<std::string> LoadText(std::string_view relativePath, std::size_t maxBytes) {

@@ -186,7 +186,9 @@ TEST_F(SceneFile, BackgroundLoadReportsProgressThenActivates) {
     while (!op->isDone && progress.size() < 100) {
         w.Step();
         progress.push_back(op->progress);
-        if (!op->isDone) EXPECT_EQ(w.world.activeScene().name(), "Start");
+        if (!op->isDone) {
+            EXPECT_EQ(w.world.activeScene().name(), "Start");
+        }
     }
     ASSERT_TRUE(op->isDone);
     EXPECT_GT(progress.size(), 3u); // spread over several frames
