@@ -179,7 +179,9 @@ TEST(PhysicsLifecycle, ColliderLeavingTheSimulationLeavesQueriesAndContacts) {
         // Gone from queries at once, before any step.
         EXPECT_FALSE(Physics::Raycast({5, 5, 5}, {0, -1, 0}, 10));
         EXPECT_TRUE(Physics::OverlapSphere({5, -0.5f, 5}, 0.1f).empty());
-        if (c.restore) EXPECT_EQ(Sys(w).ObjectCount(), objects - 1);
+        if (c.restore) {
+            EXPECT_EQ(Sys(w).ObjectCount(), objects - 1);
+        }
 
         w.Step(90); // the box falls through where the ground was, into the zone below
         EXPECT_LT(w.world.Find("Box")->transform().position().y, -1.0f);
@@ -222,7 +224,9 @@ TEST(PhysicsLifecycle, CallbacksMayTearDownWhatTheyTouch) {
         Hook::action = c.action;
         w.Step(60);
         EXPECT_EQ(Hook::heard.size(), 1u) << "the other side left before its turn";
-        if (c.objectsAfter >= 0) EXPECT_EQ(Sys(w).ObjectCount(), c.objectsAfter);
+        if (c.objectsAfter >= 0) {
+            EXPECT_EQ(Sys(w).ObjectCount(), c.objectsAfter);
+        }
         Hook::action = nullptr;
     }
 }

@@ -67,7 +67,9 @@ TEST(PhysicsFilter, IgnoredPairsAndLayersLetABoxFallThroughTheGround) {
         const float y = w.world.Find("Box")->transform().position().y;
         if (c.fallsThrough) {
             EXPECT_LT(y, -2.0f);
-            if (!c.landed) EXPECT_TRUE(Get<ContactProbe>(w, "Box")->collisions.empty());
+            if (!c.landed) {
+                EXPECT_TRUE(Get<ContactProbe>(w, "Box")->collisions.empty());
+            }
         } else {
             EXPECT_NEAR(y, 0.5f, 0.03f);
         }
