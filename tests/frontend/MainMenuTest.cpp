@@ -52,10 +52,14 @@ TEST(MainMenu, ReturningUsesTheRecordInMemoryAndMusicOnlyWhenCleared) {
     f.w.Step(2);
     EXPECT_EQ(CoinLabel(f.w), "77");
     EXPECT_FALSE(GameManager::Instance().inLevel);
-    EXPECT_FALSE(f.w.world.Find("MainMenu-SFX")->GetComponent<AudioSource>()->isPlaying()); // session still on
+    // The first visit's music survived the load and plays on; the new copy gave way.
+    SceneObject* music = f.w.world.Find("MainMenu-SFX");
+    EXPECT_TRUE(music->GetComponent<AudioSource>()->isPlaying());
+    EXPECT_EQ(music->scene(), &f.w.world.persistentScene());
     EXPECT_EQ(f.w.log.Count(LogLevel::Info, "Successful --> "), 1);
 
-    GameManager::Instance().SoundSession = false; // what a level does
+    GameManager::Instance().SoundSession = false; // what a level does, removing the music too
+    f.w.world.Destroy(music);
     f.w.world.scenes().LoadScene("MainMenu");
     f.w.Step(2);
     EXPECT_TRUE(f.w.world.Find("MainMenu-SFX")->GetComponent<AudioSource>()->isPlaying());

@@ -4,6 +4,7 @@
 #include "core/LevelControllerBase.h"
 #include "frontend/CountDown.h"
 #include "frontend/GameTutorial.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
@@ -86,20 +87,30 @@ TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     EXPECT_FALSE(shown("M3") || shown("Panel"));
 }
 
-TEST(Presentation, MusicSurvivesLoadsAndTheCursorHides) {
+TEST(Presentation, MusicSurvivesLoadsOnceAndTheCursorHides) {
     GameFixture f;
     const char* scene = R"({"scene": "S", "objects": [
-        {"name": "MainMenu-SFX", "components": [{"type": "AudioSource"}, {"type": "DontDestroyAudio"}]},
+        {"name": "MainMenu-SFX", "components": [{"type": "AudioSource", "clip": "gen:menu_loop", "loop": true},
+                                                {"type": "DontDestroyAudio"}]},
         {"name": "Pointer", "components": [{"type": "CursorLockHide"}]}]})";
     ASSERT_TRUE(f.w.Load(scene));
     f.w.Step();
     EXPECT_FALSE(Cursor::visible());
     EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
-    ASSERT_TRUE(f.w.Load(scene)); // the old music object stays: two now
-    f.w.Step();
-    int copies = 0;
-    for (SceneObject* root : f.w.world.persistentScene().rootObjects()) copies += root->name() == "MainMenu-SFX";
-    EXPECT_EQ(copies, 2);
+    SceneObject* music = f.w.world.Find("MainMenu-SFX");
+    ASSERT_NE(music, nullptr);
+    music->GetComponent<AudioSource>()->Play();
+    for (int load = 0; load < 2; ++load) { // the menu entered again: its new copy yields
+        ASSERT_TRUE(f.w.Load(scene));
+        f.w.Step();
+    }
+    std::vector<SceneObject*> copies;
+    for (SceneObject* root : f.w.world.persistentScene().rootObjects())
+        if (root->name() == "MainMenu-SFX") copies.push_back(root);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0], music);
+    EXPECT_TRUE(music->GetComponent<AudioSource>()->isPlaying());
+    EXPECT_EQ(f.w.world.Find("MainMenu-SFX"), music);
     Cursor::SetVisible(true);
     Cursor::SetLockState(CursorLockMode::None);
 }
