@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/addons/AddonTypes.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -19,6 +20,7 @@ void RegisterPlatformTypes() {
     RegisterAnimTypes();
     RegisterUiTypes();
     RegisterRenderTypes();
+    RegisterAddonTypes();
 }
 
 } // namespace engine

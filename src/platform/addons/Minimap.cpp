@@ -1,0 +1,133 @@
+#include "platform/addons/Minimap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/addons/MinimapMarker.h"
+#include "platform/addons/MinimapRegistry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+namespace engine {
+
+void Minimap::Describe(TypeBuilder<Minimap>& t) {
+    t.Field("target", &Minimap::target)
+        .Field("range", &Minimap::range)
+        .Field("rotateWithTarget", &Minimap::rotateWithTarget)
+        .Field("clampToEdge", &Minimap::clampToEdge);
+}
+
+void Minimap::OnEnable() { gameObject().world().System<MinimapRegistry>().AddMap(*this); }
+
+void Minimap::OnDisable() {
+    if (MinimapRegistry* r = MinimapRegistry::Find(gameObject().world())) r->RemoveMap(*this);
+    // Markers may come and go while the map is off; it matches them again when it comes back.
+    dirty_ = true;
+}
+
+bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
+    const SceneObject* t = target.Get();
+    if (!t) return false;
+    const Transform& tt = t->transform();
+    Vec3 d = world - tt.position();
+    if (rotateWithTarget) d = AngleAxis(-tt.eulerAngles().y, kUp) * d;
+    // Map x is world x, map up is world +z (or the target's forward).
+    const float half = std::min(halfSize.x, halfSize.y);
+    const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
+    Vec2 p = Vec2(d.x, d.z) * (half / r);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    // Beyond the rect: onto its border along the same direction, or hidden.
+    const float over = std::max(halfSize.x > 0 ? std::abs(p.x) / halfSize.x : 0.0f,
+                                halfSize.y > 0 ? std::abs(p.y) / halfSize.y : 0.0f);
+    if (over > 1) {
+        if (!clampToEdge) return false;
+        p /= over;
+    }
+    out = p;
+    return true;
+}
+
+SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
+    for (const Blip& b : blips_)
+        if (b.marker == &marker && b.object && b.object->activeSelf()) return b.object.Get();
+    return nullptr;
+}
+
+int Minimap::VisibleBlipCount() const {
+    int n = 0;
+    for (const Blip& b : blips_)
+        if (b.object && b.object->activeSelf()) ++n;
+    return n;
+}
+
+void Minimap::MarkerAdded(MinimapMarker&) { dirty_ = true; }
+
+void Minimap::MarkerRemoved(MinimapMarker& marker) {
+    // At once: the blip goes in this very call, not at the next layout.
+    for (Blip& b : blips_)
+        if (b.marker == &marker) {
+            b.marker = nullptr;
+            if (b.object) b.object->SetActive(false);
+        }
+    dirty_ = true;
+}
+
+Minimap::Blip& Minimap::BlipAt(std::size_t index) {
+    if (index < blips_.size() && blips_[index].object) return blips_[index];
+    if (index >= blips_.size()) blips_.resize(index + 1);
+    Blip& b = blips_[index];
+    SceneObject* o = gameObject().world().CreateObject("Marker", &transform());
+    b.object = o;
+    b.rect = o->AddComponent<RectTransform>();
+    b.rect->anchorMin = b.rect->anchorMax = b.rect->pivot = Vec2(0.5f);
+    b.image = o->AddComponent<Image>();
+    b.image->raycastTarget = false; // looking and buttons under the map keep their touches
+    return b;
+}
+
+void Minimap::Paint(Blip& blip, const MinimapMarker& marker) {
+    if (blip.image->sprite != marker.icon) blip.image->sprite = marker.icon;
+    blip.rect->sizeDelta = marker.size;
+}
+
+void Minimap::AssignBlips() {
+    dirty_ = false;
+    const MinimapRegistry* r = MinimapRegistry::Find(gameObject().world());
+    std::size_t i = 0;
+    if (r)
+        for (MinimapMarker* m : r->markers()) {
+            if (m->IsDestroyed()) continue; // leaves the registry at the end of this frame
+            Blip& b = BlipAt(i++);
+            b.marker = m;
+            Paint(b, *m);
+        }
+    for (; i < blips_.size(); ++i) {
+        blips_[i].marker = nullptr;
+        if (blips_[i].object) blips_[i].object->SetActive(false);
+    }
+}
+
+void Minimap::LateUpdate() {
+    if (dirty_) AssignBlips();
+    auto* self = gameObject().GetComponent<RectTransform>();
+    const Rect rect = self ? self->WorldRect() : Rect{};
+    const Vec2 half{rect.width * 0.5f, rect.height * 0.5f};
+    for (Blip& b : blips_) {
+        if (!b.object) continue;
+        const MinimapMarker* m = b.marker.Get();
+        if (!m) { // destroyed this frame: its OnDisable comes only at the end of the frame
+            if (b.object->activeSelf()) b.object->SetActive(false);
+            continue;
+        }
+        Vec2 p;
+        const bool shown = MapPosition(m->transform().position(), half, p);
+        if (b.object->activeSelf() != shown) b.object->SetActive(shown);
+        if (!shown) continue;
+        b.rect->anchoredPosition = p;
+        Color c = m->color;
+        c.a *= m->opacity();
+        b.image->color = c;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+
+class Image;
+class MinimapMarker;
+class RectTransform;
+
+// A small overlay map on the HUD. It sits on a UI element (a RectTransform under a canvas) and
+// shows every enabled MinimapMarker of the world as a child image placed around the tracked
+// object: the tracked object is the rect's centre and `range` world units reach its nearer edge.
+// The blips are plain RectTransform + Image children, so the UI draws them like any element.
+class Minimap : public Component {
+    TRIFORM_COMPONENT(Minimap, Component)
+public:
+    Ref<SceneObject> target;       // the tracked object (the player's current form)
+    float range = 60;              // world units from the centre to the rect's nearer edge
+    bool rotateWithTarget = true;  // the target's heading points up; false: world +z points up
+    bool clampToEdge = true;       // markers beyond the range sit on the border instead of hiding
+
+    // Re-centres the map on another object (null: the map shows no markers until one is set).
+    void SetTarget(SceneObject* newTarget) { target = newTarget; }
+    SceneObject* GetTarget() const { return target.Get(); }
+
+    // The place of a world position in this map's rect, relative to its centre, in canvas units.
+    // False when there is no target, or the position lies beyond the range and clampToEdge is off.
+    bool MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const;
+
+    // The blip that shows `marker` on this map, or null (tests and tools).
+    SceneObject* BlipOf(const MinimapMarker& marker) const;
+    int VisibleBlipCount() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+
+    static void Describe(TypeBuilder<Minimap>& t);
+
+private:
+    friend class MinimapRegistry;
+    struct Blip {
+        Ref<SceneObject> object;
+        RectTransform* rect = nullptr; // owned by object
+        Image* image = nullptr;        // owned by object
+        Ref<MinimapMarker> marker;
+    };
+    void MarkerAdded(MinimapMarker& marker);
+    void MarkerRemoved(MinimapMarker& marker);
+    void AssignBlips();
+    Blip& BlipAt(std::size_t index);
+    static void Paint(Blip& blip, const MinimapMarker& marker);
+
+    std::vector<Blip> blips_; // pooled: grows to the most markers ever shown, never shrinks
+    bool dirty_ = true;
+};
+
+} // namespace engine
