@@ -157,8 +157,7 @@ int RunGame(const CommandLine& options) {
     }
 
     // Devices only in a played run: a --headless run reads its timeline alone, so a gamepad left
-    // plugged in cannot change what a scripted run does. Made before the session's virtual
-    // input so that events settle in the frame they arrive.
+    // plugged in cannot change what a scripted run does.
     if (!options.headless) world.System<engine::SdlInput>();
     // After the devices, so the window hears their events (F11, F12). A --headless run draws
     // only to take screenshots, offscreen. Destroyed before the world.

@@ -7,8 +7,8 @@
 // Works without a window: it initialises only SDL's events and game controllers. If SDL cannot
 // start, one [warning] and the game runs on without devices.
 //
-// Add it to the world before the VirtualInput it feeds (`world.System<SdlInput>()` first), so
-// the events of a frame settle in that frame's VirtualInput::BeginFrame, not the next one's.
+// Its phase comes before the VirtualInput it feeds, so the events of a frame settle in that
+// frame's VirtualInput::BeginFrame, not the next one's.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,7 @@ public:
     static int ScancodeOfKey(NameId key);
 
     // Drains SDL's queue, then sets this frame's mouse motion axes.
+    SystemPhase phase() const override { return SystemPhase::Devices; }
     void BeginFrame() override;
 
 private:

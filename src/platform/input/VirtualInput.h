@@ -106,6 +106,7 @@ public:
     static const std::vector<std::string>& KeyNames();
 
     // Poll: a press seen since the last frame boundary reads as down for exactly this frame.
+    SystemPhase phase() const override { return SystemPhase::Input; }
     void BeginFrame() override;
 
 private:

@@ -65,9 +65,23 @@ World* World::CurrentOrNull() { return gCurrent; }
 
 Scene& World::activeScene() { return sceneManager_->active(); }
 
-void World::AddSystem(WorldSystem* system) { systems_.push_back(system); }
+void World::AddSystem(WorldSystem* system) {
+    const auto at = std::upper_bound(systems_.begin(), systems_.end(), system->phase(),
+                                     [](SystemPhase p, const WorldSystem* s) { return p < s->phase(); });
+    const auto index = static_cast<std::size_t>(at - systems_.begin());
+    systems_.insert(at, system);
+    // Joining ahead of the walk's position: the walk stays on the system it is calling, and the
+    // newcomer waits for the next phase of the frame.
+    if (index <= walk_ && walk_ < systems_.size() - 1) ++walk_;
+}
 
-void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
+void World::RemoveSystem(WorldSystem* system) {
+    const auto it = std::find(systems_.begin(), systems_.end(), system);
+    if (it == systems_.end()) return;
+    const auto index = static_cast<std::size_t>(it - systems_.begin());
+    systems_.erase(it);
+    if (index <= walk_) --walk_; // wraps below 0 on purpose: the walk's ++ brings it back
+}
 
 // ---- objects -------------------------------------------------------------------------------
 
@@ -503,7 +517,7 @@ void World::Step(float realDt) {
     k.time += k.deltaTime;
     ++k.frameCount;
 
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
+    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->BeginFrame();
     RunStarts();
 
     k.fixedAccumulator += std::min(k.deltaTime, k.maximumDeltaTime);
@@ -514,7 +528,7 @@ void World::Step(float realDt) {
         k.inFixedStep = true;
         k.deltaTime = k.fixedDeltaTime;
         RunList(kFixedList, &Component::FixedUpdate);
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(k.fixedDeltaTime);
+        for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->FixedStep(k.fixedDeltaTime);
         k.inFixedStep = false;
         k.deltaTime = frameDelta;
         RunStarts();
@@ -524,15 +538,15 @@ void World::Step(float realDt) {
     RunList(kUpdateList, &Component::Update);
     RunSequences();
     RunScheduled();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate(k.deltaTime);
+    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->Animate(k.deltaTime);
     RunList(kLateList, &Component::LateUpdate);
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
+    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->Draw();
 
     FlushDestroyed();
     sceneManager_->EndOfFrame();
     FlushDestroyed();
     Compact();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->EndFrame();
 }
 
 } // namespace engine

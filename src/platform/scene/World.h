@@ -20,9 +20,15 @@ class SceneManager;
 struct SequencePromise;
 
 // Engine subsystems (physics, animation, input, drawing, audio) hook into the frame through this.
+// Where a system sits in the frame's walk: lower phases first, one phase in the order added.
+// Devices publish raw input, the virtual layer settles it, the interface routes pointers over
+// the settled state, the simulation steps, and presentation draws what the rest produced.
+enum class SystemPhase : int { Devices = -300, Input = -200, Interface = -100, Simulation = 0, Presentation = 100 };
+
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    virtual SystemPhase phase() const { return SystemPhase::Simulation; }
     virtual void BeginFrame() {}             // poll input
     virtual void FixedStep(float /*dt*/) {}  // after FixedUpdate: step and report contacts
     virtual void Animate(float /*dt*/) {}    // after sequences
@@ -159,7 +165,8 @@ private:
     Random random_;
     std::unique_ptr<SceneManager> sceneManager_;
     Scene persistentScene_;
-    std::vector<WorldSystem*> systems_;
+    std::vector<WorldSystem*> systems_; // by phase
+    std::size_t walk_ = 0; // the system the frame is calling, kept right when the list changes
     std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
 
     std::vector<SceneObject*> objects_;

@@ -1,6 +1,7 @@
 // Pins the order of lifecycle callbacks for create, activate, deactivate, destroy and scene load.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,4 +169,49 @@ TEST(Lifecycle, ParentAndChildDestroyedInOneFrameInEitherOrder) {
         EXPECT_EQ(w.world.ObjectCount(), 0u);
         EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "c.OnDestroy"), 1);
     }
+}
+
+namespace {
+
+struct PhaseProbe : engine::WorldSystem {
+    PhaseProbe(engine::SystemPhase p, char name, std::string& log) : p(p), name(name), log(log) {}
+    engine::SystemPhase phase() const override { return p; }
+    void BeginFrame() override {
+        log += name;
+        if (onBegin) onBegin();
+    }
+    engine::SystemPhase p;
+    char name;
+    std::string& log;
+    std::function<void()> onBegin;
+};
+
+} // namespace
+
+TEST(WorldSystems, WalkByPhaseAndSurviveJoiningOrLeavingMidWalk) {
+    using engine::SystemPhase;
+    engine::World world;
+    std::string log;
+    PhaseProbe draw(SystemPhase::Presentation, 'r', log), sim(SystemPhase::Simulation, 's', log),
+        ui(SystemPhase::Interface, 'u', log), input(SystemPhase::Input, 'i', log), dev(SystemPhase::Devices, 'd', log),
+        sim2(SystemPhase::Simulation, 't', log), late(SystemPhase::Devices, 'l', log);
+    for (engine::WorldSystem* s : {static_cast<engine::WorldSystem*>(&draw), &sim, &ui, &input, &dev, &sim2})
+        world.AddSystem(s);
+    world.Step(0.01f);
+    EXPECT_EQ(log, "diustr"); // same phase keeps the order added
+
+    // The UI leaves during its own call and a device joins ahead of the walk: nobody is skipped
+    // or called twice, and the newcomer starts with the next frame.
+    ui.onBegin = [&] {
+        world.RemoveSystem(&ui);
+        world.AddSystem(&late);
+    };
+    log.clear();
+    world.Step(0.01f);
+    EXPECT_EQ(log, "diustr");
+    log.clear();
+    world.Step(0.01f);
+    EXPECT_EQ(log, "dlistr");
+    for (engine::WorldSystem* s : {static_cast<engine::WorldSystem*>(&draw), &sim, &input, &dev, &sim2, &late})
+        world.RemoveSystem(s);
 }
