@@ -195,8 +195,7 @@ TEST(WorldSystems, WalkByPhaseAndSurviveJoiningOrLeavingMidWalk) {
     PhaseProbe draw(SystemPhase::Presentation, 'r', log), sim(SystemPhase::Simulation, 's', log),
         ui(SystemPhase::Interface, 'u', log), input(SystemPhase::Input, 'i', log), dev(SystemPhase::Devices, 'd', log),
         sim2(SystemPhase::Simulation, 't', log), late(SystemPhase::Devices, 'l', log);
-    for (engine::WorldSystem* s : {static_cast<engine::WorldSystem*>(&draw), &sim, &ui, &input, &dev, &sim2})
-        world.AddSystem(s);
+    for (PhaseProbe* s : {&draw, &sim, &ui, &input, &dev, &sim2}) world.AddSystem(s);
     world.Step(0.01f);
     EXPECT_EQ(log, "diustr"); // same phase keeps the order added
 
@@ -212,6 +211,5 @@ TEST(WorldSystems, WalkByPhaseAndSurviveJoiningOrLeavingMidWalk) {
     log.clear();
     world.Step(0.01f);
     EXPECT_EQ(log, "dlistr");
-    for (engine::WorldSystem* s : {static_cast<engine::WorldSystem*>(&draw), &sim, &input, &dev, &sim2, &late})
-        world.RemoveSystem(s);
+    for (PhaseProbe* s : {&draw, &sim, &input, &dev, &sim2, &late}) world.RemoveSystem(s);
 }

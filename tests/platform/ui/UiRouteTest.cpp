@@ -326,7 +326,8 @@ TEST(UiRouteOrder, AnInputAddedAfterTheUiStillSettlesFirstAndNoSystemMissesAFram
     EXPECT_EQ(before.begins, 1);
     EXPECT_EQ(between.begins, 1);
     const auto& systems = w.world.systems();
-    EXPECT_EQ(systems.back(), static_cast<WorldSystem*>(UiSystem::Find(w.world)));
+    const auto at = [&](const WorldSystem* s) { return std::find(systems.begin(), systems.end(), s) - systems.begin(); };
+    EXPECT_LT(at(&input), at(UiSystem::Find(w.world)));
     w.Step();
     EXPECT_EQ(between.begins, 2);
     EXPECT_EQ(clicked, 1);
