@@ -16,6 +16,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
@@ -29,7 +30,9 @@ namespace {
 constexpr std::size_t kMaxTextureFileBytes = 32u << 20;
 constexpr int kMaxTextureSide = 8192;
 
-const char* kLitVertex = R"(#version 330 core
+// Shader bodies without a version line: Link puts the dialect's prefix in front (GLSL 330 core
+// on desktop, GLSL ES 3.00 with precisions on GLES).
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -47,12 +50,15 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProj;
+uniform vec3 uShadow;     // on (and received), strength, normal offset
 uniform vec3 uLightDir;   // the way the light travels
 uniform vec3 uLightColor; // colour times intensity; black without a light
 uniform vec3 uAmbient;
@@ -63,10 +69,23 @@ uniform int uPointCount;
 uniform vec4 uPointPos[4];   // xyz, range
 uniform vec3 uPointColor[4];
 out vec4 oColor;
+float SunVisible(vec3 n) {
+    if (uShadow.x < 0.5) return 1.0;
+    // Pushed out along the normal by a texel or so, so a surface does not shadow itself.
+    vec4 p = uLightViewProj * vec4(vWorld + n * uShadow.z, 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) lit += texture(uShadowMap, vec3(q.xy + vec2(float(x), float(y)) * texel, q.z - 0.0004));
+    return mix(1.0, lit / 9.0, uShadow.y);
+}
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv);
     vec3 n = normalize(vNormal);
-    vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+    float facing = max(dot(n, -uLightDir), 0.0);
+    vec3 light = uAmbient + uLightColor * facing * (facing > 0.0 ? SunVisible(n) : 1.0);
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = length(d);
@@ -79,17 +98,29 @@ void main() {
 }
 )";
 
+// Shadow casters: depth only.
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (aModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFragment = R"(
+void main() {}
+)";
+
 // One triangle over the whole screen; no vertex buffer.
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
@@ -105,9 +136,60 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* source, std::string& why) {
+// Particles: a quad per instance turned to the camera, a soft round spot.
+const char* kParticleVertex = R"(
+layout(location = 0) in vec4 aCentreSize;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+    vCorner = corner;
+    vColor = aColor;
+    vec3 p = aCentreSize.xyz + (uRight * corner.x + uUp * corner.y) * (aCentreSize.w * 0.5);
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    float r = length(vCorner);
+    if (r > 1.0) discard;
+    oColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.5, 1.0, r)));
+}
+)";
+
+// Lines, trails and ribbons: coloured triangles, unlit.
+const char* kEffectVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kEffectFragment = R"(
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
+)";
+
+const char* kDesktopPrefix = "#version 330 core\n";
+const char* kGlesPrefix = "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+
+unsigned Compile(GLenum type, const char* prefix, const char* source, std::string& why) {
     const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {prefix, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint okFlag = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
@@ -121,9 +203,9 @@ unsigned Compile(GLenum type, const char* source, std::string& why) {
     return s;
 }
 
-unsigned Link(const char* vertex, const char* fragment, std::string& why) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, why);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, why) : 0;
+unsigned Link(const char* prefix, const char* vertex, const char* fragment, std::string& why) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, prefix, vertex, why);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, prefix, fragment, why) : 0;
     if (!fs) {
         if (vs) glDeleteShader(vs);
         return 0;
@@ -182,6 +264,15 @@ GLRenderer::~GLRenderer() {
         glDeleteRenderbuffers(1, &depthRb_);
         glDeleteProgram(litProgram_);
         glDeleteProgram(skyProgram_);
+        glDeleteProgram(depthProgram_);
+        glDeleteProgram(particleProgram_);
+        glDeleteProgram(effectProgram_);
+        glDeleteFramebuffers(1, &shadowFbo_);
+        glDeleteTextures(1, &shadowTex_);
+        glDeleteVertexArrays(1, &particleVao_);
+        glDeleteBuffers(1, &particleVbo_);
+        glDeleteVertexArrays(1, &effectVao_);
+        glDeleteBuffers(1, &effectVbo_);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     }
     if (window_) SDL_DestroyWindow(window_);
@@ -199,9 +290,10 @@ bool GLRenderer::Start(const WindowOptions& options) {
         return false;
     }
     videoStarted_ = true;
+    gles_ = options.gles;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // No high-DPI drawable: pointer events come in window units, and the UI routes them in the
@@ -217,19 +309,41 @@ bool GLRenderer::Start(const WindowOptions& options) {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        why_ = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        why_ = std::string(gles_ ? "OpenGL ES 3.0 context: " : "OpenGL 3.3 core context: ") + SDL_GetError();
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    if (!offscreen) SDL_GL_SetSwapInterval(0); // the game loop paces itself
+    if (!offscreen) SetVsync(options.vsync); // without it the game loop paces itself
     fullscreen_ = options.fullscreen && !offscreen;
-    if (!MakePrograms()) return false;
+    if (!MakePrograms() || !MakeShadowMap()) return false;
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
     instanceData_.resize(static_cast<std::size_t>(kMaxInstancesPerDraw) * 16);
+
+    // Particles: centre and size, then colour, one per instance.
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(0));
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(1, 1);
+    // Effects: position and colour per vertex.
+    glGenVertexArrays(1, &effectVao_);
+    glGenBuffers(1, &effectVbo_);
+    glBindVertexArray(effectVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, effectVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
 
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -249,17 +363,55 @@ bool GLRenderer::Start(const WindowOptions& options) {
 }
 
 bool GLRenderer::MakePrograms() {
-    litProgram_ = Link(kLitVertex, kLitFragment, why_);
-    skyProgram_ = litProgram_ ? Link(kSkyVertex, kSkyFragment, why_) : 0;
-    if (!skyProgram_) return false;
+    const char* prefix = gles_ ? kGlesPrefix : kDesktopPrefix;
+    litProgram_ = Link(prefix, kLitVertex, kLitFragment, why_);
+    skyProgram_ = litProgram_ ? Link(prefix, kSkyVertex, kSkyFragment, why_) : 0;
+    depthProgram_ = skyProgram_ ? Link(prefix, kDepthVertex, kDepthFragment, why_) : 0;
+    particleProgram_ = depthProgram_ ? Link(prefix, kParticleVertex, kParticleFragment, why_) : 0;
+    effectProgram_ = particleProgram_ ? Link(prefix, kEffectVertex, kEffectFragment, why_) : 0;
+    if (!effectProgram_) return false;
     auto at = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
     lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uColor"),      at(litProgram_, "uMainTex"),
             at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"), at(litProgram_, "uAmbient"),
             at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),   at(litProgram_, "uFog"),
-            at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),   at(litProgram_, "uPointColor")};
+            at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),   at(litProgram_, "uPointColor"),
+            at(litProgram_, "uShadowMap"),  at(litProgram_, "uLightViewProj"), at(litProgram_, "uShadow")};
     sky_ = {at(skyProgram_, "uInvViewProj"), at(skyProgram_, "uCameraPos"), at(skyProgram_, "uTop"),
             at(skyProgram_, "uHorizon"), at(skyProgram_, "uGround")};
+    depth_ = {at(depthProgram_, "uLightViewProj")};
+    particle_ = {at(particleProgram_, "uViewProj"), at(particleProgram_, "uRight"), at(particleProgram_, "uUp")};
+    effect_ = {at(effectProgram_, "uViewProj")};
     return true;
+}
+
+bool GLRenderer::MakeShadowMap() {
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Compared in the sampler; linear filtering adds a 2x2 blend to each PCF tap.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) why_ = "the shadow map frame buffer is incomplete";
+    return complete;
+}
+
+bool GLRenderer::SetVsync(bool on) {
+    if (!ok_ && !context_) return false;
+    // Adaptive sync first (late frames tear instead of halving the rate), then plain.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return true;
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
 void GLRenderer::ResizeTarget(int width, int height) {
@@ -386,10 +538,62 @@ void GLRenderer::BeginDraw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches) {
+void GLRenderer::DrawShadowMap(const ViewDraw& view) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Both faces: open meshes (planes) cast too; the slope offset keeps lit faces clean.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(depth_.lightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
+    DrawBatches(view.casterItems, view.casterBatches, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit) {
+    for (const DrawBatch& b : batches) {
+        const GpuMesh& gpu = Upload(*b.mesh);
+        if (b.indexCount == 0 || b.firstIndex + b.indexCount > static_cast<std::uint32_t>(gpu.indexCount)) continue;
+        if (lit) {
+            const Color& c = b.material->color;
+            glUniform4f(lit_.color, c.r, c.g, c.b, c.a);
+            glUniform3f(lit_.shadow, b.receiveShadows ? shadowOn_ : 0.0f, shadowStrength_, shadowOffset_);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureFor(*b.material));
+        }
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const auto* offset = reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t));
+        for (std::size_t done = 0; done < b.count;) {
+            const std::size_t n = std::min<std::size_t>(b.count - done, kMaxInstancesPerDraw);
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model), 16 * sizeof(float));
+            // Orphan the buffer so the driver need not wait for the last draw still reading it.
+            glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 16 * sizeof(float)), instanceData_.data());
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT, offset, static_cast<GLsizei>(n));
+            ++stats_.drawCalls;
+            done += n;
+        }
+    }
+    glBindVertexArray(0);
+}
+
+void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     const Vec4 r = camera.pixelRect();
     const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.z), h = static_cast<int>(r.w);
     if (w <= 0 || h <= 0) return;
+    const RenderSettings& settings = activeSettings();
+    if (view.shadowed) DrawShadowMap(view);
+
     glViewport(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, w, h);
@@ -427,7 +631,14 @@ void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& i
     SetColor3(lit_.fogColor, settings.fogColor);
     glUniform3f(lit_.fog, settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f);
     glUniform1i(lit_.mainTex, 0);
+    glUniform1i(lit_.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
+    glUniformMatrix4fv(lit_.lightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
+    shadowOn_ = view.shadowed ? 1.0f : 0.0f;
+    shadowStrength_ = settings.shadowStrength;
+    shadowOffset_ = view.shadowTexel * 1.5f;
 
     const RenderScene& scene = scene_;
     const DirectionalLight* sun = nullptr;
@@ -461,28 +672,55 @@ void GLRenderer::DrawCamera(const Camera& camera, const std::vector<DrawItem>& i
     glUniform4fv(lit_.pointPos, kMaxPointLights, pointPos);
     glUniform3fv(lit_.pointColor, kMaxPointLights, pointColor);
 
-    for (const DrawBatch& b : batches) {
-        const GpuMesh& gpu = Upload(*b.mesh);
-        if (gpu.indexCount == 0) continue;
-        const Color& c = b.material->color;
-        glUniform4f(lit_.color, c.r, c.g, c.b, c.a);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(*b.material));
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (std::size_t done = 0; done < b.count;) {
-            const std::size_t n = std::min<std::size_t>(b.count - done, kMaxInstancesPerDraw);
-            for (std::size_t i = 0; i < n; ++i)
-                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model), 16 * sizeof(float));
-            // Orphan the buffer so the driver need not wait for the last draw still reading it.
-            glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 16 * sizeof(float)), instanceData_.data());
-            glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
-            ++stats_.drawCalls;
-            done += n;
-        }
-    }
-    glBindVertexArray(0);
+    DrawBatches(view.items, view.batches, true);
     glDisable(GL_CULL_FACE);
+
+    // Blended effects over the opaque scene: depth tested, not written.
+    if (!view.effectTriangles.empty() || !view.particles.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawEffects(camera, view);
+        DrawParticles(camera, view);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
+void GLRenderer::DrawEffects(const Camera& camera, const ViewDraw& view) {
+    if (view.effectTriangles.empty()) return;
+    const std::size_t bytes = view.effectTriangles.size() * sizeof(EffectVertex);
+    glUseProgram(effectProgram_);
+    const Mat4 viewProj = camera.viewProjectionMatrix();
+    glUniformMatrix4fv(effect_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(effectVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, effectVbo_);
+    // Grown, never shrunk, so a steady scene allocates nothing on the GPU side either.
+    if (bytes > effectCapacity_) effectCapacity_ = std::max(bytes, effectCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(effectCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), view.effectTriangles.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(view.effectTriangles.size()));
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
+}
+
+void GLRenderer::DrawParticles(const Camera& camera, const ViewDraw& view) {
+    if (view.particles.empty()) return;
+    const std::size_t bytes = view.particles.size() * sizeof(ParticleInstance);
+    glUseProgram(particleProgram_);
+    const Mat4 viewProj = camera.viewProjectionMatrix();
+    glUniformMatrix4fv(particle_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 right = glm::normalize(camera.transform().right()), up = glm::normalize(camera.transform().up());
+    glUniform3f(particle_.right, right.x, right.y, right.z);
+    glUniform3f(particle_.up, up.x, up.y, up.z);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    if (bytes > particleCapacity_) particleCapacity_ = std::max(bytes, particleCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), view.particles.data());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(view.particles.size()));
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
 }
 
 void GLRenderer::BeginOverlay() {
@@ -528,6 +766,16 @@ void GLRenderer::OnEvent(const SDL_Event& e) {
     const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
     if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))) SetFullscreen(!fullscreen_);
     else if (key == SDL_SCANCODE_F12) RequestScreenshot();
+}
+
+bool WindowOptions::DefaultGles() {
+#ifdef TRIFORM_GLES
+    bool gles = true;
+#else
+    bool gles = false;
+#endif
+    if (const char* env = std::getenv("TRIFORM_GLES"); env && *env) gles = std::strcmp(env, "0") != 0;
+    return gles;
 }
 
 std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOptions& options) {

@@ -1,7 +1,8 @@
 #pragma once
-// Forward renderer on SDL2 + OpenGL 3.3 core: one directional light (Lambert plus ambient), up to
-// kMaxPointLights point lights, a sky gradient, linear fog, frustum culling and instanced draws of
-// repeated mesh/material pairs. Draws into its own framebuffer, then copies it to the window, so
+// Forward renderer on SDL2 + OpenGL 3.3 core (or OpenGL ES 3.0): one directional light (Lambert
+// plus ambient) with a PCF shadow map, up to kMaxPointLights point lights, a sky gradient, linear
+// fog, frustum culling, instanced draws of repeated submesh/material pairs, instanced particle
+// quads and blended line/trail strips. Draws into its own framebuffer, then copies it to the window, so
 // screenshots and tests read back the frame whatever the window system does.
 #include <memory>
 #include <string>
@@ -34,10 +35,13 @@ public:
     bool ReadPixels(std::vector<unsigned char>& rgba, int& width, int& height) override;
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
+    // Waits for the display's refresh on each frame shown; false when the driver refuses.
+    bool SetVsync(bool on);
+    bool gles() const { return gles_; }
 
 protected:
     void BeginDraw() override;
-    void DrawCamera(const Camera& camera, const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches) override;
+    void DrawCamera(const Camera& camera, const ViewDraw& view) override;
     void BeginOverlay() override;
     void EndDraw() override;
 
@@ -55,6 +59,12 @@ private:
     bool MakePrograms();
     void ResizeTarget(int width, int height);
     const GpuMesh& Upload(const Mesh& mesh);
+    // Draws batches as instances with the program in use; its model attribute is at location 3.
+    void DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit);
+    void DrawShadowMap(const ViewDraw& view);
+    void DrawParticles(const Camera& camera, const ViewDraw& view);
+    void DrawEffects(const Camera& camera, const ViewDraw& view);
+    bool MakeShadowMap();
     unsigned TextureFor(const Material& material);
     unsigned LoadTexture(const std::string& path);
     void OnEvent(const SDL_Event& event);
@@ -65,10 +75,14 @@ private:
     void* context_ = nullptr;
     bool videoStarted_ = false;
     bool fullscreen_ = false;
+    bool gles_ = false;
     SdlInput* input_ = nullptr;
     int listener_ = 0;
 
-    unsigned litProgram_ = 0, skyProgram_ = 0;
+    unsigned litProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0, particleProgram_ = 0, effectProgram_ = 0;
+    unsigned shadowFbo_ = 0, shadowTex_ = 0;
+    unsigned particleVao_ = 0, particleVbo_ = 0, effectVao_ = 0, effectVbo_ = 0;
+    std::size_t particleCapacity_ = 0, effectCapacity_ = 0; // bytes in the buffers
     unsigned emptyVao_ = 0;
     unsigned instanceVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
@@ -78,7 +92,19 @@ private:
     // Uniform locations, looked up once.
     struct {
         int viewProj, color, mainTex, lightDir, lightColor, ambient, cameraPos, fogColor, fog, pointCount, pointPos, pointColor;
+        int shadowMap, lightViewProj, shadow;
     } lit_{};
+    struct {
+        int lightViewProj;
+    } depth_{};
+    struct {
+        int viewProj, right, up;
+    } particle_{};
+    struct {
+        int viewProj;
+    } effect_{};
+    // Per camera: the shadow uniform before the per-batch receive flag.
+    float shadowOn_ = 0, shadowStrength_ = 0, shadowOffset_ = 0;
     struct {
         int invViewProj, cameraPos, top, horizon, ground;
     } sky_{};

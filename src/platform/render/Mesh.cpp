@@ -183,6 +183,7 @@ Mesh MergeMeshes(std::span<const MeshPart> parts) {
         if (!part.mesh) continue;
         const Mesh& m = *part.mesh;
         const auto base = static_cast<std::uint32_t>(out.positions.size());
+        const auto firstIndex = static_cast<std::uint32_t>(out.indices.size());
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(part.transform)));
         // A mirroring transform turns the winding inside out; swap two corners to keep it outward.
         const bool mirrored = glm::determinant(glm::mat3(part.transform)) < 0;
@@ -197,6 +198,7 @@ Mesh MergeMeshes(std::span<const MeshPart> parts) {
             if (mirrored) out.indices.insert(out.indices.end(), {a, c, b});
             else out.indices.insert(out.indices.end(), {a, b, c});
         }
+        out.submeshes.push_back({firstIndex, static_cast<std::uint32_t>(out.indices.size()) - firstIndex});
     }
     out.RecalculateBounds();
     return out;
@@ -260,6 +262,21 @@ std::shared_ptr<const Mesh> Parse(std::string_view text, std::string_view fileNa
         if (!e.is_number_unsigned() || e.get<unsigned long long>() >= count)
             return fail("indices[" + std::to_string(i) + "]: expected a position index below " + std::to_string(count));
         mesh->indices.push_back(static_cast<std::uint32_t>(e.get<unsigned long long>()));
+    }
+    if (auto sub = json->find("submeshes"); sub != json->end()) {
+        if (!sub->is_array()) return fail("submeshes: expected an array of [firstIndex, indexCount]");
+        if (sub->size() > 4096) return fail("submeshes: more than 4096");
+        for (std::size_t i = 0; i < sub->size(); ++i) {
+            const Json& e = (*sub)[i];
+            const std::string at = "submeshes[" + std::to_string(i) + "]: ";
+            if (!e.is_array() || e.size() != 2 || !e[0].is_number_unsigned() || !e[1].is_number_unsigned())
+                return fail(at + "expected [firstIndex, indexCount]");
+            const auto first = e[0].get<unsigned long long>(), n = e[1].get<unsigned long long>();
+            if (first % 3 != 0 || n % 3 != 0) return fail(at + "expected whole triangles");
+            if (first > mesh->indices.size() || n > mesh->indices.size() - first)
+                return fail(at + "runs past the " + std::to_string(mesh->indices.size()) + " indices");
+            mesh->submeshes.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(n)});
+        }
     }
     if (mesh->uvs.empty()) mesh->uvs.assign(count, Vec2(0.0f));
     if (mesh->normals.empty()) { // flat-ish: each vertex takes the sum of its triangles' normals

@@ -12,6 +12,12 @@
 
 namespace engine {
 
+// A run of triangles drawn with one material slot.
+struct SubMesh {
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+};
+
 struct Mesh {
     std::string name;
     std::vector<Vec3> positions;
@@ -21,8 +27,14 @@ struct Mesh {
     // Bounding sphere in mesh space, kept by RecalculateBounds; culling reads it.
     Vec3 boundsCenter{0.0f};
     float boundsRadius = 0;
+    // Material slot i draws submeshes[i]; empty means one submesh over every index.
+    std::vector<SubMesh> submeshes;
 
     void RecalculateBounds();
+    std::size_t SubMeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
+    SubMesh GetSubMesh(std::size_t i) const {
+        return submeshes.empty() ? SubMesh{0, static_cast<std::uint32_t>(indices.size())} : submeshes[i];
+    }
 };
 
 // Generated shapes, centred on the origin, one unit across like the colliders' defaults:
@@ -42,6 +54,7 @@ struct MeshPart {
     Mat4 transform{1.0f};
 };
 // One mesh from several, each placed by its transform (normals follow the inverse transpose).
+// Each part becomes one submesh, so material slot i paints part i.
 Mesh MergeMeshes(std::span<const MeshPart> parts);
 
 // Limits for mesh assets; bigger files are refused.
@@ -53,7 +66,8 @@ namespace MeshLibrary {
 // Loaded once and shared. Null with the reason in *error when unknown or malformed.
 std::shared_ptr<const Mesh> Get(std::string_view source, std::string* error = nullptr);
 // Mesh asset text: {"positions": [[x,y,z],...], "normals": [...], "uvs": [[u,v],...],
-// "indices": [...]}. normals and uvs are optional (flat normals, zero uvs when missing).
+// "indices": [...], "submeshes": [[firstIndex, indexCount], ...]}. normals, uvs and submeshes are
+// optional (flat normals, zero uvs, one submesh when missing).
 std::shared_ptr<const Mesh> Parse(std::string_view text, std::string_view fileName, std::string* error);
 void Clear();
 } // namespace MeshLibrary

@@ -1,25 +1,17 @@
 #include "platform/render/MeshRenderer.h"
 
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderEnvironment.h"
+#include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/render/WeaponTrail.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/RenderScene.h"
 #include "platform/services/Log.h"
 
 namespace engine {
-
-void RenderScene::Add(MeshRenderer& r) {
-    if (r.renderSlot >= 0) return;
-    r.renderSlot = static_cast<int>(renderers_.size());
-    renderers_.push_back(&r);
-}
-
-void RenderScene::Remove(MeshRenderer& r) {
-    if (r.renderSlot < 0) return;
-    const auto slot = static_cast<std::size_t>(r.renderSlot);
-    renderers_[slot] = renderers_.back();
-    renderers_[slot]->renderSlot = static_cast<int>(slot);
-    renderers_.pop_back();
-    r.renderSlot = -1;
-}
 
 void MeshFilter::SetMesh(std::string_view source) {
     std::string why;
@@ -33,25 +25,11 @@ void MeshFilter::SetMesh(std::string_view source) {
 
 void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) { t.Field("mesh", &MeshFilter::mesh); }
 
-void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
-    if (materials.empty()) materials.resize(1);
-    materials[0] = std::move(m);
-    ownMaterial_.reset();
+void MeshRenderer::AppendDrawItems(const Frustum& view, const Material& fallback, std::vector<DrawItem>& out, int& culled) const {
+    const auto* filter = gameObject().GetComponent<MeshFilter>();
+    if (!filter || !filter->mesh.mesh) return;
+    AppendMesh(*filter->mesh.mesh, transform().localToWorldMatrix(), 0, view, fallback, out, culled);
 }
-
-Material& MeshRenderer::material() {
-    if (!ownMaterial_) {
-        ownMaterial_ = sharedMaterial() ? std::make_shared<Material>(*sharedMaterial()) : MaterialLibrary::Fallback();
-        ownMaterial_->name += " (Instance)";
-        ownMaterial_->assetPath.clear();
-    }
-    return *ownMaterial_;
-}
-
-void MeshRenderer::OnEnable() { gameObject().world().System<RenderScene>().Add(*this); }
-void MeshRenderer::OnDisable() { gameObject().world().System<RenderScene>().Remove(*this); }
-
-void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) { t.Field("materials", &MeshRenderer::materials); }
 
 void DirectionalLight::OnEnable() {
     auto& s = gameObject().world().System<RenderScene>();
@@ -62,7 +40,7 @@ void DirectionalLight::OnDisable() {
     s.Remove(*this, s.directionalLights);
 }
 void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
-    t.Field("color", &DirectionalLight::color).Field("intensity", &DirectionalLight::intensity);
+    t.Field("color", &DirectionalLight::color).Field("intensity", &DirectionalLight::intensity).Field("shadows", &DirectionalLight::shadows);
 }
 
 void PointLight::OnEnable() {
@@ -81,6 +59,12 @@ void RegisterRenderTypes() {
     TypeRegistry::Register<Camera>();
     TypeRegistry::Register<MeshFilter>();
     TypeRegistry::Register<MeshRenderer>();
+    TypeRegistry::Register<SkinnedMeshRenderer>();
+    TypeRegistry::Register<ParticleSystem>();
+    TypeRegistry::Register<LineRenderer>();
+    TypeRegistry::Register<TrailRenderer>();
+    TypeRegistry::Register<WeaponTrail>();
+    TypeRegistry::Register<RenderEnvironment>();
     TypeRegistry::Register<DirectionalLight>();
     TypeRegistry::Register<PointLight>();
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render/BaseRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/scene/Reflect.h"
@@ -18,31 +19,11 @@ public:
     static void Describe(TypeBuilder<MeshFilter>& t);
 };
 
-// Draws the MeshFilter's mesh on the same object with its materials (slot 0 for the whole mesh;
-// meshes have one submesh for now).
-class MeshRenderer : public Component {
-    TRIFORM_COMPONENT(MeshRenderer, Component)
+// Draws the MeshFilter's mesh on the same object; material slot i paints submesh i.
+class MeshRenderer : public BaseRenderer {
+    TRIFORM_COMPONENT(MeshRenderer, BaseRenderer)
 public:
-    std::vector<std::shared_ptr<Material>> materials;
-
-    // The first slot's shared material: editing it changes every renderer that shares it.
-    Material* sharedMaterial() const { return materials.empty() ? nullptr : materials[0].get(); }
-    void SetSharedMaterial(std::shared_ptr<Material> m);
-    // This renderer's own copy of slot 0, made on first call (a copy of the shared one); from then
-    // on the renderer draws with it and changes to it touch this renderer alone. Never null.
-    Material& material();
-    bool HasOwnMaterial() const { return ownMaterial_ != nullptr; }
-    // What the backend draws slot 0 with.
-    const Material* drawMaterial() const { return ownMaterial_ ? ownMaterial_.get() : sharedMaterial(); }
-
-    void OnEnable() override;
-    void OnDisable() override;
-    static void Describe(TypeBuilder<MeshRenderer>& t);
-
-    int renderSlot = -1; // position in RenderScene's list while enabled
-
-private:
-    std::shared_ptr<Material> ownMaterial_;
+    void AppendDrawItems(const Frustum& view, const Material& fallback, std::vector<DrawItem>& out, int& culled) const override;
 };
 
 class DirectionalLight : public Component {
@@ -50,6 +31,7 @@ class DirectionalLight : public Component {
 public:
     Color color{1, 0.96f, 0.9f, 1};
     float intensity = 1;
+    bool shadows = true; // the first enabled light casts the scene's shadow when this is on
     // Shines along the object's forward.
     void OnEnable() override;
     void OnDisable() override;

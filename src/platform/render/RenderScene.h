@@ -8,9 +8,12 @@
 namespace engine {
 
 class Camera;
-class MeshRenderer;
+class BaseRenderer;
 class DirectionalLight;
 class PointLight;
+class ParticleSystem;
+class EffectRenderer;
+class RenderEnvironment;
 
 inline constexpr int kMaxPointLights = 4;
 
@@ -18,8 +21,8 @@ class RenderScene : public WorldSystem {
 public:
     explicit RenderScene(World&) {}
 
-    void Add(MeshRenderer& r);
-    void Remove(MeshRenderer& r);
+    void Add(BaseRenderer& r);
+    void Remove(BaseRenderer& r);
     template <class T>
     void Add(T& c, std::vector<T*>& list) {
         for (T* t : list)
@@ -31,13 +34,16 @@ public:
         std::erase(list, &c);
     }
 
-    const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
+    const std::vector<BaseRenderer*>& renderers() const { return renderers_; }
     std::vector<Camera*> cameras;
     std::vector<DirectionalLight*> directionalLights;
     std::vector<PointLight*> pointLights;
+    std::vector<ParticleSystem*> particleSystems;
+    std::vector<EffectRenderer*> effects; // lines, trails, ribbons
+    std::vector<RenderEnvironment*> environments; // in the order enabled; the last one wins
 
 private:
-    std::vector<MeshRenderer*> renderers_;
+    std::vector<BaseRenderer*> renderers_;
 };
 
 } // namespace engine

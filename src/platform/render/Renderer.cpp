@@ -6,11 +6,17 @@
 
 #include <stb/stb_image_write.h>
 
+#include "platform/render/BaseRenderer.h"
 #include "platform/render/Camera.h"
+#include "platform/render/EffectRenderer.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderEnvironment.h"
 #include "platform/render/RenderScene.h"
+#include "platform/render/ShadowFit.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
@@ -20,29 +26,6 @@
 namespace engine {
 
 namespace {
-
-// Six planes (a, b, c, d), inside where a*x + b*y + c*z + d >= 0.
-struct Frustum {
-    Vec4 planes[6];
-    explicit Frustum(const Mat4& m) {
-        const Vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
-        const Vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
-        const Vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
-        const Vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
-        planes[0] = r3 + r0, planes[1] = r3 - r0, planes[2] = r3 + r1;
-        planes[3] = r3 - r1, planes[4] = r3 + r2, planes[5] = r3 - r2;
-        for (Vec4& p : planes) p /= glm::length(Vec3(p));
-    }
-    bool SphereVisible(const Vec3& c, float radius) const {
-        for (const Vec4& p : planes)
-            if (glm::dot(Vec3(p), c) + p.w < -radius) return false;
-        return true;
-    }
-};
-
-float MaxScale(const Mat4& m) {
-    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
-}
 
 void AppendBytes(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
@@ -68,33 +51,67 @@ void Renderer::SetScreenshots(std::filesystem::path dir, long long every) {
     screenshotFailed_ = false;
 }
 
+const RenderSettings& Renderer::activeSettings() const {
+    for (auto it = scene_.environments.rbegin(); it != scene_.environments.rend(); ++it)
+        if ((*it)->isActiveAndEnabled()) return (*it)->settings();
+    return settings;
+}
+
+void Renderer::Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batches, bool byMaterial) {
+    batches.clear();
+    std::sort(items.begin(), items.end(), [byMaterial](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.firstIndex != b.firstIndex) return a.firstIndex < b.firstIndex;
+        if (!byMaterial) return false;
+        if (a.material != b.material) return a.material < b.material;
+        return a.receiveShadows < b.receiveShadows;
+    });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& it = items[i];
+        if (batches.empty() || batches.back().mesh != it.mesh || batches.back().firstIndex != it.firstIndex ||
+            (byMaterial && (batches.back().material != it.material || batches.back().receiveShadows != it.receiveShadows)))
+            batches.push_back({it.mesh, it.material, it.firstIndex, it.indexCount, it.receiveShadows, i, 0});
+        ++batches.back().count;
+    }
+}
+
 void Renderer::Gather(const Camera& camera) {
     items_.clear();
-    batches_.clear();
     const Frustum frustum(camera.viewProjectionMatrix());
-    for (MeshRenderer* r : scene_.renderers()) {
-        // No material is drawn plain white, so a forgotten one shows instead of hiding the object.
-        const Material* material = r->drawMaterial() ? r->drawMaterial() : defaultMaterial_.get();
-        const auto* filter = r->gameObject().GetComponent<MeshFilter>();
-        if (!filter || !filter->mesh.mesh) continue;
-        const Mesh* mesh = filter->mesh.mesh.get();
-        const Mat4& model = r->transform().localToWorldMatrix();
-        const Vec3 centre = Vec3(model * Vec4(mesh->boundsCenter, 1.0f));
-        if (!frustum.SphereVisible(centre, mesh->boundsRadius * MaxScale(model))) {
-            ++stats_.objectsCulled;
-            continue;
-        }
-        items_.push_back({mesh, material, model});
-    }
-    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
-        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
-    });
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (batches_.empty() || batches_.back().mesh != items_[i].mesh || batches_.back().material != items_[i].material)
-            batches_.push_back({items_[i].mesh, items_[i].material, i, 0});
-        ++batches_.back().count;
-    }
+    for (const BaseRenderer* r : scene_.renderers()) r->AppendDrawItems(frustum, *defaultMaterial_, items_, stats_.objectsCulled);
+    Batch(items_, batches_, true);
     stats_.objectsDrawn += static_cast<int>(items_.size());
+
+    particles_.clear();
+    for (const ParticleSystem* p : scene_.particleSystems)
+        if (p->isActiveAndEnabled()) p->AppendParticles(particles_);
+    effectTriangles_.clear();
+    const Vec3 eye = camera.transform().position();
+    for (const EffectRenderer* e : scene_.effects) e->AppendTriangles(eye, effectTriangles_);
+}
+
+bool Renderer::GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Vec3& lightDir, float& texel) {
+    casterItems_.clear();
+    casterBatches_.clear();
+    const RenderSettings& s = activeSettings();
+    if (!s.shadows || !(s.shadowDistance > 0) || !(s.shadowStrength > 0)) return false;
+    const DirectionalLight* sun = nullptr;
+    for (const DirectionalLight* l : scene_.directionalLights)
+        if (l->isActiveAndEnabled()) {
+            sun = l;
+            break;
+        }
+    if (!sun || !sun->shadows) return false;
+    lightDir = glm::normalize(sun->transform().forward());
+    const ShadowView fit = FitShadowView(camera, s.shadowDistance, lightDir, kShadowMapSize);
+    lightViewProj = fit.viewProj;
+    texel = 2.0f * fit.radius / static_cast<float>(kShadowMapSize);
+    const Frustum frustum(lightViewProj);
+    int culled = 0;
+    for (const BaseRenderer* r : scene_.renderers())
+        if (r->castShadows) r->AppendDrawItems(frustum, *defaultMaterial_, casterItems_, culled);
+    Batch(casterItems_, casterBatches_, false);
+    return true;
 }
 
 void Renderer::SizeCanvases() {
@@ -120,7 +137,13 @@ void Renderer::Draw() {
         cam->SetScreenSize(screenSize_);
         if (!DrawsPixels()) continue;
         Gather(*cam);
-        DrawCamera(*cam, items_, batches_);
+        Mat4 lightViewProj(1.0f);
+        Vec3 lightDir(0, -1, 0);
+        float texel = 0;
+        const bool shadowed = GatherShadowCasters(*cam, lightViewProj, lightDir, texel);
+        const ViewDraw view{items_,    batches_,   casterItems_, casterBatches_,  shadowed,
+                            lightViewProj, lightDir, texel,      particles_,      effectTriangles_};
+        DrawCamera(*cam, view);
     }
     BeginOverlay();
     for (std::size_t i = 0; i < overlays_.size(); ++i) overlays_[i].pass(screenSize_);

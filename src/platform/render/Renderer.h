@@ -3,6 +3,7 @@
 // the RenderScene, culls against each camera's frustum, groups what is left by mesh and material
 // and hands the groups to the backend, cameras in increasing depth; then the overlay passes (the
 // UI) are drawn last, over everything.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +31,11 @@ struct RenderSettings {
     Color fogColor{0.78f, 0.86f, 0.94f, 1}; // the horizon, so far things melt into the sky
     float fogStart = 60;
     float fogEnd = 400;
+    // One shadowed directional light (the first enabled one), its map fitted around the view out
+    // to shadowDistance; shadowStrength 1 is black shadow, 0 none.
+    bool shadows = true;
+    float shadowDistance = 50;
+    float shadowStrength = 0.7f;
 };
 
 // Counted by the backend for the last frame drawn.
@@ -39,22 +45,60 @@ struct RenderStats {
     int objectsCulled = 0;
 };
 
+// One submesh of one renderer, placed in the world.
 struct DrawItem {
     const Mesh* mesh;
     const Material* material;
     Mat4 model;
+    std::uint32_t firstIndex;
+    std::uint32_t indexCount;
+    bool castShadows;
+    bool receiveShadows;
 };
 
-// Items of one mesh and material, drawn as instances.
+// Items of one submesh and material, drawn as instances.
 struct DrawBatch {
     const Mesh* mesh;
     const Material* material;
+    std::uint32_t firstIndex;
+    std::uint32_t indexCount;
+    bool receiveShadows;
     std::size_t first; // into the frame's items
     std::size_t count;
 };
 
+// A camera-facing particle quad.
+struct ParticleInstance {
+    Vec3 position;
+    float size;
+    Color color;
+};
+
+// Lines, trails and ribbons: blended, unlit triangles.
+struct EffectVertex {
+    Vec3 position;
+    Color color;
+};
+
+// Everything one camera draws this frame.
+struct ViewDraw {
+    const std::vector<DrawItem>& items;
+    const std::vector<DrawBatch>& batches;
+    // Shadow casters seen from the light; empty when there is no shadow this frame.
+    const std::vector<DrawItem>& casterItems;
+    const std::vector<DrawBatch>& casterBatches;
+    bool shadowed;
+    Mat4 lightViewProj;
+    Vec3 lightDir;
+    float shadowTexel; // world size of one shadow-map texel
+    const std::vector<ParticleInstance>& particles;
+    const std::vector<EffectVertex>& effectTriangles;
+};
+
 class Renderer : public WorldSystem {
 public:
+    static constexpr int kShadowMapSize = 2048;
+
     explicit Renderer(World& world);
     // Leaves the world's frame; destroy it before the world.
     ~Renderer() override { world_.RemoveSystem(this); }
@@ -62,7 +106,9 @@ public:
     virtual bool DrawsPixels() const { return false; }
     Vec2 screenSize() const { return screenSize_; }
     const RenderStats& stats() const { return stats_; }
+    // The look with no RenderEnvironment enabled; the newest enabled environment overrides it.
     RenderSettings settings;
+    const RenderSettings& activeSettings() const;
 
     // Drawn after every camera, in the order added, over the whole screen with depth off and
     // blending on; only a renderer that draws runs them. The UI hooks in here. Add and remove
@@ -85,7 +131,7 @@ public:
 protected:
     // Backend hooks, called from Draw.
     virtual void BeginDraw() {}
-    virtual void DrawCamera(const Camera& camera, const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches) = 0;
+    virtual void DrawCamera(const Camera& camera, const ViewDraw& view) = 0;
     virtual void BeginOverlay() {}
     virtual void EndDraw() {}
     void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
@@ -100,6 +146,10 @@ protected:
 
 private:
     void Gather(const Camera& camera);
+    // Casters inside the light's box around the view; false when this frame has no shadow.
+    bool GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Vec3& lightDir, float& texel);
+    // Shadow casters group by submesh alone: depth needs no material.
+    static void Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batches, bool byMaterial);
     void TakeScreenshots();
 
     Vec2 screenSize_ = Display::kDefaultWindowSize;
@@ -112,6 +162,10 @@ private:
     long long canvasFrame_ = 0;
     std::vector<DrawItem> items_;
     std::vector<DrawBatch> batches_;
+    std::vector<DrawItem> casterItems_;
+    std::vector<DrawBatch> casterBatches_;
+    std::vector<ParticleInstance> particles_;
+    std::vector<EffectVertex> effectTriangles_;
     struct Overlay {
         int id;
         OverlayPass pass;
@@ -135,7 +189,7 @@ public:
     void Draw() override;
 
 protected:
-    void DrawCamera(const Camera&, const std::vector<DrawItem>&, const std::vector<DrawBatch>&) override {}
+    void DrawCamera(const Camera&, const ViewDraw&) override {}
 };
 
 struct WindowOptions {
@@ -147,6 +201,13 @@ struct WindowOptions {
     // No window on screen: SDL's offscreen driver (EGL pbuffer). Forced when there is no display.
     bool offscreen = false;
     bool fullscreen = false;
+    // An OpenGL ES 3.0 context instead of desktop GL 3.3 core (the same shaders, ES dialect).
+    // Defaults to the build option TRIFORM_GLES; the environment variable TRIFORM_GLES=1 or 0
+    // overrides it at run time.
+    bool gles = DefaultGles();
+    // Wait for the display's refresh on every frame shown.
+    bool vsync = false;
+    static bool DefaultGles();
 };
 
 // The GL renderer when it can start, else one [warning] and the NullRenderer, already added to
