@@ -17,6 +17,7 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
+#include "platform/ui/UiPainter.h"
 
 namespace app {
 
@@ -165,6 +166,9 @@ int RunGame(const CommandLine& options) {
     window.offscreen = options.headless;
     auto renderer = engine::MakeRenderer(world, !options.headless || !options.screenshotDir.empty(), window);
     if (!options.screenshotDir.empty()) renderer->SetScreenshots(options.screenshotDir, options.screenshotEvery);
+    // The UI over the 3D, when pixels are drawn; goes before the renderer it draws in.
+    engine::UiPainter uiPainter(world);
+    uiPainter.Attach(*renderer);
 
     GameSession session(world, {std::move(timeline), trace.IsOpen() ? &trace : nullptr, options.dumpEvery, options.watch});
     if (!session.Start(start)) {

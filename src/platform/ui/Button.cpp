@@ -16,6 +16,7 @@ void Button::Describe(TypeBuilder<Button>& t) {
         .Field("highlightedColor", &Button::highlightedColor)
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
+        .Field("targetGraphic", &Button::targetGraphic)
         .Method("Click", &Button::Click);
 }
 

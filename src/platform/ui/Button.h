@@ -5,6 +5,7 @@
 
 #include "platform/scene/Reflect.h"
 #include "platform/ui/BoundAction.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/UiKeys.h"
 
 namespace engine {
@@ -22,6 +23,8 @@ public:
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // The image the state colours tint; none tints the Image on the button's own object.
+    Ref<Image> targetGraphic;
 
     // Code listeners run after the bound actions. RemoveAllListeners leaves the bound ones.
     void AddListener(std::function<void()> listener);

@@ -10,6 +10,8 @@ void Image::Describe(TypeBuilder<Image>& t) {
         .Field("color", &Image::color)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount_)
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("fillClockwise", &Image::fillClockwise)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("raycastTarget", &Image::raycastTarget)
         .Method("SetFillAmount", &Image::SetFillAmount);

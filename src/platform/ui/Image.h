@@ -14,6 +14,10 @@ public:
     std::string sprite; // resource path; empty draws the colour alone
     Color color;
     FillMethod fillMethod = FillMethod::None;
+    // Where the fill starts. Horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial:
+    // 0 bottom, 1 right, 2 top, 3 left. Radial fills sweep clockwise unless told otherwise.
+    int fillOrigin = 0;
+    bool fillClockwise = true;
     bool preserveAspect = false;
     bool raycastTarget = true; // catches pointers (UiSystem)
 

@@ -1,0 +1,386 @@
+#include "platform/ui/UiPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextCache.h"
+
+namespace engine {
+namespace {
+
+template <class T>
+T* As(Component* c) {
+    return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr;
+}
+
+Color Multiply(Color a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Color StateColor(const Button& b) {
+    switch (b.state()) {
+    case Button::State::Highlighted: return b.highlightedColor;
+    case Button::State::Pressed: return b.pressedColor;
+    case Button::State::Disabled: return b.disabledColor;
+    case Button::State::Normal: break;
+    }
+    return b.normalColor;
+}
+
+constexpr long long kPruneEvery = 120; // frames; labels and sprite slots unused that long go
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+})";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv) * vColor; })";
+
+unsigned Compile(GLenum kind, const char* source, std::string& why) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        why = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned existing = 0) {
+    GLuint id = existing;
+    if (!id) glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    return id;
+}
+
+} // namespace
+
+UiPainter::UiPainter(World& world) : world_(world), text_(std::make_unique<TextCache>()) {
+    vertices_.reserve(4096);
+    batches_.reserve(64);
+}
+
+UiPainter::~UiPainter() {
+    Detach();
+    if (!glOk_) return;
+    text_->ForEach([](TextLabel& l) {
+        if (l.texture) glDeleteTextures(1, &l.texture);
+    });
+    for (auto& [img, id] : textures_) glDeleteTextures(1, &id);
+    glDeleteTextures(1, &whiteTexture_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+}
+
+bool UiPainter::Attach(Renderer& renderer) {
+    Detach();
+    if (!renderer.DrawsPixels()) return false;
+    renderer_ = &renderer;
+    pass_ = renderer.AddOverlayPass([this](Vec2 screen) { Paint(screen); });
+    return true;
+}
+
+void UiPainter::Detach() {
+    if (renderer_) renderer_->RemoveOverlayPass(pass_);
+    renderer_ = nullptr;
+    pass_ = 0;
+}
+
+bool UiPainter::StartGl() {
+    glTried_ = true;
+    std::string why;
+    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
+    if (!vs || !fs) {
+        Log::Error("ui: cannot compile the UI shader (" + why + "); the UI is not drawn");
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        Log::Error("ui: cannot link the UI shader; the UI is not drawn");
+        glDeleteProgram(program_);
+        program_ = 0;
+        return false;
+    }
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    texLoc_ = glGetUniformLocation(program_, "uTex");
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glBindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    whiteTexture_ = Upload(1, 1, white, false);
+    glOk_ = true;
+    return true;
+}
+
+unsigned UiPainter::TextureOf(const TextureImage& image) {
+    if (!glOk_) return 0;
+    auto [it, added] = textures_.try_emplace(&image, 0u);
+    if (added) it->second = Upload(image.width, image.height, image.rgba.data(), true);
+    return it->second;
+}
+
+const TextureImage* UiPainter::SpriteOf(const Image& image) {
+    SpriteSlot& slot = sprites_[&image];
+    slot.lastUsed = frame_;
+    if (!slot.image || slot.ref != image.sprite) {
+        slot.ref = image.sprite;
+        slot.image = Textures::Get(image.sprite);
+    }
+    return slot.image;
+}
+
+void UiPainter::BeginBatch(unsigned texture) {
+    const int at = static_cast<int>(vertices_.size());
+    if (!batches_.empty()) {
+        Batch& last = batches_.back();
+        last.count = at - last.first;
+        if (last.texture == texture) return;
+        if (last.count == 0) {
+            last.texture = texture;
+            return;
+        }
+    }
+    batches_.push_back({texture, at, 0});
+}
+
+void UiPainter::Paint(Vec2 screen) {
+    stats_ = {};
+    ++frame_;
+    vertices_.clear();
+    batches_.clear();
+    const long long rendersBefore = text_->renders();
+    if (renderer_ && !glTried_) StartGl();
+
+    if (screen.x > 0 && screen.y > 0) {
+        CollectCanvases();
+        for (Canvas* canvas : roots_) {
+            if (canvas->renderMode == Canvas::RenderMode::WorldSpace) continue;
+            const Vec2 size = canvas->size();
+            if (!(size.x > 0 && size.y > 0)) continue;
+            tints_.clear();
+            const CanvasSpace space{screen / size};
+            Walk(canvas->gameObject(), canvas->rect(), 1.0f, true, space);
+        }
+    }
+    if (!batches_.empty()) batches_.back().count = static_cast<int>(vertices_.size()) - batches_.back().first;
+    std::erase_if(batches_, [](const Batch& b) { return b.count == 0; });
+    stats_.vertices = static_cast<int>(vertices_.size());
+    stats_.textRenders = static_cast<int>(text_->renders() - rendersBefore);
+    if (frame_ % kPruneEvery == 0) Prune();
+    if (!glOk_ || vertices_.empty()) return;
+
+    glUseProgram(program_);
+    glUniform2f(screenLoc_, screen.x, screen.y);
+    glUniform1i(texLoc_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const std::size_t bytes = vertices_.size() * sizeof(UiVertex);
+    if (bytes > vboCapacity_) vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+    // Orphan the buffer so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    // Alpha adds up towards opaque, so a translucent panel does not punch holes in screenshots.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const Batch& b : batches_) {
+        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats_.drawCalls;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); // as the overlay was set up
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+bool UiPainter::HasCanvasAbove(const SceneObject& object) {
+    for (const Transform* t = object.transform().parent(); t; t = t->parent())
+        if (t->gameObject().GetComponent<Canvas>()) return true;
+    return false;
+}
+
+void UiPainter::CollectCanvases() {
+    // Searched again only when the object count changes and once a second, as the renderer
+    // sizes them, so a steady frame searches nothing.
+    const long long worldFrame = world_.clock().frameCount;
+    if (world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_) {
+        canvasObjectCount_ = world_.ObjectCount();
+        canvasFrame_ = worldFrame;
+        canvases_.clear();
+        for (Canvas* c : world_.FindObjectsOfType<Canvas>()) canvases_.emplace_back(c);
+    }
+    // Bottom to top: sortingOrder, then creation order (file order in a scene), as pointers are
+    // routed. Insertion sort: stable, no allocation, and there are few canvases.
+    roots_.clear();
+    for (const Ref<Canvas>& ref : canvases_) {
+        Canvas* c = ref.Get();
+        if (!c || c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
+        auto at = roots_.end();
+        while (at != roots_.begin() && (*(at - 1))->sortingOrder > c->sortingOrder) --at;
+        roots_.insert(at, c);
+    }
+}
+
+void UiPainter::Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space) {
+    if (!object.activeInHierarchy()) return;
+    // Layout, groups and tints first: they apply to this object's graphics whatever the order.
+    for (const auto& owned : object.components()) {
+        Component* c = owned.get();
+        if (c->IsDestroyed()) continue;
+        if (auto* rt = As<RectTransform>(c)) {
+            if (!root) rect = rt->RectIn(rect); // the root canvas's rect is the canvas itself
+        } else if (auto* g = As<CanvasGroup>(c)) {
+            if (g->enabled()) alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        } else if (auto* b = As<Button>(c)) {
+            if (!b->enabled()) continue;
+            const Image* target = b->targetGraphic.Get();
+            if (!target) target = object.GetComponent<Image>();
+            if (target) tints_.push_back({target, StateColor(*b)});
+        }
+    }
+    if (!(alpha > 0)) return; // a faded-out group hides everything under it
+    for (const auto& owned : object.components()) {
+        Component* c = owned.get();
+        if (c->IsDestroyed()) continue;
+        if (auto* image = As<Image>(c)) {
+            if (image->enabled()) DrawImage(*image, rect, alpha, space);
+        } else if (auto* text = As<Text>(c)) {
+            if (text->enabled()) DrawText(*text, rect, alpha, space);
+        }
+    }
+    for (Transform* child : object.transform().children()) Walk(child->gameObject(), rect, alpha, false, space);
+}
+
+void UiPainter::DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space) {
+    Color color = image.color;
+    for (const Tint& t : tints_)
+        if (t.image == &image) color = Multiply(color, t.color);
+    color.a *= alpha;
+    if (!(color.a > 0.002f)) return;
+    const Image::FillMethod fill = image.fillMethod;
+    const float amount = image.fillAmount();
+    if (fill != Image::FillMethod::None && amount <= 0) return;
+
+    Rect px{units.x * space.pixelsPerUnit.x, units.y * space.pixelsPerUnit.y, units.width * space.pixelsPerUnit.x,
+            units.height * space.pixelsPerUnit.y};
+    const TextureImage* tex = image.sprite.empty() ? nullptr : SpriteOf(image);
+    BeginBatch(tex ? TextureOf(*tex) : whiteTexture_);
+    const UiColor32 c32 = UiColor32::From(color);
+    const UvRect uv{};
+    const bool sliced = tex && tex->sliced() && fill != Image::FillMethod::Radial360;
+    if (tex && image.preserveAspect && !sliced && tex->height > 0) {
+        const RectTransform* rt = image.gameObject().GetComponent<RectTransform>();
+        px = UiMesh::FitAspect(px, static_cast<float>(tex->width) / static_cast<float>(tex->height),
+                               rt ? rt->pivot : Vec2{0.5f, 0.5f});
+    }
+    Rect clip = px;
+    if (fill == Image::FillMethod::Horizontal || fill == Image::FillMethod::Vertical)
+        clip = UiMesh::FillClip(px, fill == Image::FillMethod::Horizontal, image.fillOrigin, amount);
+    if (sliced) {
+        // Border pixels are canvas units, like the rest of the layout.
+        const auto& b = tex->border;
+        const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+        UiMesh::AddSliced(vertices_, px,
+                          {b[0] * space.pixelsPerUnit.x, b[1] * space.pixelsPerUnit.y, b[2] * space.pixelsPerUnit.x,
+                           b[3] * space.pixelsPerUnit.y},
+                          {b[0] / w, b[1] / h, b[2] / w, b[3] / h}, c32, clip);
+    } else if (fill == Image::FillMethod::Radial360) {
+        UiMesh::AddRadial(vertices_, px, uv, c32, amount, image.fillOrigin, image.fillClockwise);
+    } else {
+        UiMesh::AddRectClipped(vertices_, px, uv, c32, clip);
+    }
+}
+
+void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const CanvasSpace& space) {
+    if (text.text.empty()) return;
+    Color color = text.color;
+    color.a *= alpha;
+    if (!(color.a > 0.002f)) return;
+    const Rect px{units.x * space.pixelsPerUnit.x, units.y * space.pixelsPerUnit.y, units.width * space.pixelsPerUnit.x,
+                  units.height * space.pixelsPerUnit.y};
+    const int anchor = static_cast<int>(text.alignment);
+    const int column = std::clamp(anchor, 0, 8) % 3, row = std::clamp(anchor, 0, 8) / 3;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * space.pixelsPerUnit.y));
+    const int wrap = text.wrap ? std::max(1, static_cast<int>(std::floor(px.width))) : 0;
+    TextLabel& label = text_->Get(&text, text.text, pixelSize, wrap, text.bold, column, frame_);
+    if (label.width <= 0 || label.height <= 0) return;
+    if (glOk_ && label.uploadedRevision != label.revision) {
+        label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
+        label.uploadedRevision = label.revision;
+    }
+    const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
+    const float x = column == 0 ? px.x : column == 1 ? px.x + (px.width - w) * 0.5f : px.xMax() - w;
+    const float y = row == 0 ? px.yMax() - h : row == 1 ? px.y + (px.height - h) * 0.5f : px.y;
+    // Whole pixels keep the glyphs as sharp as they were rendered.
+    BeginBatch(label.texture);
+    UiMesh::AddRect(vertices_, {std::round(x), std::round(y), w, h}, {}, UiColor32::From(color));
+}
+
+void UiPainter::Prune() {
+    const long long before = frame_ - kPruneEvery;
+    text_->Prune(before, [this](TextLabel& l) {
+        if (glOk_ && l.texture) glDeleteTextures(1, &l.texture);
+    });
+    std::erase_if(sprites_, [before](const auto& kv) { return kv.second.lastUsed < before; });
+}
+
+} // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// Draws the world's UI in a renderer's overlay pass, over the 3D: every active root canvas
+// bottom to top (the order UiSystem routes in), each hierarchy parents first, later siblings on
+// top. Images (sprite or flat colour, fills, nine-slice, preserve aspect), Text through the
+// TextCache, Button state tints on their target graphic, CanvasGroup alpha multiplied down the
+// tree. Geometry goes into one vertex buffer a frame; a draw call is made per texture run.
+// World-space canvases are not drawn (they need a camera).
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math/Math.h"
+#include "platform/scene/Handle.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiMesh.h"
+
+namespace engine {
+
+class Canvas;
+class Image;
+class Renderer;
+class SceneObject;
+class TextCache;
+class World;
+struct TextureImage;
+
+struct UiPaintStats {
+    int drawCalls = 0;
+    int vertices = 0;
+    int textRenders = 0; // labels rendered this frame (0 on a steady frame)
+};
+
+class UiPainter {
+public:
+    explicit UiPainter(World& world);
+    // Frees its GL objects; the renderer it is attached to (and its context) must still live.
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    // Adds the overlay pass to a renderer that draws pixels; false (nothing added) otherwise.
+    bool Attach(Renderer& renderer);
+    void Detach();
+
+    // One overlay pass: lays out and draws every canvas for a screen of that many pixels.
+    void Paint(Vec2 screenSize);
+    const UiPaintStats& stats() const { return stats_; }
+    // The geometry of the last Paint, in screen pixels (tests).
+    const std::vector<UiVertex>& vertices() const { return vertices_; }
+
+private:
+    struct Batch {
+        unsigned texture;
+        int first;
+        int count;
+    };
+    struct SpriteSlot {
+        std::string ref;
+        const TextureImage* image = nullptr;
+        long long lastUsed = 0;
+    };
+    struct Tint {
+        const Image* image;
+        Color color;
+    };
+    struct CanvasSpace {
+        Vec2 pixelsPerUnit; // per axis
+    };
+
+    bool StartGl();
+    void CollectCanvases();
+    static bool HasCanvasAbove(const SceneObject& object);
+    void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
+    void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
+    void DrawText(const class Text& text, const Rect& units, float alpha, const CanvasSpace& space);
+    unsigned TextureOf(const TextureImage& image);
+    const TextureImage* SpriteOf(const Image& image);
+    void BeginBatch(unsigned texture);
+    void Prune();
+
+    World& world_;
+    Renderer* renderer_ = nullptr;
+    int pass_ = 0;
+    bool glTried_ = false, glOk_ = false;
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, whiteTexture_ = 0;
+    int screenLoc_ = -1, texLoc_ = -1;
+    std::size_t vboCapacity_ = 0;
+    long long frame_ = 0;
+
+    std::unique_ptr<TextCache> text_;
+    std::unordered_map<const TextureImage*, unsigned> textures_;
+    std::unordered_map<const Image*, SpriteSlot> sprites_;
+    // Rebuilt each frame; capacities stay, so a steady frame allocates nothing.
+    std::vector<Ref<Canvas>> canvases_;
+    std::size_t canvasObjectCount_ = ~std::size_t(0);
+    long long canvasFrame_ = 0;
+    std::vector<Canvas*> roots_;
+    std::vector<Tint> tints_;
+    std::vector<UiVertex> vertices_;
+    std::vector<Batch> batches_;
+    UiPaintStats stats_;
+};
+
+} // namespace engine
