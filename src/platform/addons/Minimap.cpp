@@ -5,6 +5,7 @@
 
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/MinimapRegistry.h"
+#include "platform/services/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
@@ -17,7 +18,13 @@ void Minimap::Describe(TypeBuilder<Minimap>& t) {
         .Field("clampToEdge", &Minimap::clampToEdge);
 }
 
-void Minimap::OnEnable() { gameObject().world().System<MinimapRegistry>().AddMap(*this); }
+void Minimap::OnEnable() {
+    if (!gameObject().GetComponent<RectTransform>())
+        Log::Warning(gameObject().Path() + ": Minimap needs a RectTransform to lay its markers out in; they all sit at its centre");
+    if (!(range > 0) || !std::isfinite(range))
+        Log::Warning(gameObject().Path() + ": Minimap.range " + std::to_string(range) + " is not a distance; using 1");
+    gameObject().world().System<MinimapRegistry>().AddMap(*this);
+}
 
 void Minimap::OnDisable() {
     if (MinimapRegistry* r = MinimapRegistry::Find(gameObject().world())) r->RemoveMap(*this);
@@ -25,12 +32,17 @@ void Minimap::OnDisable() {
     dirty_ = true;
 }
 
-bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
+bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     const SceneObject* t = target.Get();
     if (!t) return false;
     const Transform& tt = t->transform();
-    Vec3 d = world - tt.position();
-    if (rotateWithTarget) d = AngleAxis(-tt.eulerAngles().y, kUp) * d;
+    origin = tt.position();
+    toMap = rotateWithTarget ? AngleAxis(-tt.eulerAngles().y, kUp) : QuatIdentity();
+    return true;
+}
+
+bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2& out) const {
+    const Vec3 d = toMap * (world - origin);
     // Map x is world x, map up is world +z (or the target's forward).
     const float half = std::min(halfSize.x, halfSize.y);
     const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
@@ -45,6 +57,12 @@ bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
     }
     out = p;
     return true;
+}
+
+bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
+    Vec3 origin;
+    Quat toMap;
+    return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, out);
 }
 
 SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
@@ -112,6 +130,9 @@ void Minimap::LateUpdate() {
     auto* self = gameObject().GetComponent<RectTransform>();
     const Rect rect = self ? self->WorldRect() : Rect{};
     const Vec2 half{rect.width * 0.5f, rect.height * 0.5f};
+    Vec3 origin{0.0f};
+    Quat toMap = QuatIdentity();
+    const bool tracking = Frame(origin, toMap);
     for (Blip& b : blips_) {
         if (!b.object) continue;
         const MinimapMarker* m = b.marker.Get();
@@ -120,7 +141,7 @@ void Minimap::LateUpdate() {
             continue;
         }
         Vec2 p;
-        const bool shown = MapPosition(m->transform().position(), half, p);
+        const bool shown = tracking && Place(m->transform().position(), origin, toMap, half, p);
         if (b.object->activeSelf() != shown) b.object->SetActive(shown);
         if (!shown) continue;
         b.rect->anchoredPosition = p;

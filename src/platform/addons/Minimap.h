@@ -51,6 +51,9 @@ private:
     void MarkerAdded(MinimapMarker& marker);
     void MarkerRemoved(MinimapMarker& marker);
     void AssignBlips();
+    // The tracked object's position and the turn from world to map axes; false with no target.
+    bool Frame(Vec3& origin, Quat& toMap) const;
+    bool Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2& out) const;
     Blip& BlipAt(std::size_t index);
     static void Paint(Blip& blip, const MinimapMarker& marker);
 

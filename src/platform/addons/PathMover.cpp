@@ -66,7 +66,8 @@ void PathMover::FixedUpdate() {
 }
 
 void PathMover::Face(const Vec3& direction, float dt, Quat& rotation) const {
-    if (!faceTravelDirection) return;
+    // Straight up or down gives no heading; keep the one it has.
+    if (!faceTravelDirection || direction.x * direction.x + direction.z * direction.z < 1e-8f) return;
     const Quat goal = LookRotation(direction);
     if (!(turnSpeed > 0)) {
         rotation = goal;
