@@ -1,9 +1,19 @@
 #include "combat/CombatTypes.h"
 
+#include "combat/AnimatorBehaviourSpecial.h"
+#include "combat/AttackBehaviour.h"
+#include "combat/HealthManager.h"
+#include "combat/HitBoxDamage.h"
+#include "combat/PlayerController.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
 
 void RegisterCombatTypes() {
     engine::TypeRegistry::Register<ThirdPersonUserControl>();
     engine::TypeRegistry::Register<ThirdPersonCharacter>();
+    engine::TypeRegistry::Register<HealthManager>();
+    engine::TypeRegistry::Register<PlayerController>();
+    engine::TypeRegistry::Register<HitBoxDamage>();
+    engine::BehaviourRegistry::Register<AttackBehaviour>();
+    engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
 }

@@ -1,0 +1,355 @@
+#include "combat/PlayerController.h"
+
+#include "combat/HitBoxDamage.h"
+#include "combat/ThirdPersonUserControl.h"
+#include "platform/input/VirtualInput.h"
+#include "platform/scene/World.h"
+#include "platform/services/Log.h"
+#include "platform/time/Clock.h"
+#include "player/FollowCamera.h"
+
+using namespace engine;
+
+namespace {
+const NameId kFireBullets = InternName("FireBullets");
+const NameId kSpecial = InternName("Special");
+const NameId kMelee = InternName("Melee");
+const NameId kSword = InternName("Sword");
+const NameId kShoot = InternName("Shoot");
+const NameId kAim = InternName("Aim");
+const NameId kSpecialBase = InternName("SpecialBase");
+const Message kReceiveDamage{"ReceiveDamage"};
+
+void SetActive(const Ref<SceneObject>& o, bool active) {
+    if (o) o->SetActive(active);
+}
+
+template <class E>
+NameId SlotName(E value) {
+    return InternName(EnumName(value));
+}
+} // namespace
+
+// ---- enable and first frame ------------------------------------------------------------------
+
+void PlayerController::OnEnable() {
+    EnableAllControlles();
+    RetrieveAllCollider();
+    DisableAllCollider();
+    UpdateUIAccordingToType();
+}
+
+void PlayerController::Start() {
+    SceneObject& self = gameObject();
+    tpu = self.GetComponent<ThirdPersonUserControl>();
+    anime = self.GetComponent<Animator>();
+    myAudio = self.GetComponent<AudioSource>();
+    if (mainCam && mainCam->transform().childCount() > 0 && mainCam->transform().GetChild(0)->childCount() > 0)
+        camComponent = mainCam->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Camera>();
+    OverrideAnimationSpecial();
+    OverrideAnimation();
+    ApplyClipOverrides();
+}
+
+void PlayerController::EnableAllControlles() {
+    for (const auto& o : disableControlles) SetActive(o, true);
+}
+
+void PlayerController::DisableAllControlles() {
+    for (const auto& o : disableControlles) SetActive(o, false);
+}
+
+void PlayerController::RetrieveAllCollider() {
+    HitBox.clear();
+    HitBoxDamageCache.clear();
+    Transform& root = transform();
+    if (root.childCount() == 0) return;
+    SceneObject& boxes = root.GetChild(0)->gameObject();
+    // Built pairwise so the two lists stay index-aligned even when a collider in the subtree is
+    // not a hit box.
+    for (Collider* c : boxes.GetComponentsInChildren<Collider>()) {
+        if (!c->enabled()) continue;
+        auto* damage = c->gameObject().GetComponent<HitBoxDamage>();
+        if (!damage) {
+            Log::Warning(c->gameObject().Path() + ": a collider under the robot's hit boxes has no HitBoxDamage; left out");
+            continue;
+        }
+        HitBox.emplace_back(c);
+        HitBoxDamageCache.emplace_back(damage);
+    }
+}
+
+void PlayerController::DisableAllCollider() {
+    for (const auto& c : HitBox)
+        if (c) c->SetEnabled(false);
+}
+
+void PlayerController::UpdateUIAccordingToType() {
+    switch (Attack) {
+    case AttackType::Sword:
+        if (fireModeBtn) fireModeBtn->gameObject().SetActive(false);
+        SetActive(PunchButton, true);
+        SetActive(Sword, true);
+        break;
+    case AttackType::Shoot:
+        SetActive(FireBulletButton, true);
+        SetActive(PunchButton, false);
+        SetActive(Sword, false);
+        break;
+    case AttackType::Melee:
+        SetActive(PunchButton, true);
+        SetActive(Sword, false);
+        break;
+    }
+}
+
+void PlayerController::UpdateEnum(int value) {
+    if (value >= 0 && value <= 2) {
+        Attack = static_cast<AttackType>(value);
+        if (shootingMode) LeaveShootingMode();
+    }
+    UpdateUIAccordingToType();
+}
+
+void PlayerController::LeaveShootingMode() {
+    Attack = AttackType::Melee;
+    shootingMode = false;
+    if (tpu) tpu->takeHorizontalInput = true;
+    if (mainCam) {
+        mainCam->transform().SetParent(nullptr);
+        if (const TypeInfo* look = TypeRegistry::Find("TouchLook"))
+            if (Component* c = mainCam->GetComponent(*look)) c->SetEnabled(false);
+        if (auto* follow = mainCam->GetComponent<FollowCamera>()) follow->SetEnabled(true);
+    }
+    if (anime) anime->SetBool(kAim, false);
+    SetActive(touchPannal, false);
+    SetActive(crossHair, false);
+    SetActive(FireBulletButton, false);
+    SetActive(PunchButton, true);
+    SetActive(stompButton, true);
+    SetActive(missileButton, false);
+    SetActive(gunMesh, false);
+    SetActive(jumpBtn, true);
+    SetActive(TransformBtn, true);
+    if (crossHair) crossHair->transform().SetLocalPosition({0, 0, 0});
+    if (dumyUperRotation) dumyUperRotation->transform().SetLocalEulerAngles({0, 0, 0});
+    if (bullets) bullets->transform().SetLocalEulerAngles({0, 0, 0});
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+int PlayerController::GiveIndex(ColliderType Type) const {
+    for (std::size_t i = 0; i < HitBoxDamageCache.size(); ++i)
+        if (HitBoxDamageCache[i] && HitBoxDamageCache[i]->Type == Type) return static_cast<int>(i);
+    return 0;
+}
+
+int PlayerController::GiveIndex(const AnimatorStateInfo& state) const {
+    for (std::size_t i = 0; i < BaseAttackAnimationOverrideController.size(); ++i)
+        if (state.IsName(SlotName(BaseAttackAnimationOverrideController[i].ClipName))) return static_cast<int>(i);
+    return 0;
+}
+
+void PlayerController::OverrideAnimationSpecial() {
+    for (const auto& entry : SpecialAnimationOverrideController) {
+        const NameId slot = SlotName(entry.ClipName);
+        std::erase_if(clipOverrides_, [slot](const auto& o) { return o.first == slot; });
+        if (entry.Clip) clipOverrides_.emplace_back(slot, entry.Clip);
+    }
+}
+
+void PlayerController::OverrideAnimation() {
+    for (const auto& entry : BaseAttackAnimationOverrideController) {
+        const NameId slot = SlotName(entry.ClipName);
+        std::erase_if(clipOverrides_, [slot](const auto& o) { return o.first == slot; });
+        if (entry.Clip) clipOverrides_.emplace_back(slot, entry.Clip);
+    }
+}
+
+void PlayerController::ApplyClipOverrides() {
+    if (overridesApplied_ || !anime) return;
+    std::shared_ptr<const AnimatorController> base = overrideController ? overrideController.asset : anime->controller.asset;
+    if (!base) {
+        if (!clipOverrides_.empty())
+            Log::Warning(gameObject().Path() + ": PlayerController has attack clips but no animation controller to put them in");
+        return;
+    }
+    for (const auto& [slot, clip] : clipOverrides_) {
+        bool found = false;
+        for (const auto& c : base->clips) found = found || c->nameId == slot;
+        if (!found)
+            Log::Warning(gameObject().Path() + ": PlayerController: the animation controller plays no clip \"" +
+                         std::string(NameOf(slot)) + "\"; that table entry does nothing");
+    }
+    overridesApplied_ = true;
+    if (clipOverrides_.empty() && base == anime->controller.asset) return;
+    AnimatorControllerRef ref;
+    ref.path = (overrideController ? overrideController.path : anime->controller.path);
+    ref.asset = clipOverrides_.empty() ? base : base->WithClips(clipOverrides_);
+    anime->SetController(std::move(ref));
+}
+
+// ---- frame -------------------------------------------------------------------------------------
+
+void PlayerController::Update() {
+    const VirtualInput* input = VirtualInput::Current();
+    const bool held = input && input->GetButton(kFireBullets);
+    if (held) {
+        if (anime) {
+            anime->SetInteger(kSpecial, gameObject().world().random().Range(0, 10));
+            if (Attack == AttackType::Sword) anime->SetBool(kSword, true);
+            else if (Attack == AttackType::Melee) anime->SetBool(kMelee, true);
+        }
+        return;
+    }
+    switch (Attack) {
+    case AttackType::Sword:
+        if (anime) anime->SetBool(kSword, false);
+        break;
+    case AttackType::Shoot:
+        if (!groundShooting) break;
+        groundShooting = false;
+        if (anime) anime->SetBool(kShoot, false);
+        SetActive(bullets, false);
+        SetActive(muzzle, false);
+        if (bulletSpawnPoint && bulletSpawnPoint->transform().childCount() > 0)
+            bulletSpawnPoint->transform().GetChild(0)->SetLocalPosition({0, 0, 0});
+        break;
+    case AttackType::Melee:
+        if (anime) anime->SetBool(kMelee, false);
+        break;
+    }
+}
+
+// ---- attacks -----------------------------------------------------------------------------------
+
+HitBoxDamage* PlayerController::SpecialHitBox(int num) const {
+    if (num < 1 || num > static_cast<int>(SpecialAnimationOverrideController.size())) {
+        Log::Warning(gameObject().Path() + ": PlayerController: special attack " + std::to_string(num) +
+                     " has no entry in SpecialAnimationOverrideController; ignored");
+        return nullptr;
+    }
+    const int index = GiveIndex(SpecialAnimationOverrideController[static_cast<std::size_t>(num - 1)].Type);
+    if (index >= static_cast<int>(HitBoxDamageCache.size()) || !HitBoxDamageCache[static_cast<std::size_t>(index)]) {
+        Log::Warning(gameObject().Path() + ": PlayerController: no hit boxes under the robot; special attack ignored");
+        return nullptr;
+    }
+    return HitBoxDamageCache[static_cast<std::size_t>(index)].Get();
+}
+
+void PlayerController::SpecialAttack() {
+    const int top = maxSpecialState < 1 ? 1 : maxSpecialState;
+    SpecialAttack(gameObject().world().random().Range(1, top + 1));
+}
+
+void PlayerController::SpecialAttack(int Num) {
+    HitBoxDamage* box = SpecialHitBox(Num);
+    if (!box) return;
+    chacheIndexforSpecial = Num;
+    box->AddTriggerEnterListener([] {}); // a special hit deals the hit box's own amount
+    if (anime) anime->SetInteger(kSpecialBase, Num);
+}
+
+void PlayerController::SpecialAttackBound(int Num) {
+    if (Num <= 0) SpecialAttack();
+    else SpecialAttack(Num);
+}
+
+void PlayerController::RemoveAllListenerForSpecial() {
+    if (chacheIndexforSpecial < 1 || chacheIndexforSpecial > static_cast<int>(SpecialAnimationOverrideController.size()))
+        return;
+    const int index = GiveIndex(SpecialAnimationOverrideController[static_cast<std::size_t>(chacheIndexforSpecial - 1)].Type);
+    if (index < static_cast<int>(HitBoxDamageCache.size()) && HitBoxDamageCache[static_cast<std::size_t>(index)])
+        HitBoxDamageCache[static_cast<std::size_t>(index)]->RemoveAllTriggerEnterListeners();
+}
+
+void PlayerController::ShootBullet() {
+    groundShooting = true;
+    if (anime) anime->SetBool(kShoot, true);
+    GiveDamage(DamageShooting);
+    SetActive(bullets, true);
+    SetActive(muzzle, true);
+}
+
+void PlayerController::GiveDamage(float Damage) {
+    if (Target) Target->SendMessage(kReceiveDamage, Arg::Float(Damage));
+}
+
+// ---- animation events --------------------------------------------------------------------------
+
+void PlayerController::ShowTrail(float timeScale) {
+    SetActive(Trail, true);
+    Time::SetTimeScale(timeScale);
+}
+
+void PlayerController::HideTrail() {
+    SetActive(Trail, false);
+    Time::SetTimeScale(1);
+}
+
+void PlayerController::LeftFoot() {
+    if (myAudio && !leftFootStep.empty()) myAudio->PlayOneShot(leftFootStep);
+}
+
+void PlayerController::RightFoot() {
+    if (myAudio && !rightFootStep.empty()) myAudio->PlayOneShot(rightFootStep);
+}
+
+void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
+    t.Field("Attack", &PlayerController::Attack)
+        .Field("EnemyLayer", &PlayerController::EnemyLayer)
+        .Field("gunMesh", &PlayerController::gunMesh)
+        .Field("crossHair", &PlayerController::crossHair)
+        .Field("muzzle", &PlayerController::muzzle)
+        .Field("bullets", &PlayerController::bullets)
+        .Field("bulletSpawnPoint", &PlayerController::bulletSpawnPoint)
+        .Field("fireRate", &PlayerController::fireRate)
+        .Field("DamageShooting", &PlayerController::DamageShooting)
+        .Field("layerMask", &PlayerController::layerMask)
+        .Field("PunchButton", &PlayerController::PunchButton)
+        .Field("FireBulletButton", &PlayerController::FireBulletButton)
+        .Field("touchPannal", &PlayerController::touchPannal)
+        .Field("stompButton", &PlayerController::stompButton)
+        .Field("fireModeBtn", &PlayerController::fireModeBtn)
+        .Field("missileButton", &PlayerController::missileButton)
+        .Field("TransformBtn", &PlayerController::TransformBtn)
+        .Field("disableControlles", &PlayerController::disableControlles)
+        .Field("jumpBtn", &PlayerController::jumpBtn)
+        .Field("overRideSprite", &PlayerController::overRideSprite)
+        .Field("overrideController", &PlayerController::overrideController)
+        .Field("BaseAttackAnimationOverrideController", &PlayerController::BaseAttackAnimationOverrideController)
+        .Field("maxSpecialState", &PlayerController::maxSpecialState)
+        .Field("SpecialAnimationOverrideController", &PlayerController::SpecialAnimationOverrideController)
+        .Field("Trail", &PlayerController::Trail)
+        .Field("Sword", &PlayerController::Sword)
+        .Field("playerUperBody", &PlayerController::playerUperBody)
+        .Field("uperBodyRotation", &PlayerController::uperBodyRotation)
+        .Field("dumyUperRotation", &PlayerController::dumyUperRotation)
+        .Field("mainCam", &PlayerController::mainCam)
+        .Field("camTargetObject", &PlayerController::camTargetObject)
+        .Field("camShakeBackSpeed", &PlayerController::camShakeBackSpeed)
+        .Field("leftFootStep", &PlayerController::leftFootStep)
+        .Field("rightFootStep", &PlayerController::rightFootStep)
+        .Field("shootingMode", &PlayerController::shootingMode)
+        .Field("groundShooting", &PlayerController::groundShooting)
+        .Field("orbitX", &PlayerController::orbitX)
+        .Field("orbitY", &PlayerController::orbitY)
+        .Field("Target", &PlayerController::Target)
+        .Field("Range", &PlayerController::Range)
+        .Field("Red", &PlayerController::Red)
+        .Field("Green", &PlayerController::Green)
+        .Field("chacheIndexforSpecial", &PlayerController::chacheIndexforSpecial)
+        .Method("EnableAllControlles", &PlayerController::EnableAllControlles)
+        .Method("DisableAllControlles", &PlayerController::DisableAllControlles)
+        .Method("UpdateUIAccordingToType", &PlayerController::UpdateUIAccordingToType)
+        .Method("UpdateEnum", &PlayerController::UpdateEnum)
+        .Method("SpecialAttack", &PlayerController::SpecialAttackBound)
+        .Method("ShootBullet", &PlayerController::ShootBullet)
+        .Method("GiveDamage", &PlayerController::GiveDamage)
+        .Method("ShowTrail", &PlayerController::ShowTrail)
+        .Method("HideTrail", &PlayerController::HideTrail)
+        .Method("LeftFoot", &PlayerController::LeftFoot)
+        .Method("RightFoot", &PlayerController::RightFoot)
+        .Method("Hit", &PlayerController::Hit)
+        .Method("SpecialDamage", &PlayerController::SpecialDamage);
+}

@@ -1,0 +1,119 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "combat/AttackTables.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Reflect.h"
+#include "platform/ui/Button.h"
+
+class HitBoxDamage;
+class ThirdPersonUserControl;
+
+// The robot's combat: turns the attack button into animation parameters (the combo graph lives
+// in the controller), keeps the on-screen controls in step with the attack type, fires the gun,
+// starts special attacks and hands every robot hit to its target. The attack states read the
+// tables and hit boxes from here to arm one hit box per attack.
+class PlayerController : public engine::Component {
+    TRIFORM_COMPONENT(PlayerController, engine::Component)
+public:
+    AttackType Attack = AttackType::Melee;
+    int EnemyLayer = 10;
+    engine::Ref<engine::SceneObject> gunMesh;
+    engine::Ref<engine::SceneObject> crossHair;
+    engine::Ref<engine::SceneObject> muzzle;  // the flash; shown while firing
+    engine::Ref<engine::SceneObject> bullets; // the visible bullets; shown while firing
+    engine::Ref<engine::SceneObject> bulletSpawnPoint;
+    float fireRate = 5; // bullets a second
+    float DamageShooting = 30;
+    engine::LayerMask layerMask{engine::kAllLayers};
+    engine::Ref<engine::SceneObject> PunchButton;
+    engine::Ref<engine::SceneObject> FireBulletButton;
+    engine::Ref<engine::SceneObject> touchPannal;
+    engine::Ref<engine::SceneObject> stompButton;
+    engine::Ref<engine::Button> fireModeBtn;
+    engine::Ref<engine::SceneObject> missileButton;
+    engine::Ref<engine::SceneObject> TransformBtn;
+    std::vector<engine::Ref<engine::SceneObject>> disableControlles;
+    engine::Ref<engine::SceneObject> jumpBtn;
+    std::string overRideSprite;
+    engine::AnimatorControllerRef overrideController; // the base whose clip slots the tables fill
+    std::vector<AnimationOverrideBaseAttack> BaseAttackAnimationOverrideController;
+    int maxSpecialState = 3;
+    std::vector<AnimationOverride> SpecialAnimationOverrideController; // entry Num - 1 is special Num
+    engine::Ref<engine::SceneObject> Trail; // the weapon trail; shown while it emits
+    engine::Ref<engine::SceneObject> Sword;
+    engine::Ref<engine::SceneObject> playerUperBody;
+    engine::Vec3 uperBodyRotation{0, 0, 0};
+    engine::Ref<engine::SceneObject> dumyUperRotation;
+    engine::Ref<engine::SceneObject> mainCam; // camera rig root; child 0 / child 0 is the camera
+    std::vector<engine::Ref<engine::SceneObject>> camTargetObject;
+    float camShakeBackSpeed = 5;
+    std::string leftFootStep, rightFootStep;
+    bool shootingMode = false;
+    bool groundShooting = false;
+    engine::Ref<ThirdPersonUserControl> tpu;
+    engine::Ref<engine::Animator> anime;
+    engine::RaycastHit hit;
+    float orbitX = 0, orbitY = 0;
+    engine::Ref<engine::Camera> camComponent;
+    engine::Ref<engine::AudioSource> myAudio;
+    std::vector<engine::Ref<engine::Collider>> HitBox;
+    std::vector<engine::Ref<HitBoxDamage>> HitBoxDamageCache; // index-aligned with HitBox
+    engine::Ref<engine::SceneObject> Target; // where the next robot damage goes; never cleared
+    float Range = 100;
+    engine::Color Red{1, 0, 0, 1};
+    engine::Color Green{0, 1, 0, 1};
+    int chacheIndexforSpecial = 1;
+
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+
+    void EnableAllControlles();
+    void DisableAllControlles();
+    void RetrieveAllCollider();
+    void DisableAllCollider();
+    void UpdateUIAccordingToType();
+    // Attack-type selector: 0 Melee, 1 Shoot, 2 Sword; other values change nothing.
+    void UpdateEnum(int value);
+
+    int GiveIndex(ColliderType Type) const;           // index into HitBoxDamageCache, 0 if none
+    int GiveIndex(const engine::AnimatorStateInfo& state) const; // index into the base table, 0 if none
+    void OverrideAnimationSpecial();
+    void OverrideAnimation();
+
+    void SpecialAttack();
+    void SpecialAttack(int Num);
+    void RemoveAllListenerForSpecial();
+    void ShootBullet();
+    void GiveDamage(float Damage);
+
+    // Animation event hooks.
+    void ShowTrail(float timeScale);
+    void HideTrail();
+    void LeftFoot();
+    void RightFoot();
+    void Hit() {}
+    void SpecialDamage(float) {}
+
+    static void Describe(engine::TypeBuilder<PlayerController>& t);
+
+private:
+    // Bound as "SpecialAttack": no argument (or 0) draws one at random, N asks for special N.
+    void SpecialAttackBound(int Num);
+    void LeaveShootingMode();
+    void ApplyClipOverrides();
+    // The hit box that special attack `num` arms, or null with a warning when the table or the
+    // hit boxes cannot supply one.
+    HitBoxDamage* SpecialHitBox(int num) const;
+
+    bool overridesApplied_ = false;
+    // The clip slot replacements of both tables, by slot name; later entries win.
+    std::vector<std::pair<engine::NameId, AnimationClipRef>> clipOverrides_;
+};
