@@ -8,6 +8,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "RenderGLFixture.h"
 #include "TempDir.h"
 #include "TestWorld.h"
 #include "platform/input/SdlInput.h"
@@ -17,51 +18,6 @@
 #include "platform/services/Resources.h"
 
 using namespace engine;
-
-namespace {
-
-// Offscreen GL drawing. A machine with no usable GL skips these; Mesa's llvmpipe is enough.
-class RenderGLTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterRenderTypes();
-        WindowOptions options;
-        options.width = 160;
-        options.height = 120;
-        options.offscreen = true;
-        gl = std::make_unique<GLRenderer>(w.world, options);
-        if (!gl->ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl->why();
-        w.world.AddSystem(gl.get());
-    }
-    void TearDown() override {
-        gl.reset();
-        Display::Reset(); // the window size is process-wide; leave the default to later tests
-    }
-
-    // Camera at the origin looking along +z, a sun shining forward and down.
-    void LoadView(const char* extraObjects = "") {
-        const std::string scene = std::string(R"({"scene": "G", "objects": [
-            {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
-            {"name": "Sun", "rotation": [45, 0, 0], "components": [{"type": "DirectionalLight", "intensity": 1.2}]})") +
-                                  extraObjects + "]}";
-        ASSERT_TRUE(w.Load(scene));
-        cam = w.world.Find("Cam")->GetComponent<Camera>();
-    }
-    std::array<int, 3> Pixel(Vec2 p) {
-        std::vector<unsigned char> rgba;
-        int width = 0, height = 0;
-        EXPECT_TRUE(gl->ReadPixels(rgba, width, height));
-        const std::size_t at = (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-    static std::string ToString(const std::array<int, 3>& c) {
-        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
-    }
-
-    TestWorld w;
-    std::unique_ptr<GLRenderer> gl;
-    Camera* cam = nullptr;
-};
 
 TEST_F(RenderGLTest, RedCubeOverGreenGroundUnderTheSky) {
     LoadView(R"(,
@@ -210,4 +166,4 @@ TEST(RenderGLKeys, F12SavesOneShot) {
     EXPECT_EQ(names, (std::vector<std::string>{"shot-000003.png"}));
 }
 
-} // namespace
+
