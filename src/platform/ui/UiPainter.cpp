@@ -215,6 +215,8 @@ void UiPainter::Paint(Vec2 screen) {
         CollectCanvases();
         for (Canvas* canvas : roots_) {
             if (canvas->renderMode == Canvas::RenderMode::WorldSpace) continue;
+            // Laid out for the pixels drawn, also in the frame a scene swap brought it in.
+            canvas->SetScreenSize(screen);
             const Vec2 size = canvas->size();
             if (!(size.x > 0 && size.y > 0)) continue;
             tints_.clear();
@@ -259,10 +261,12 @@ bool UiPainter::HasCanvasAbove(const SceneObject& object) {
 }
 
 void UiPainter::CollectCanvases() {
-    // Searched again only when the object count changes and once a second, as the renderer
-    // sizes them, so a steady frame searches nothing.
+    // Searched again only when the object count changes, a known canvas died (a scene swap can
+    // keep the count) and once a second, so a steady frame searches nothing.
     const long long worldFrame = world_.clock().frameCount;
-    if (world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_) {
+    bool stale = world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
+    for (const Ref<Canvas>& ref : canvases_) stale = stale || !ref.Get() || ref.Get()->IsDestroyed();
+    if (stale) {
         canvasObjectCount_ = world_.ObjectCount();
         canvasFrame_ = worldFrame;
         canvases_.clear();

@@ -1,0 +1,220 @@
+// The UI drawn over an offscreen frame: fills, tints, text, group alpha, order. A machine with no
+// usable GL skips the pixel tests; Mesa's llvmpipe is enough.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "TestWorld.h"
+#include "UiProbe.h"
+#include "platform/render/GLRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiPainter.h"
+
+using namespace engine;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// An element placed by its lower-left corner in canvas units (= pixels: the canvas has no scaler).
+std::string Box(const char* name, int x, int y, int w, int h, const std::string& components,
+                const std::string& children = "") {
+    std::string s = std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform",
+        "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [)" +
+                    std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [)" + std::to_string(w) + ", " +
+                    std::to_string(h) + "]}";
+    if (!components.empty()) s += ", " + components;
+    s += "]";
+    if (!children.empty()) s += R"(, "children": [)" + children + "]";
+    return s + "}";
+}
+
+std::string Scene(const std::string& elements, const std::string& moreCanvases = "") {
+    return R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}], "children": [)" +
+           Box("Back", 0, 0, 160, 120, R"({"type": "Image", "color": [0, 0, 0, 1]})") + ", " + elements + "]}" +
+           moreCanvases + "]}";
+}
+
+class UiPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRenderTypes();
+        uitest::RegisterForTests();
+        WindowOptions options;
+        options.width = 160;
+        options.height = 120;
+        options.offscreen = true;
+        gl = std::make_unique<GLRenderer>(w.world, options);
+        if (!gl->ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl->why();
+        w.world.AddSystem(gl.get());
+        painter = std::make_unique<UiPainter>(w.world);
+        ASSERT_TRUE(painter->Attach(*gl));
+    }
+    void TearDown() override {
+        painter.reset(); // its GL objects go while the context lives
+        gl.reset();
+        Display::Reset();
+    }
+    void Draw(const std::string& scene) {
+        ASSERT_TRUE(w.Load(scene));
+        w.Step(2);
+        ASSERT_TRUE(gl->ReadPixels(rgba, width, height));
+    }
+    Rgb Pixel(int x, int y) const {
+        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    static bool Near(const Rgb& got, const Rgb& want, int tolerance = 6) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > tolerance) return false;
+        return true;
+    }
+    static std::string Str(const Rgb& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    }
+    // Pixels in [x0, x1) x [y0, y1) that are not black.
+    int Lit(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = Pixel(x, y);
+                if (c[0] + c[1] + c[2] > 60) ++n;
+            }
+        return n;
+    }
+
+    TestWorld w;
+    std::unique_ptr<GLRenderer> gl;
+    std::unique_ptr<UiPainter> painter;
+    std::vector<unsigned char> rgba;
+    int width = 0, height = 0;
+};
+
+TEST_F(UiPaintTest, LinearFillsCoverTheirShareFromTheirOrigin) {
+    struct Case {
+        const char* method;
+        int origin;
+        // A point in the filled part and one in the empty part of the 100 x 40 rect at (30, 40).
+        int inX, inY, outX, outY;
+    };
+    const Case cases[] = {
+        {"Horizontal", 0, 55, 60, 105, 60}, // left half
+        {"Horizontal", 1, 105, 60, 55, 60}, // right half
+        {"Vertical", 0, 80, 45, 80, 75},    // bottom half
+        {"Vertical", 1, 80, 75, 80, 45},    // top half
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " origin " + std::to_string(c.origin));
+        Draw(Scene(Box("Bar", 30, 40, 100, 40,
+                       std::string(R"({"type": "Image", "color": [1, 0, 0, 1], "fillMethod": ")") + c.method +
+                           R"(", "fillAmount": 0.5, "fillOrigin": )" + std::to_string(c.origin) + "}")));
+        EXPECT_TRUE(Near(Pixel(c.inX, c.inY), {255, 0, 0})) << Str(Pixel(c.inX, c.inY));
+        EXPECT_TRUE(Near(Pixel(c.outX, c.outY), {0, 0, 0})) << Str(Pixel(c.outX, c.outY));
+        // Half of the 4000 pixels, give or take an edge.
+        EXPECT_NEAR(Lit(0, 0, 160, 120), 2000, 60);
+    }
+}
+
+TEST_F(UiPaintTest, RadialQuarterCoversTheQuadrantAfterItsOrigin) {
+    // Origin at the bottom, clockwise: the quarter from six to nine o'clock, the lower left.
+    Draw(Scene(Box("Pie", 40, 20, 80, 80,
+                   R"({"type": "Image", "color": [1, 1, 1, 1], "fillMethod": "Radial360", "fillAmount": 0.25})")));
+    const int lowerLeft = Lit(40, 20, 80, 60), lowerRight = Lit(80, 20, 120, 60);
+    const int upperLeft = Lit(40, 60, 80, 100), upperRight = Lit(80, 60, 120, 100);
+    EXPECT_GT(lowerLeft, 1500) << "of 1600";
+    EXPECT_LT(lowerRight + upperLeft + upperRight, 100);
+}
+
+TEST_F(UiPaintTest, ButtonTintsItsImageByState) {
+    const std::string button = R"({"type": "Image", "color": [1, 1, 1, 1]}, {"type": "Button", "interactable": )";
+    const std::string colours = R"(, "normalColor": [1, 0, 0, 1], "disabledColor": [0.2, 0.4, 1, 1]})";
+    Draw(Scene(Box("On", 10, 10, 60, 40, button + "true" + colours) + ", " +
+               Box("Off", 90, 10, 60, 40, button + "false" + colours)));
+    EXPECT_TRUE(Near(Pixel(40, 30), {255, 0, 0})) << Str(Pixel(40, 30));
+    EXPECT_TRUE(Near(Pixel(120, 30), {51, 102, 255})) << Str(Pixel(120, 30));
+}
+
+TEST_F(UiPaintTest, TextDrawsInItsColourInsideItsRectOnly) {
+    Draw(Scene(Box("Label", 20, 40, 120, 40,
+                   R"({"type": "Text", "text": "Hello", "fontSize": 22, "alignment": "MiddleCenter", "color": [0, 1, 0, 1]})")));
+    const int inside = Lit(20, 40, 140, 80);
+    EXPECT_GT(inside, 80);
+    EXPECT_EQ(Lit(0, 0, 160, 120) - inside, 0) << "text pixels outside the label's rect";
+    Rgb brightest{0, 0, 0};
+    for (int y = 40; y < 80; ++y)
+        for (int x = 20; x < 140; ++x)
+            if (Pixel(x, y)[1] > brightest[1]) brightest = Pixel(x, y);
+    EXPECT_TRUE(Near(brightest, {0, 255, 0}, 10)) << Str(brightest);
+}
+
+TEST_F(UiPaintTest, GroupAlphaMultipliesDownAndZeroHides) {
+    const std::string red = R"({"type": "Image", "color": [1, 0, 0, 1]})";
+    Draw(Scene(Box("Hidden", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0})",
+                   Box("Child", 10, 10, 40, 40, red)) +
+               ", " +
+               Box("Half", 80, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
+                   Box("Inner", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
+                       Box("Child", 10, 10, 40, 40, red)))));
+    EXPECT_TRUE(Near(Pixel(30, 30), {0, 0, 0})) << Str(Pixel(30, 30));
+    // Children lay out in their parent's rect: Half's child sits at (90, 10).
+    EXPECT_TRUE(Near(Pixel(100, 20), {64, 0, 0}, 8)) << Str(Pixel(100, 20));
+}
+
+TEST_F(UiPaintTest, HierarchyOrderSortingOrderAndInactiveObjects) {
+    const std::string top = R"(, {"name": "Top", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5}],
+        "children": [)" + Box("Blue", 100, 60, 40, 40, R"({"type": "Image", "color": [0, 0, 1, 1]})") +
+                            "]}";
+    // The Top canvas comes first in the file but sorts above; Green is a later sibling of Red.
+    const std::string scene = R"({"scene": "U", "objects": [)" + top.substr(2) + R"(, {"name": "Canvas",
+        "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [)" +
+                              Box("Red", 20, 20, 120, 80, R"({"type": "Image", "color": [1, 0, 0, 1]})") + ", " +
+                              Box("Green", 60, 20, 40, 40, R"({"type": "Image", "color": [0, 1, 0, 1]})") + ", " +
+                              R"({"name": "Off", "active": false, "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+            "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 1, 1, 1]}]})" +
+                              "]}]}";
+    Draw(scene);
+    EXPECT_TRUE(Near(Pixel(70, 30), {0, 255, 0})) << Str(Pixel(70, 30));
+    EXPECT_TRUE(Near(Pixel(120, 80), {0, 0, 255})) << Str(Pixel(120, 80));
+    EXPECT_TRUE(Near(Pixel(30, 80), {255, 0, 0})) << Str(Pixel(30, 80));
+    EXPECT_GT(painter->stats().drawCalls, 0);
+}
+
+TEST_F(UiPaintTest, SlicedPanelKeepsRoundCornersAndFillsItsMiddle) {
+    Draw(Scene(Box("Panel", 20, 20, 120, 80, R"({"type": "Image", "sprite": "gen:panel?r=12", "color": [1, 1, 1, 1]})")));
+    EXPECT_TRUE(Near(Pixel(21, 21), {0, 0, 0}, 40)) << "rounded corner: " << Str(Pixel(21, 21));
+    EXPECT_TRUE(Near(Pixel(80, 60), {255, 255, 255})) << Str(Pixel(80, 60));
+    EXPECT_TRUE(Near(Pixel(80, 21), {255, 255, 255})) << "straight edge: " << Str(Pixel(80, 21));
+}
+
+// Without GL the painter still lays out and renders labels, so caching is checked headless.
+TEST(UiPaintFrame, SteadyFramesRenderNoTextAndAChangeRendersOnce) {
+    uitest::RegisterForTests();
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}, {"type": "CanvasScaler"}], "children": [)" +
+                       Box("Label", 20, 40, 120, 40, R"({"type": "Text", "text": "Score 1", "fontSize": 22})") + "]}]}"));
+    UiPainter painter(w.world);
+    w.Step();
+    painter.Paint({1920, 1080});
+    EXPECT_EQ(painter.stats().textRenders, 1);
+    painter.Paint({1920, 1080});
+    EXPECT_EQ(painter.stats().textRenders, 0);
+    Text* text = w.world.Find("Canvas/Label")->GetComponent<Text>();
+    text->color = {1, 0, 0, 1}; // colour is applied when drawn
+    painter.Paint({1920, 1080});
+    EXPECT_EQ(painter.stats().textRenders, 0);
+    text->SetText("Score 2");
+    painter.Paint({1920, 1080});
+    EXPECT_EQ(painter.stats().textRenders, 1);
+    painter.Paint({3840, 2160}); // the scaler doubles the pixel size
+    EXPECT_EQ(painter.stats().textRenders, 1);
+}
+
+} // namespace
