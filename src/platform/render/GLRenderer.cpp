@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
-#include <stb/stb_image.h>
 
 #include "platform/input/SdlInput.h"
 #include "platform/render/Camera.h"
@@ -18,6 +17,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
+#include "platform/render/Texture.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
@@ -26,9 +26,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::size_t kMaxTextureFileBytes = 32u << 20;
-constexpr int kMaxTextureSide = 8192;
 
 // Shader bodies without a version line: Link puts the dialect's prefix in front (GLSL 330 core
 // on desktop, GLSL ES 3.00 with precisions on GLES).
@@ -478,37 +475,23 @@ const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
 unsigned GLRenderer::LoadTexture(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
     unsigned id = whiteTexture_; // the documented fallback: untextured
+    // Files and generated images ("gen:stripes?...") alike; size limits are the loader's.
+    TextureImage image;
     std::string why;
-    auto full = Resources::Resolve(path);
-    auto bytes = full ? ReadFileLimited(*full, kMaxTextureFileBytes, &why) : std::nullopt;
-    if (!full) {
-        // Resolve logged why.
-    } else if (!bytes) {
+    if (!Textures::Load(path, image, &why)) {
         Log::Error(path + ": " + why + "; drawing untextured");
     } else {
-        int w = 0, h = 0, channels = 0;
-        const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
-        if (!stbi_info_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels)) {
-            Log::Error(path + ": not a readable image (" + stbi_failure_reason() + "); drawing untextured");
-        } else if (w > kMaxTextureSide || h > kMaxTextureSide) {
-            Log::Error(path + ": " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
-                       std::to_string(kMaxTextureSide) + " a side; drawing untextured");
-        } else if (stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels, 4)) {
-            glGenTextures(1, &id);
-            glBindTexture(GL_TEXTURE_2D, id);
-            // Images are stored top row first; uv (0, 0) is the bottom-left.
-            std::vector<stbi_uc> flipped(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(&flipped[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4],
-                            &pixels[static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 4], static_cast<std::size_t>(w) * 4);
-            stbi_image_free(pixels);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        } else {
-            Log::Error(path + ": cannot decode (" + stbi_failure_reason() + "); drawing untextured");
-        }
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        // Images are stored top row first; uv (0, 0) is the bottom-left.
+        const auto row = static_cast<std::size_t>(image.width) * 4;
+        std::vector<unsigned char> flipped(image.rgba.size());
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(&flipped[static_cast<std::size_t>(y) * row], &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     textures_.emplace(path, id);
     return id;

@@ -126,3 +126,18 @@ TEST_F(RenderGlesTest, SameScenesDrawOnAnEsContext) {
     EXPECT_LT(red[1], 40) << ToString(red);
     EXPECT_TRUE(Near(Pixel(cam->WorldToScreenPoint({-1.5f, -1.2f, 6})), 0, 255, 0, 10));
 }
+
+TEST_F(RenderGLTest, MaterialsTakeGeneratedTextures) {
+    LoadView(R"(, {"name": "Cube", "position": [0, 0, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+        {"type": "MeshRenderer", "materials": [{"_MainTex": "gen:stripes?a=#00ff00&b=#00ff00"}]}]},
+        {"name": "Bad", "position": [2, 0, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+        {"type": "MeshRenderer", "materials": [{"_MainTex": "gen:nothing"}]}]})");
+    w.Step(2);
+    const auto c = Pixel(cam->WorldToScreenPoint({0, 0, 5.5f}));
+    EXPECT_GT(c[1], 120) << ToString(c);
+    EXPECT_LT(c[0], 40) << ToString(c);
+    // A reference the loader refuses: one error, drawn untextured (white), not the fallback checker.
+    const auto bad = Pixel(cam->WorldToScreenPoint({2, 0, 5.5f}));
+    EXPECT_GT(std::min({bad[0], bad[1], bad[2]}), 120) << ToString(bad);
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "gen:nothing: unknown generated image"), 1);
+}
