@@ -1,5 +1,6 @@
 #include "app/GameRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
 #include "platform/input/SdlInput.h"
+#include "platform/render/FramePacing.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
@@ -178,14 +180,34 @@ int RunGame(const CommandLine& options) {
 
     StopSignals signals;
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameTime));
+    engine::FramePacing::LoadSettings();
+    int vsync = -1; // what the window was last told
     auto due = Clock::now();
+    auto last = due;
     while (!options.frames || session.frame() < *options.frames) {
-        session.Frame(kFrameTime);
+        // A played run moves by the real time between frames, so the pace game code asks for
+        // (FramePacing) changes the frame rate, not the game's speed; headless runs step fixed.
+        float dt = kFrameTime;
+        if (!options.headless && session.frame() > 0) {
+            const auto now = Clock::now();
+            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
+        }
+        last = Clock::now();
+        session.Frame(dt);
         if (engine::Application::QuitRequested() || gStopSignal) break;
         if (!options.headless) {
-            due += period;
+            if (engine::FramePacing::VSyncCount() != vsync) {
+                vsync = engine::FramePacing::VSyncCount();
+                renderer->SetVsync(vsync > 0);
+            }
+            const double period = engine::FramePacing::FramePeriod();
             const auto now = Clock::now();
+            // With vertical sync the swap waits already; unpaced runs go as fast as they can.
+            if (period <= 0 || (vsync > 0 && renderer->DrawsPixels())) {
+                due = now;
+                continue;
+            }
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
             if (now - due > std::chrono::milliseconds(250)) due = now; // after a stall, do not race to catch up
             std::this_thread::sleep_until(due);
         }

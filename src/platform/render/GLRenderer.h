@@ -36,7 +36,7 @@ public:
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     // Waits for the display's refresh on each frame shown; false when the driver refuses.
-    bool SetVsync(bool on);
+    bool SetVsync(bool on) override;
     bool gles() const { return gles_; }
 
 protected:

@@ -104,6 +104,8 @@ public:
     ~Renderer() override { world_.RemoveSystem(this); }
 
     virtual bool DrawsPixels() const { return false; }
+    // Shown frames wait for the display's refresh; false when there is no display to wait for.
+    virtual bool SetVsync(bool /*on*/) { return false; }
     Vec2 screenSize() const { return screenSize_; }
     const RenderStats& stats() const { return stats_; }
     // The look with no RenderEnvironment enabled; the newest enabled environment overrides it.
