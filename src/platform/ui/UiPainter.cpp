@@ -14,6 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextCache.h"
 
@@ -299,6 +300,8 @@ void UiPainter::Walk(SceneObject& object, Rect rect, float alpha, bool root, con
             const Image* target = b->targetGraphic.Get();
             if (!target) target = object.GetComponent<Image>();
             if (target) tints_.push_back({target, StateColor(*b)});
+        } else if (auto* s = As<Slider>(c)) {
+            if (s->enabled()) s->UpdateVisuals(); // before its children are laid out
         }
     }
     if (!(alpha > 0)) return; // a faded-out group hides everything under it
