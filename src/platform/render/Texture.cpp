@@ -224,8 +224,21 @@ bool Generate(const ParsedRef& ref, TextureImage& img, std::string* why) {
             }))
             return false;
         Resize(img, 64, 64);
+        // 4x4 samples a pixel, so the diagonal edges are smooth.
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) PutColor(img, x, y, ((x + y) / w) % 2 ? b : a);
+            for (int x = 0; x < 64; ++x) {
+                int inB = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const float d = static_cast<float>(x + y) + (static_cast<float>(sx + sy) + 1.0f) * 0.25f;
+                        inB += static_cast<int>(std::floor(d / static_cast<float>(w))) % 2;
+                    }
+                const float t = static_cast<float>(inB) / 16.0f;
+                auto mix = [t](unsigned char p, unsigned char q) {
+                    return static_cast<unsigned char>(std::lround(p + (q - p) * t));
+                };
+                PutColor(img, x, y, {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)});
+            }
         return true;
     }
     *why = "unknown generated image \"" + std::string(name) + "\" (white, circle, panel, gradient, stripes)";
