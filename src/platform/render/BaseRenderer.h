@@ -42,8 +42,10 @@ public:
         return sharedMaterial(slot);
     }
 
-    // Adds this renderer's visible pieces for one view; counts the culled ones.
-    virtual void AppendDrawItems(const Frustum& view, const Material& fallback, std::vector<DrawItem>& out, int& culled) const = 0;
+    // Adds this renderer's visible pieces for one view; counts the culled ones. The base draws
+    // nothing (concrete, so a scene naming it loads an empty renderer instead of failing).
+    virtual void AppendDrawItems(const Frustum& /*view*/, const Material& /*fallback*/, std::vector<DrawItem>& /*out*/,
+                                 int& /*culled*/) const {}
 
     void OnEnable() override;
     void OnDisable() override;

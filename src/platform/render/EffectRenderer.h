@@ -13,8 +13,8 @@ struct EffectVertex;
 class EffectRenderer : public Component {
     TRIFORM_COMPONENT(EffectRenderer, Component)
 public:
-    // Appends whole triangles (three vertices each), world space.
-    virtual void AppendTriangles(const Vec3& eye, std::vector<EffectVertex>& out) const = 0;
+    // Appends whole triangles (three vertices each), world space. The base draws nothing.
+    virtual void AppendTriangles(const Vec3& /*eye*/, std::vector<EffectVertex>& /*out*/) const {}
 
     void OnEnable() override;
     void OnDisable() override;

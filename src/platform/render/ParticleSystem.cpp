@@ -73,10 +73,9 @@ void ParticleSystem::Reserve() {
 
 void ParticleSystem::Play() {
     if (playing_ && emitting_) return;
-    if (!playing_) {
-        cycleTime_ = 0;
-        emitCarry_ = 0;
-    }
+    // Stopped, or a one-shot whose cycle ended: a fresh cycle (the living particles stay).
+    cycleTime_ = 0;
+    emitCarry_ = 0;
     playing_ = emitting_ = true;
     // Bursts at time 0 come out at once, before the first step.
     for (const ParticleBurst& b : bursts)

@@ -66,9 +66,16 @@ TEST_F(RenderEffects, ParticlesFallWithGravityAndDieAtTheEndOfTheirLife) {
         EXPECT_NEAR(p.position.y, 10 - 0.5f * 9.81f, 0.25f); // the world's gravity, d = g t^2 / 2
         EXPECT_NEAR(p.velocity.y, -9.81f, 0.05f);
     }
-    w.Step(40);
+    w.Step(6);
+    EXPECT_FALSE(ps->isEmitting()); // its one cycle is over
+    EXPECT_TRUE(ps->isPlaying());   // while its particles live
+    ps->Play();                     // a one-shot plays again from the start, with its burst
+    EXPECT_EQ(ps->particleCount(), 10);
+    w.Step(6);
+    EXPECT_TRUE(ps->isEmitting()); // a whole new cycle
+    w.Step(100);
     EXPECT_EQ(ps->particleCount(), 0);
-    EXPECT_FALSE(ps->isPlaying()); // one cycle, and its particles are gone
+    EXPECT_FALSE(ps->isPlaying()); // the cycle and its particles are gone
 }
 
 TEST_F(RenderEffects, OneParticleStrikesThePlaneAndBothSidesHearWhere) {
