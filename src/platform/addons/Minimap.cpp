@@ -6,10 +6,30 @@
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/MinimapRegistry.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
+
+namespace {
+
+// The rect of `o` in its root canvas's space, as RectTransform::WorldRect lays it out, walked
+// on the stack so the per-frame layout allocates nothing.
+Rect LayoutRect(const SceneObject& o, bool& underCanvas) {
+    Rect parent;
+    underCanvas = false;
+    if (const Transform* p = o.transform().parent()) parent = LayoutRect(p->gameObject(), underCanvas);
+    if (!underCanvas)
+        if (const auto* canvas = o.GetComponent<Canvas>()) {
+            underCanvas = true; // the topmost canvas sets the space
+            return canvas->rect();
+        }
+    if (const auto* rt = o.GetComponent<RectTransform>()) return rt->RectIn(parent);
+    return parent;
+}
+
+} // namespace
 
 void Minimap::Describe(TypeBuilder<Minimap>& t) {
     t.Field("target", &Minimap::target)
@@ -28,7 +48,10 @@ void Minimap::OnEnable() {
 
 void Minimap::OnDisable() {
     if (MinimapRegistry* r = MinimapRegistry::Find(gameObject().world())) r->RemoveMap(*this);
-    // Markers may come and go while the map is off; it matches them again when it comes back.
+    // A switched-off map shows nothing, even with its object still active. Markers may come and
+    // go meanwhile; it matches them again when it comes back.
+    for (Blip& b : blips_)
+        if (b.object && b.object->activeSelf()) b.object->SetActive(false);
     dirty_ = true;
 }
 
@@ -127,8 +150,8 @@ void Minimap::AssignBlips() {
 
 void Minimap::LateUpdate() {
     if (dirty_) AssignBlips();
-    auto* self = gameObject().GetComponent<RectTransform>();
-    const Rect rect = self ? self->WorldRect() : Rect{};
+    bool underCanvas = false;
+    const Rect rect = gameObject().GetComponent<RectTransform>() ? LayoutRect(gameObject(), underCanvas) : Rect{};
     const Vec2 half{rect.width * 0.5f, rect.height * 0.5f};
     Vec3 origin{0.0f};
     Quat toMap = QuatIdentity();

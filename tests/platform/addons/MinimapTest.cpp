@@ -145,6 +145,15 @@ TEST_F(MinimapTest, RemovedAtOnceOrAfterItsFade) {
     w.Step();
     EXPECT_EQ(map()->VisibleBlipCount(), 2);
     EXPECT_EQ(Obj("Canvas/Map")->transform().childCount(), children);
+
+    // A map switched off shows nothing; a marker removed meanwhile stays off when it comes back.
+    map()->SetEnabled(false);
+    EXPECT_EQ(map()->VisibleBlipCount(), 0);
+    marker("A")->RemoveMarker(true);
+    map()->SetEnabled(true);
+    w.Step();
+    EXPECT_EQ(map()->VisibleBlipCount(), 1);
+    EXPECT_NE(map()->BlipOf(*marker("B")), nullptr);
 }
 
 TEST_F(MinimapTest, FollowsTheObjectItIsPointedAt) {
