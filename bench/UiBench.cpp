@@ -1,10 +1,14 @@
 // The main menu drawn offscreen at phone-like and desktop sizes on whatever GL the machine has
 // (Mesa llvmpipe on a server, so CPU-bound). "WithUi" is the whole frame with the UI painter
 // attached, "NoUi" the same frame without it; the difference is the UI's cost. Counters: the UI
-// pass's draw calls and vertices, and labels rendered in the timed frames (0 when steady).
+// pass's draw calls and vertices, labels rendered in the timed frames and heap allocations made
+// inside the UI pass (both 0 when steady).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "app/TypeRegistration.h"
 #include "platform/render/GLRenderer.h"
@@ -14,6 +18,22 @@
 #include "platform/services/Log.h"
 #include "platform/ui/UiPainter.h"
 #include "TempDir.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+// GCC cannot see that these pair with each other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -35,14 +55,19 @@ void MainMenu(benchmark::State& state, bool withUi) {
         return;
     }
     world.AddSystem(&gl);
+    // Passes either side of the painter's count what it allocates.
+    long long before = 0, uiAllocations = 0;
+    gl.AddOverlayPass([&](Vec2) { before = gAllocations.load(); });
     UiPainter painter(world);
     if (withUi) painter.Attach(gl);
+    gl.AddOverlayPass([&](Vec2) { uiAllocations += gAllocations.load() - before; });
     if (!world.scenes().LoadBuildList() || !world.scenes().LoadNow("MainMenu")) {
         state.SkipWithError("cannot load the MainMenu scene");
         return;
     }
     for (int i = 0; i < 10; ++i) world.Step(1.0f / 60); // uploads and first labels outside the timing
     long long renders = 0;
+    uiAllocations = 0;
     for (auto _ : state) {
         world.Step(1.0f / 60);
         renders += painter.stats().textRenders;
@@ -50,6 +75,7 @@ void MainMenu(benchmark::State& state, bool withUi) {
     state.counters["uiDrawCalls"] = painter.stats().drawCalls;
     state.counters["uiVertices"] = painter.stats().vertices;
     state.counters["labelRenders"] = static_cast<double>(renders);
+    state.counters["uiAllocations"] = static_cast<double>(uiAllocations);
     state.counters["drawCalls3d"] = gl.stats().drawCalls;
 }
 
