@@ -7,6 +7,8 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/render/Camera.h"
+#include "platform/render/RenderScene.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 #include "platform/services/Log.h"
@@ -215,13 +217,16 @@ void UiPainter::Paint(Vec2 screen) {
     if (screen.x > 0 && screen.y > 0) {
         CollectCanvases();
         for (Canvas* canvas : roots_) {
-            if (canvas->renderMode == Canvas::RenderMode::WorldSpace) continue;
+            if (canvas->renderMode == Canvas::RenderMode::WorldSpace) {
+                PaintWorldCanvas(*canvas);
+                continue;
+            }
             // Laid out for the pixels drawn, also in the frame a scene swap brought it in.
             canvas->SetScreenSize(screen);
             const Vec2 size = canvas->size();
             if (!(size.x > 0 && size.y > 0)) continue;
             tints_.clear();
-            const CanvasSpace space{screen / size};
+            const CanvasSpace space{screen / size, screen.y / size.y, true};
             Walk(canvas->gameObject(), canvas->rect(), 1.0f, true, space);
         }
     }
@@ -366,20 +371,61 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
                   units.height * space.pixelsPerUnit.y};
     const int anchor = static_cast<int>(text.alignment);
     const int column = std::clamp(anchor, 0, 8) % 3, row = std::clamp(anchor, 0, 8) / 3;
-    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * space.pixelsPerUnit.y));
-    const int wrap = text.wrap ? std::max(1, static_cast<int>(std::floor(px.width))) : 0;
+    // Rendered at the size it shows on screen, so it stays sharp at any scale.
+    const float textScale = space.textPixelsPerUnit;
+    if (!(textScale > 0)) return;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * textScale));
+    const int wrap = text.wrap ? std::max(1, static_cast<int>(std::floor(units.width * textScale))) : 0;
     TextLabel& label = text_->Get(&text, text.text, pixelSize, wrap, text.bold, column, frame_);
     if (label.width <= 0 || label.height <= 0) return;
     if (glOk_ && label.uploadedRevision != label.revision) {
         label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
         label.uploadedRevision = label.revision;
     }
-    const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
-    const float x = column == 0 ? px.x : column == 1 ? px.x + (px.width - w) * 0.5f : px.xMax() - w;
-    const float y = row == 0 ? px.yMax() - h : row == 1 ? px.y + (px.height - h) * 0.5f : px.y;
-    // Whole pixels keep the glyphs as sharp as they were rendered.
+    const float w = static_cast<float>(label.width) / textScale * space.pixelsPerUnit.x;
+    const float h = static_cast<float>(label.height) / textScale * space.pixelsPerUnit.y;
+    float x = column == 0 ? px.x : column == 1 ? px.x + (px.width - w) * 0.5f : px.xMax() - w;
+    float y = row == 0 ? px.yMax() - h : row == 1 ? px.y + (px.height - h) * 0.5f : px.y;
+    if (space.snap) {
+        // Whole pixels keep the glyphs as sharp as they were rendered.
+        x = std::round(x);
+        y = std::round(y);
+    }
     BeginBatch(label.texture);
-    UiMesh::AddRect(vertices_, {std::round(x), std::round(y), w, h}, {}, UiColor32::From(color));
+    UiMesh::AddRect(vertices_, {x, y, w, h}, {}, UiColor32::From(color));
+}
+
+void UiPainter::PaintWorldCanvas(Canvas& canvas) {
+    // The camera drawn last sees it; no camera, nothing to see it with.
+    const Camera* camera = nullptr;
+    for (const Camera* c : world_.System<RenderScene>().cameras)
+        if (!camera || c->depth >= camera->depth) camera = c;
+    const Vec2 size = canvas.size();
+    if (!camera || !(size.x > 0 && size.y > 0)) return;
+    const RectTransform* rt = canvas.gameObject().GetComponent<RectTransform>();
+    const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+    // Canvas units on the object's x-y plane, the pivot at its origin.
+    const Mat4 toClip = camera->viewProjectionMatrix() * canvas.transform().localToWorldMatrix() *
+                        glm::translate(Mat4(1.0f), Vec3(-pivot * size, 0.0f));
+    const Vec4 view = camera->pixelRect();
+    auto toPixels = [&](Vec4 clip) {
+        return Vec2{view.x + (clip.x / clip.w * 0.5f + 0.5f) * view.z, view.y + (clip.y / clip.w * 0.5f + 0.5f) * view.w};
+    };
+    // All of it in front of the camera, or none of it: a canvas crossing the eye would smear.
+    const Vec2 corners[4] = {{0, 0}, {size.x, 0}, {0, size.y}, size};
+    for (const Vec2& c : corners)
+        if (!((toClip * Vec4(c, 0, 1)).w > 1e-3f)) return;
+    const Vec2 mid = size * 0.5f;
+    const float textScale = glm::length(toPixels(toClip * Vec4(mid + Vec2{0, 1}, 0, 1)) - toPixels(toClip * Vec4(mid, 0, 1)));
+    const std::size_t first = vertices_.size();
+    tints_.clear();
+    Walk(canvas.gameObject(), canvas.rect(), 1.0f, true, {{1, 1}, textScale, false});
+    for (std::size_t i = first; i < vertices_.size(); ++i) {
+        UiVertex& v = vertices_[i];
+        const Vec2 p = toPixels(toClip * Vec4(v.x, v.y, 0, 1));
+        v.x = p.x;
+        v.y = p.y;
+    }
 }
 
 void UiPainter::Prune() {

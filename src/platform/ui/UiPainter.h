@@ -4,7 +4,7 @@
 // top. Images (sprite or flat colour, fills, nine-slice, preserve aspect), Text through the
 // TextCache, Button state tints on their target graphic, CanvasGroup alpha multiplied down the
 // tree. Geometry goes into one vertex buffer a frame; a draw call is made per texture run.
-// World-space canvases are not drawn (they need a camera).
+// World-space canvases are seen through the camera of highest depth, over the 3D (no depth test).
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -64,11 +64,14 @@ private:
         Color color;
     };
     struct CanvasSpace {
-        Vec2 pixelsPerUnit; // per axis
+        Vec2 pixelsPerUnit;      // per axis: canvas units to the units geometry is made in
+        float textPixelsPerUnit; // screen pixels per canvas unit, for font sizes
+        bool snap;               // geometry is in screen pixels: put labels on whole pixels
     };
 
     bool StartGl();
     void CollectCanvases();
+    void PaintWorldCanvas(Canvas& canvas);
     static bool HasCanvasAbove(const SceneObject& object);
     void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);

@@ -38,7 +38,8 @@ std::string Box(const char* name, int x, int y, int w, int h, const std::string&
 std::string Scene(const std::string& elements, const std::string& moreCanvases = "") {
     return R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
         {"type": "Canvas"}], "children": [)" +
-           Box("Back", 0, 0, 160, 120, R"({"type": "Image", "color": [0, 0, 0, 1]})") + ", " + elements + "]}" +
+           Box("Back", 0, 0, 160, 120, R"({"type": "Image", "color": [0, 0, 0, 1]})") +
+           (elements.empty() ? "" : ", " + elements) + "]}" +
            moreCanvases + "]}";
 }
 
@@ -191,6 +192,24 @@ TEST_F(UiPaintTest, SlicedPanelKeepsRoundCornersAndFillsItsMiddle) {
     EXPECT_TRUE(Near(Pixel(21, 21), {0, 0, 0}, 40)) << "rounded corner: " << Str(Pixel(21, 21));
     EXPECT_TRUE(Near(Pixel(80, 60), {255, 255, 255})) << Str(Pixel(80, 60));
     EXPECT_TRUE(Near(Pixel(80, 21), {255, 255, 255})) << "straight edge: " << Str(Pixel(80, 21));
+}
+
+TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
+    for (float z : {5.0f, -5.0f}) {
+        SCOPED_TRACE(z);
+        const std::string world = R"(, {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
+            {"name": "Board", "position": [0, 0, )" + std::to_string(z) + R"(], "components": [
+                {"type": "RectTransform", "sizeDelta": [2, 2]}, {"type": "Canvas", "renderMode": "WorldSpace"}],
+             "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 0, 0, 1]}]}]})";
+        Draw(Scene("", world));
+        // 2 units at 5 in front under a 60 degree lens: about 35% of the height, round the middle.
+        EXPECT_TRUE(Near(Pixel(80, 60), z > 0 ? Rgb{255, 0, 0} : Rgb{0, 0, 0})) << Str(Pixel(80, 60));
+        EXPECT_TRUE(Near(Pixel(80, 95), {0, 0, 0})) << Str(Pixel(80, 95));
+        if (z > 0) {
+            EXPECT_NEAR(Lit(0, 0, 160, 120), 41 * 41, 200);
+        }
+    }
 }
 
 // Without GL the painter still lays out and renders labels, so caching is checked headless.
