@@ -4,6 +4,7 @@
 #include "combat/CombatTypes.h"
 #include "core/CoreTypes.h"
 #include "frontend/FrontendTypes.h"
+#include "level/LevelTypes.h"
 #include "platform/PlatformTypes.h"
 #include "player/PlayerTypes.h"
 #include "platform/ui/UiTypes.h"
@@ -16,6 +17,7 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterAdsTypes();
     RegisterFrontendTypes();
+    RegisterLevelTypes();
     RegisterCombatTypes();
     RegisterPlayerTypes();
 }

@@ -1,0 +1,88 @@
+#include "level/EnemyHealthManager.h"
+
+#include "core/GameManager.h"
+#include "platform/addons/MinimapMarker.h"
+#include "platform/addons/PathMover.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/World.h"
+#include "platform/services/Log.h"
+#include "player/GamePlayManager.h"
+
+namespace {
+
+constexpr float kDropHeight = 2;
+constexpr double kRemoveDelay = 1.0; // real seconds, so a paused game still clears its dead
+
+// A template keeps the rotation written on its root.
+engine::Quat TemplateRotation(const engine::TemplateRef& tmpl) {
+    engine::Quat rotation = engine::QuatIdentity();
+    if (!tmpl.tree || !tmpl.tree->contains("rotation")) return rotation;
+    engine::ReadContext ctx;
+    if (!engine::CodecFor<engine::Quat>().Read(&rotation, (*tmpl.tree)["rotation"], ctx)) return engine::QuatIdentity();
+    return rotation;
+}
+
+} // namespace
+
+void EnemyHealthManager::Start() { UpdateBar(); }
+
+void EnemyHealthManager::UpdateBar() {
+    if (HB) HB->SetFillAmount(TotalHealth != 0 ? Health / TotalHealth : 0.0f);
+}
+
+void EnemyHealthManager::ReceiveDamage(float Damage) {
+    if (dead) return;
+    Health -= Damage;
+    UpdateBar();
+    if (Health > 0) return;
+    dead = true;
+
+    engine::SceneObject& self = gameObject();
+    if (EnemyCar) {
+        if (auto* mover = self.GetComponent<engine::PathMover>()) mover->Stop();
+        GameManager::Instance().TaskComplete();
+        engine::MinimapMarker::RemoveMarkerOf(self, true);
+        if (explosion) explosion->SetActive(true);
+    } else {
+        if (auto* animator = self.GetComponent<engine::Animator>()) animator->SetBool("Dead", true);
+        GameManager::Instance().TaskComplete();
+        engine::MinimapMarker::RemoveMarkerOf(self, true);
+        RandReward = self.world().random().Range(0, 2);
+    }
+    DropReward();
+    StartSequence(DestroyEnemy());
+}
+
+void EnemyHealthManager::DropReward() {
+    if (RandReward != 0 && RandReward != 1) return;
+    GP = gameObject().world().FindObjectOfType<GamePlayManager>();
+    if (!GP) {
+        engine::Log::Warning("EnemyHealthManager: no GamePlayManager in the scene, " + gameObject().Path() +
+                             " drops nothing");
+        return;
+    }
+    const engine::TemplateRef& pickup = RandReward == 0 ? GP->healthPack : GP->coinPack;
+    if (!pickup) return;
+    temp = transform().position() + engine::Vec3(0, kDropHeight, 0);
+    reward = engine::Instantiate(pickup, temp, TemplateRotation(pickup));
+}
+
+engine::Sequence EnemyHealthManager::DestroyEnemy() {
+    co_await engine::WaitRealSeconds(kRemoveDelay);
+    gameObject().world().Destroy(&gameObject());
+}
+
+void EnemyHealthManager::Describe(engine::TypeBuilder<EnemyHealthManager>& t) {
+    t.Field("dead", &EnemyHealthManager::dead)
+        .Field("Health", &EnemyHealthManager::Health)
+        .Field("TotalHealth", &EnemyHealthManager::TotalHealth)
+        .Field("HB", &EnemyHealthManager::HB)
+        .Field("EnemyCar", &EnemyHealthManager::EnemyCar)
+        .Field("explosion", &EnemyHealthManager::explosion)
+        .Field("RandReward", &EnemyHealthManager::RandReward)
+        .Field("GP", &EnemyHealthManager::GP)
+        .Field("reward", &EnemyHealthManager::reward)
+        .Field("temp", &EnemyHealthManager::temp)
+        .Method("ReceiveDamage", &EnemyHealthManager::ReceiveDamage);
+}

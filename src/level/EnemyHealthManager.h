@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/scene/Reflect.h"
+#include "platform/ui/Image.h"
+
+class GamePlayManager;
+
+// Hit points of one enemy, character or vehicle. Damage arrives only as the message
+// "ReceiveDamage". Its death completes the current objective, takes its minimap marker away,
+// may drop a pickup and removes the enemy a second later.
+class EnemyHealthManager : public engine::Component {
+    TRIFORM_COMPONENT(EnemyHealthManager, engine::Component)
+public:
+    bool dead = false;
+    float Health = 100;
+    float TotalHealth = 100;
+    engine::Ref<engine::Image> HB;
+    bool EnemyCar = false;
+    engine::Ref<engine::SceneObject> explosion;
+    int RandReward = 0; // 0 health pack, 1 coin pack, anything else nothing
+    engine::Ref<GamePlayManager> GP;
+    engine::Ref<engine::SceneObject> reward;
+    engine::Vec3 temp{0, 0, 0};
+
+    void Start() override;
+    void ReceiveDamage(float Damage);
+    engine::Sequence DestroyEnemy();
+
+    static void Describe(engine::TypeBuilder<EnemyHealthManager>& t);
+
+private:
+    void UpdateBar();
+    void DropReward();
+};

@@ -1,0 +1,11 @@
+#include "level/LevelTypes.h"
+
+#include "level/EnemyHealthManager.h"
+#include "level/Spinner.h"
+#include "level/VLK_GameController.h"
+
+void RegisterLevelTypes() {
+    engine::TypeRegistry::Register<VLK_GameController>();
+    engine::TypeRegistry::Register<EnemyHealthManager>();
+    engine::TypeRegistry::Register<Spinner>();
+}

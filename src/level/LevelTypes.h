@@ -1,0 +1,3 @@
+#pragma once
+// Registers the level module's component types (idempotent).
+void RegisterLevelTypes();

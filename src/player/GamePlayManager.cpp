@@ -1,0 +1,119 @@
+#include "player/GamePlayManager.h"
+
+#include <memory>
+
+#include "core/GameManager.h"
+#include "platform/services/Log.h"
+
+namespace {
+
+template <class T>
+const T* Entry(const std::vector<T>& list, int index, const char* field) {
+    if (index >= 0 && index < static_cast<int>(list.size())) return &list[static_cast<std::size_t>(index)];
+    engine::Log::Error(std::string("GamePlayManager.") + field + " has no entry " + std::to_string(index) +
+                       " (" + std::to_string(list.size()) + " set)");
+    return nullptr;
+}
+
+constexpr std::string_view kInstanceSuffix = " (Instance)";
+
+// The renderer's own copy of a slot, so that painting one body leaves the shared material alone.
+engine::Material* OwnMaterial(engine::MeshRenderer& renderer, std::size_t slot) {
+    if (slot == 0) return &renderer.material();
+    auto& shared = renderer.materials[slot];
+    if (!shared) return nullptr;
+    if (!shared->name.ends_with(kInstanceSuffix)) {
+        auto own = std::make_shared<engine::Material>(*shared);
+        own->name += kInstanceSuffix;
+        own->assetPath.clear();
+        shared = std::move(own);
+    }
+    return shared.get();
+}
+
+} // namespace
+
+void GamePlayManager::Start() { SpawnPlayer(); }
+
+void GamePlayManager::SpawnPlayer() {
+    Skin();
+    // The free-mode placement comes with the free-mode loop.
+    if (!GameManager::Instance().FreeMode) PlaceRobot();
+}
+
+void GamePlayManager::PaintObject(engine::SceneObject* object, RendererKind /*kind*/, std::initializer_list<Paint> paints) {
+    if (!object) return;
+    for (engine::MeshRenderer* renderer : object->GetComponentsInChildren<engine::MeshRenderer>()) {
+        for (std::size_t slot = 0; slot < renderer->materials.size(); ++slot) {
+            const engine::Material* drawn = slot == 0 ? renderer->drawMaterial() : renderer->materials[slot].get();
+            if (!drawn) continue;
+            // Later matches win for the same property, so the tests run in the order given.
+            for (const Paint& paint : paints) {
+                if ((!paint.texture && !paint.color) || drawn->name.find(paint.tag) == std::string::npos) continue;
+                engine::Material* own = OwnMaterial(*renderer, slot);
+                if (!own) continue;
+                if (paint.texture) own->mainTexture = *paint.texture;
+                if (paint.color) own->color = *paint.color;
+                drawn = own;
+            }
+        }
+    }
+}
+
+void GamePlayManager::Skin() {
+    const GameManager& gm = GameManager::Instance();
+    const int i = gm.CurrentPlayer;
+    const int f = gm.CurrentPlayerFormula;
+    const bool formula = gm.formulaPlayer;
+    const std::string* robot = Entry(RobotText, i, "RobotText");
+    const std::string* zebra = Entry(ZebraText1, i, "ZebraText1");
+    const std::string* armour = Entry(ZebraText2, i, "ZebraText2");
+    const std::string* carTexture = formula ? Entry(FormulaTexture, f, "FormulaTexture") : nullptr;
+    const engine::Color* carColor = formula ? nullptr : Entry(CarClr, i, "CarClr");
+    // A formula character's transition models carry the formula index for robot and zebra too.
+    const std::string* modelRobot = formula ? Entry(RobotText, f, "RobotText") : robot;
+    const std::string* modelZebra = formula ? Entry(ZebraText1, f, "ZebraText1") : zebra;
+    const std::string* modelArmour = formula ? Entry(ZebraText2, f, "ZebraText2") : armour;
+    const Paint car{"_car", carTexture, carColor};
+    PaintObject(Player.Get(), RendererKind::Skinned, {{"_robot", robot}});
+    PaintObject(Zebra.Get(), RendererKind::Skinned, {{"_Zebra", zebra}, {"_armour", armour}});
+    PaintObject(formula ? FormulaCar.Get() : Car.Get(), RendererKind::Plain, {car});
+    PaintObject(RobotToZebra.Get(), RendererKind::Skinned, {{"_robot", robot}, {"_Zebra", zebra}, {"_armour", armour}});
+    engine::SceneObject* robotCarModel = formula ? FormulaToRobot.Get() : RobotToCar.Get();
+    PaintObject(robotCarModel, RendererKind::Skinned, {{"_robot", modelRobot}});
+    PaintObject(robotCarModel, RendererKind::Plain, {car});
+    engine::SceneObject* zebraCarModel = formula ? FormulaToZebra.Get() : CarToZebra.Get();
+    PaintObject(zebraCarModel, RendererKind::Skinned, {{"_Zebra", modelZebra}, {"_armour", modelArmour}});
+    PaintObject(zebraCarModel, RendererKind::Plain, {car});
+}
+
+void GamePlayManager::PlaceRobot() {
+    const int index = GameManager::Instance().CurrentLevel - 1;
+    if (const std::string* line = Entry(LevelIns, index, "LevelIns"); line && ins) ins->SetText(*line);
+    const engine::Ref<engine::SceneObject>* spawn = Entry(SpawnPoints, index, "SpawnPoints");
+    if (!spawn || !*spawn || !Player) return;
+    const engine::Transform& at = (*spawn)->transform();
+    Player->transform().SetPositionAndRotation(at.position(), at.rotation());
+}
+
+void GamePlayManager::Describe(engine::TypeBuilder<GamePlayManager>& t) {
+    t.Field("SpawnPoints", &GamePlayManager::SpawnPoints)
+        .Field("Player", &GamePlayManager::Player)
+        .Field("Zebra", &GamePlayManager::Zebra)
+        .Field("Car", &GamePlayManager::Car)
+        .Field("FormulaCar", &GamePlayManager::FormulaCar)
+        .Field("RobotToCar", &GamePlayManager::RobotToCar)
+        .Field("RobotToZebra", &GamePlayManager::RobotToZebra)
+        .Field("CarToZebra", &GamePlayManager::CarToZebra)
+        .Field("FormulaToRobot", &GamePlayManager::FormulaToRobot)
+        .Field("FormulaToZebra", &GamePlayManager::FormulaToZebra)
+        .Field("LevelIns", &GamePlayManager::LevelIns)
+        .Field("ins", &GamePlayManager::ins)
+        .Field("RobotText", &GamePlayManager::RobotText)
+        .Field("ZebraText1", &GamePlayManager::ZebraText1)
+        .Field("ZebraText2", &GamePlayManager::ZebraText2)
+        .Field("FormulaTexture", &GamePlayManager::FormulaTexture)
+        .Field("CarClr", &GamePlayManager::CarClr)
+        .Field("healthPack", &GamePlayManager::healthPack)
+        .Field("coinPack", &GamePlayManager::coinPack);
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Reflect.h"
+#include "platform/scene/Template.h"
+#include "platform/ui/Text.h"
+
+// Makes the gameplay scene's bodies the chosen character: paints every form and transition model
+// with its skins and puts the robot at the level's spawn point. Also hands out the pickup
+// templates that dying enemies drop.
+class GamePlayManager : public engine::Component {
+    TRIFORM_COMPONENT(GamePlayManager, engine::Component)
+public:
+    std::vector<engine::Ref<engine::SceneObject>> SpawnPoints;
+    engine::Ref<engine::SceneObject> Player;
+    engine::Ref<engine::SceneObject> Zebra;
+    engine::Ref<engine::SceneObject> Car;
+    engine::Ref<engine::SceneObject> FormulaCar;
+    engine::Ref<engine::SceneObject> RobotToCar;
+    engine::Ref<engine::SceneObject> RobotToZebra;
+    engine::Ref<engine::SceneObject> CarToZebra;
+    engine::Ref<engine::SceneObject> FormulaToRobot;
+    engine::Ref<engine::SceneObject> FormulaToZebra;
+    std::vector<std::string> LevelIns;
+    engine::Ref<engine::Text> ins;
+    std::vector<std::string> RobotText; // texture paths, by character index
+    std::vector<std::string> ZebraText1;
+    std::vector<std::string> ZebraText2;
+    std::vector<std::string> FormulaTexture; // by formula index
+    std::vector<engine::Color> CarClr;
+    engine::TemplateRef healthPack;
+    engine::TemplateRef coinPack;
+
+    void Start() override;
+    void SpawnPlayer();
+    // Car fire belongs to the weapon kit and comes with it.
+
+    static void Describe(engine::TypeBuilder<GamePlayManager>& t);
+
+private:
+    // Robot and zebra bodies are skinned, car bodies plain. This engine draws both with
+    // MeshRenderer (rigid parts riding the bones), so the two kinds reach the same renderers; the
+    // steps keep them apart so that a skinned renderer slots in where the pass asks for one.
+    enum class RendererKind { Skinned, Plain };
+    struct Paint {
+        std::string_view tag;
+        const std::string* texture = nullptr; // one of the two is set
+        const engine::Color* color = nullptr;
+    };
+    static void PaintObject(engine::SceneObject* object, RendererKind kind, std::initializer_list<Paint> paints);
+    void Skin();
+    void PlaceRobot();
+};

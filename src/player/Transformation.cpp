@@ -1,0 +1,31 @@
+#include "player/Transformation.h"
+
+void Transformation::Describe(engine::TypeBuilder<Transformation>& t) {
+    t.Field("RobotPlayer", &Transformation::RobotPlayer)
+        .Field("ZebraPlayer", &Transformation::ZebraPlayer)
+        .Field("CarPlayer", &Transformation::CarPlayer)
+        .Field("PlayerCamera", &Transformation::PlayerCamera)
+        .Field("CarCamera", &Transformation::CarCamera)
+        .Field("ZebraCamera", &Transformation::ZebraCamera)
+        .Field("Player", &Transformation::Player)
+        .Field("Car", &Transformation::Car)
+        .Field("Zebra", &Transformation::Zebra)
+        .Field("FormulaCar", &Transformation::FormulaCar)
+        .Field("PlayerControl", &Transformation::PlayerControl)
+        .Field("CarControl", &Transformation::CarControl)
+        .Field("ZebraControl", &Transformation::ZebraControl)
+        .Field("Joystick", &Transformation::Joystick)
+        .Field("TransformBtn1", &Transformation::TransformBtn1)
+        .Field("TransformBtn2", &Transformation::TransformBtn2)
+        .Field("RobotToCar", &Transformation::RobotToCar)
+        .Field("CarToZebra", &Transformation::CarToZebra)
+        .Field("RobotToZebra", &Transformation::RobotToZebra)
+        .Field("RobotToFormulaCar", &Transformation::RobotToFormulaCar)
+        .Field("ZebraToFormulaCar", &Transformation::ZebraToFormulaCar)
+        .Field("CarTrnsfrm", &Transformation::CarTrnsfrm)
+        .Field("RobotTrnsfrm", &Transformation::RobotTrnsfrm)
+        .Field("ZebraTrnsfrm", &Transformation::ZebraTrnsfrm)
+        .Field("map", &Transformation::map)
+        .Field("Sound", &Transformation::Sound)
+        .Field("temp", &Transformation::temp);
+}

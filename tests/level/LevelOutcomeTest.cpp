@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "LevelFixture.h"
+#include "platform/audio/AudioSource.h"
+
+using namespace engine;
+
+namespace {
+
+int Saved(const LevelFixture& l, const char* key) { return l.SavedFile().value(key, -1); }
+bool SavedBonus(const LevelFixture& l, int level) { return l.SavedFile()["LevelReward"][static_cast<std::size_t>(level - 1)]; }
+
+} // namespace
+
+TEST(LevelOutcome, ObjectivesAdvanceInOrderAndTheLastOneWins) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(1));
+    GameManager& gm = GameManager::Instance();
+    EXPECT_TRUE(l.Active("Level1/A"));
+    EXPECT_FALSE(l.Active("Level1/B"));
+
+    gm.TaskComplete();
+    EXPECT_FALSE(l.Active("Level1/A"));
+    EXPECT_TRUE(l.Active("Level1/B"));
+    EXPECT_EQ(l.TextOf("Hud/Instruction"), "Reach B");
+    EXPECT_EQ(l.Controller()->FinishCount, 2);
+    EXPECT_EQ(gm.Objectives, 1);
+    EXPECT_FALSE(l.Controller()->OutcomeBegun());
+
+    gm.TaskComplete();
+    EXPECT_FALSE(l.Active("Level1/B"));
+    EXPECT_EQ(l.TextOf("Hud/Instruction"), "Reach B"); // the line keeps its text
+    EXPECT_TRUE(l.Controller()->OutcomeBegun());
+    EXPECT_FALSE(l.Active("Music"));
+    // The panel waits GameWinDelay of game time.
+    l.Seconds(1.9f);
+    EXPECT_FALSE(l.Active("Panels/LevelComplete"));
+    l.Seconds(0.2f);
+    EXPECT_TRUE(l.Active("Panels/LevelComplete"));
+}
+
+TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(1));
+    GameManager& gm = GameManager::Instance();
+    gm.CoinsCount = 3;
+    gm.TaskComplete();
+    gm.TaskComplete();
+    EXPECT_EQ(SaveData::Instance->Level, 2); // unlocked at once
+    EXPECT_EQ(Saved(l, "Level"), 2);
+    l.Seconds(2.1f);
+    EXPECT_EQ(l.TextOf("Hud/Coins"), "3");
+    EXPECT_EQ(l.TextOf("Hud/Bonus"), "1000");
+    EXPECT_EQ(l.TextOf("Hud/Reward"), "1300");
+    EXPECT_EQ(SaveData::Instance->Coins, 1300);
+    EXPECT_EQ(Saved(l, "Coins"), 1300);
+    EXPECT_TRUE(SavedBonus(l, 1));
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+
+    // Frozen 1.3 s of real time after the panel, with the sound paused.
+    l.Seconds(1.0f);
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    l.Seconds(0.5f);
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(AudioSource::PausedAll());
+
+    // Reports that arrive after the win change nothing: no second payout, no failed panel.
+    gm.TaskComplete();
+    gm.GameLoose(0);
+    l.Seconds(5);
+    EXPECT_EQ(SaveData::Instance->Coins, 1300);
+    EXPECT_EQ(SaveData::Instance->Level, 2);
+    EXPECT_FALSE(l.Active("Panels/LevelFailed"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "after the level was decided, ignored"));
+    l.Controller()->ShowPanels();
+    EXPECT_FALSE(l.Active("Panels/LevelFailed"));
+    int completes = 0;
+    for (const auto& e : l.f.analytics.Events()) completes += e["event"] == "level_complete";
+    EXPECT_EQ(completes, 1);
+}
+
+TEST(LevelOutcome, ReplayPaysCoinsOnlyAndTheLastLevelPaysFiveHundred) {
+    {
+        LevelFixture l;
+        SaveData::Instance = std::make_shared<SaveData>();
+        SaveData::Instance->Level = 3;
+        SaveData::Instance->LevelReward[0] = true;
+        GameManager::Instance().Initialized = true;
+        ASSERT_TRUE(l.Start(1));
+        GameManager& gm = GameManager::Instance();
+        gm.CoinsCount = 3;
+        gm.TaskComplete();
+        gm.TaskComplete();
+        l.Seconds(2.1f);
+        EXPECT_EQ(l.TextOf("Hud/Bonus"), "0");
+        EXPECT_EQ(l.TextOf("Hud/Reward"), "300");
+        EXPECT_EQ(SaveData::Instance->Coins, 300);
+        EXPECT_EQ(SaveData::Instance->Level, 3);
+    }
+    {
+        LevelFixture l;
+        SaveData::Instance = std::make_shared<SaveData>();
+        SaveData::Instance->Level = 3;
+        GameManager::Instance().Initialized = true;
+        ASSERT_TRUE(l.Start(3));
+        GameManager& gm = GameManager::Instance();
+        gm.CoinsCount = 4;
+        gm.TaskComplete();
+        gm.TaskComplete();
+        l.Seconds(3.5f);
+        EXPECT_TRUE(l.Active("Panels/FinalComplete"));
+        EXPECT_FALSE(l.Active("Panels/LevelComplete"));
+        EXPECT_EQ(SaveData::Instance->Coins, 500);
+        EXPECT_EQ(Saved(l, "Coins"), 500);
+        EXPECT_EQ(SaveData::Instance->Level, 4);
+        EXPECT_FALSE(SaveData::Instance->LevelReward[2]);
+        l.Controller()->NextLevel();
+        l.f.w.Step();
+        EXPECT_EQ(GameManager::Instance().CurrentLevel, 3);
+        EXPECT_FALSE(l.Active("Panels/LoadingScreen"));
+    }
+}
+
+TEST(LevelOutcome, TimerCountsDownTurnsRedAndLosesAtZero) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(2));
+    VLK_GameController* gc = l.Controller();
+    const Text* label = l.Find("Hud/Timer/Label")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "00:19"); // the first tick comes at once and already counts
+    l.Seconds(3.5f);
+    EXPECT_EQ(label->text, "00:16");
+    EXPECT_NE(label->color, (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(l.Active("CountDown"));
+    l.Seconds(1);
+    EXPECT_EQ(label->text, "00:15");
+    EXPECT_EQ(label->color, (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(l.Active("CountDown"));
+
+    // Pausing freezes the clock; resuming goes on where it stopped.
+    gc->PauseGame();
+    EXPECT_TRUE(AudioSource::PausedAll());
+    l.Seconds(5);
+    EXPECT_EQ(label->text, "00:15");
+    gc->ResumeGame();
+    EXPECT_FALSE(AudioSource::PausedAll());
+    l.Seconds(1);
+    EXPECT_EQ(label->text, "00:14");
+
+    l.Seconds(14);
+    EXPECT_EQ(label->text, "00:00");
+    EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
+    EXPECT_FALSE(l.Active("CountDown"));
+    EXPECT_FALSE(gc->IsInvoking());
+    l.Seconds(1.1f);
+    EXPECT_TRUE(l.Active("Panels/LevelFailed"));
+    EXPECT_TRUE(l.Active("Panels/LevelFailed/Reason"));
+    EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), "You were destroyed");
+    EXPECT_EQ(l.Find("Panels/LevelFailed/Reason/Logo")->GetComponent<Image>()->sprite, "ui/skull.png");
+    EXPECT_EQ(l.f.analytics.Events().back()["event"], "level_fail");
+    EXPECT_EQ(l.f.analytics.Events().back()["level"], 1);
+    // A loss changes no progress.
+    l.Seconds(1.5f);
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_EQ(Saved(l, "Level"), 1);
+    EXPECT_EQ(Saved(l, "Coins"), 0);
+    EXPECT_FALSE(SavedBonus(l, 2));
+}
+
+TEST(LevelOutcome, AllDoneStopsTheClockAndTheCountDown) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(2));
+    l.Seconds(9.5f); // 10 s left
+    GameManager::Instance().TaskComplete();
+    EXPECT_FALSE(l.Active("CountDown"));
+    const float left = l.Controller()->LevelTime;
+    EXPECT_FLOAT_EQ(left, 10.0f);
+    l.Seconds(5);
+    EXPECT_FLOAT_EQ(l.Controller()->LevelTime, left);
+    EXPECT_FALSE(l.Active("CountDown"));
+    EXPECT_EQ(GameManager::Instance().GameStatus, std::nullopt);
+}
+
+TEST(LevelOutcome, RewardWindowsAreLoggedAndCreditNothing) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(2));
+    l.Seconds(4.5f); // 15 of 20 s left: 75 %
+    GameManager::Instance().CoinsCount = 1;
+    GameManager::Instance().TaskComplete();
+    EXPECT_FLOAT_EQ(l.Controller()->TimePerct, 75.0f);
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 250 Coins"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Reward # 1-> 3 Other"));
+    EXPECT_FALSE(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 50 Coins"));
+    l.Seconds(2.1f);
+    EXPECT_EQ(SaveData::Instance->Coins, 1100);
+    EXPECT_EQ(l.Controller()->reward, 1100);
+}
+
+TEST(LevelOutcome, LossReasonsFollowTheReasonSetting) {
+    struct Case {
+        bool reasonBased;
+        int reason;
+        bool shown;
+        bool error;
+    };
+    for (const Case c : {Case{true, 0, true, false}, Case{true, 3, false, true}, Case{true, -1, false, true},
+                         Case{false, 0, false, false}}) {
+        SCOPED_TRACE(c.reason);
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(1));
+        l.Controller()->ReasonBased = c.reasonBased;
+        GameManager::Instance().GameLoose(c.reason);
+        EXPECT_FALSE(l.Active("Music"));
+        l.Seconds(1.1f);
+        EXPECT_TRUE(l.Active("Panels/LevelFailed"));
+        EXPECT_EQ(l.Active("Panels/LevelFailed/Reason"), c.shown);
+        EXPECT_EQ(l.f.w.log.Contains(LogLevel::Error, "Game over reason for index " + std::to_string(c.reason) +
+                                                          " does not exist !"),
+                  c.error);
+    }
+}
+
+TEST(LevelOutcome, AnEnemyDyingAfterTheLossStartsNoWin) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(2)); // one objective: its completion would win
+    GameManager& gm = GameManager::Instance();
+    gm.GameLoose(0);
+    gm.TaskComplete();
+    l.Seconds(4);
+    EXPECT_TRUE(l.Active("Panels/LevelFailed"));
+    EXPECT_FALSE(l.Active("Panels/LevelComplete"));
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(SaveData::Instance->Coins, 0);
+}
