@@ -2,6 +2,7 @@
 
 #include "combat/AnimatorBehaviourSpecial.h"
 #include "combat/AttackBehaviour.h"
+#include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
 #include "combat/PlayerController.h"
@@ -14,6 +15,7 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<HealthManager>();
     engine::TypeRegistry::Register<PlayerController>();
     engine::TypeRegistry::Register<HitBoxDamage>();
+    engine::TypeRegistry::Register<EnemyMelee>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
 }

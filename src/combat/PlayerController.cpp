@@ -65,10 +65,9 @@ void PlayerController::RetrieveAllCollider() {
     Transform& root = transform();
     if (root.childCount() == 0) return;
     SceneObject& boxes = root.GetChild(0)->gameObject();
-    // Built pairwise so the two lists stay index-aligned even when a collider in the subtree is
-    // not a hit box.
+    // Active objects only; the colliders themselves are off between attacks. Built pairwise so
+    // the two lists stay index-aligned even when a collider in the subtree is not a hit box.
     for (Collider* c : boxes.GetComponentsInChildren<Collider>()) {
-        if (!c->enabled()) continue;
         auto* damage = c->gameObject().GetComponent<HitBoxDamage>();
         if (!damage) {
             Log::Warning(c->gameObject().Path() + ": a collider under the robot's hit boxes has no HitBoxDamage; left out");

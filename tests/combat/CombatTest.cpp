@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GameFixture.h"
+#include "combat/HealthManager.h"
+#include "combat/HitBoxDamage.h"
+#include "combat/PlayerController.h"
+#include "combat/ThirdPersonUserControl.h"
+#include "platform/physics/Collider.h"
+#include "platform/time/Clock.h"
+
+using namespace engine;
+
+namespace {
+
+// Stands in for an enemy's health: records every "ReceiveDamage".
+class DamageTaken : public Component {
+    TRIFORM_COMPONENT(DamageTaken, Component)
+public:
+    std::vector<float> hits;
+    void ReceiveDamage(float amount) { hits.push_back(amount); }
+    static void Describe(TypeBuilder<DamageTaken>& t) { t.Method("ReceiveDamage", &DamageTaken::ReceiveDamage); }
+};
+
+struct Arena {
+    GameFixture f;
+    SceneObject* player = nullptr;
+    PlayerController* pc = nullptr;
+    Animator* anim = nullptr;
+
+    Arena() {
+        TypeRegistry::Register<DamageTaken>();
+        EXPECT_TRUE(f.StartAt("LocomotionTest"));
+        player = f.w.world.Find("Player");
+        pc = player->GetComponent<PlayerController>();
+        anim = player->GetComponent<Animator>();
+        f.w.Step(20); // settle on the ground
+    }
+    // A trigger volume on the enemy layer around the robot, so any armed hit box touches it.
+    DamageTaken* EnemyAround(const char* name = "Enemy", int layer = 10, Vec3 size = {3, 3, 3}) {
+        SceneObject* e = f.w.world.CreateObject(name);
+        e->SetTag("Enemy");
+        e->SetLayer(layer);
+        e->transform().SetPosition(player->transform().position() + Vec3(0, 1, 0));
+        auto* box = e->AddComponent<BoxCollider>();
+        box->SetSize(size);
+        box->SetTrigger(true);
+        auto* animator = e->AddComponent<Animator>();
+        animator->SetController(AnimAssets::LoadController("anim/robot/enemy_melee.controller.json"));
+        return e->AddComponent<DamageTaken>();
+    }
+    std::string State() const { return std::string(NameOf(anim->GetCurrentAnimatorStateInfo(0).name)); }
+    // Holds the attack button until `state` plays, at most `frames` frames.
+    bool HoldUntil(std::string_view state, int frames = 120) {
+        f.input.SetButton("FireBullets", true);
+        for (int i = 0; i < frames && State() != state; ++i) f.w.Step();
+        return State() == state;
+    }
+    void Release(int frames = 90) {
+        f.input.SetButton("FireBullets", false);
+        f.w.Step(frames);
+    }
+    HitBoxDamage* Box(ColliderType type) const { return pc->HitBoxDamageCache[static_cast<std::size_t>(pc->GiveIndex(type))].Get(); }
+};
+
+SceneObject* MakeUi(TestWorld& w, const char* name, bool active) {
+    SceneObject* o = w.world.CreateObject(name);
+    o->SetActive(active);
+    return o;
+}
+
+} // namespace
+
+TEST(Combat, RobotCollectsItsHitBoxesDisarmedAndAligned) {
+    Arena a;
+    ASSERT_EQ(a.pc->HitBox.size(), 6u);
+    ASSERT_EQ(a.pc->HitBoxDamageCache.size(), 6u);
+    std::set<ColliderType> kinds;
+    for (std::size_t i = 0; i < a.pc->HitBox.size(); ++i) {
+        EXPECT_FALSE(a.pc->HitBox[i]->enabled());
+        EXPECT_EQ(&a.pc->HitBox[i]->gameObject(), &a.pc->HitBoxDamageCache[i]->gameObject());
+        EXPECT_EQ(a.pc->HitBoxDamageCache[i]->Control.Get(), a.pc);
+        kinds.insert(a.pc->HitBoxDamageCache[i]->Type);
+    }
+    EXPECT_EQ(kinds.size(), 6u);
+    // The sword model is hidden in melee, its hit box stays collected; a form change back
+    // collects the same list again.
+    a.player->SetActive(false);
+    a.player->SetActive(true);
+    EXPECT_EQ(a.pc->HitBox.size(), 6u);
+    EXPECT_EQ(a.pc->GiveIndex(ColliderType::Sword), a.pc->GiveIndex(ColliderType::Sword));
+    EXPECT_EQ(a.Box(ColliderType::Sword)->Type, ColliderType::Sword);
+}
+
+TEST(Combat, UpdateEnumSwitchesAttackTypeAndItsControls) {
+    Arena a;
+    SceneObject* punch = MakeUi(a.f.w, "PunchButton", false);
+    SceneObject* fire = MakeUi(a.f.w, "FireButton", false);
+    SceneObject* sword = a.pc->Sword.Get();
+    ASSERT_NE(sword, nullptr);
+    a.pc->PunchButton = punch;
+    a.pc->FireBulletButton = fire;
+
+    struct Case {
+        int value;
+        AttackType attack;
+        bool punchShown, fireShown, swordShown;
+    };
+    const Case cases[] = {
+        {2, AttackType::Sword, true, false, true},
+        {1, AttackType::Shoot, false, true, false},
+        {7, AttackType::Shoot, false, true, false}, // out of range: unchanged
+        {0, AttackType::Melee, true, true, false},  // melee leaves the fire button as it was
+        {-1, AttackType::Melee, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        a.pc->UpdateEnum(c.value);
+        EXPECT_EQ(a.pc->Attack, c.attack);
+        EXPECT_EQ(punch->activeSelf(), c.punchShown);
+        EXPECT_EQ(fire->activeSelf(), c.fireShown);
+        EXPECT_EQ(sword->activeSelf(), c.swordShown);
+    }
+
+    // Picking a type while in shooting mode leaves shooting mode, in melee.
+    SceneObject* cross = MakeUi(a.f.w, "CrossHair", true);
+    a.pc->crossHair = cross;
+    a.pc->shootingMode = true;
+    a.pc->tpu->takeHorizontalInput = false;
+    a.pc->UpdateEnum(2);
+    EXPECT_EQ(a.pc->Attack, AttackType::Melee);
+    EXPECT_FALSE(a.pc->shootingMode);
+    EXPECT_TRUE(a.pc->tpu->takeHorizontalInput);
+    EXPECT_FALSE(cross->activeSelf());
+    EXPECT_FALSE(fire->activeSelf());
+    EXPECT_TRUE(punch->activeSelf());
+    EXPECT_FALSE(sword->activeSelf());
+}
+
+TEST(Combat, HoldingAttackChainsTheComboAndReleaseEndsIt) {
+    struct Case {
+        AttackType type;
+        const char* first;
+        const char* second;
+        const char* finisher;
+    };
+    for (const Case& c : {Case{AttackType::Melee, "Melee1", "Melee2", "MeleeSpecial"},
+                          Case{AttackType::Sword, "Sword1", "Sword2", "SwordSpecial"}}) {
+        SCOPED_TRACE(c.first);
+        Arena a;
+        a.pc->UpdateEnum(static_cast<int>(c.type));
+        ASSERT_TRUE(a.HoldUntil(c.first, 5));
+        // Held on, the chain goes on to the second swing or the finisher.
+        std::set<std::string> seen;
+        for (int i = 0; i < 150; ++i) {
+            a.f.w.Step();
+            seen.insert(a.State());
+        }
+        EXPECT_TRUE(seen.count(c.second) || seen.count(c.finisher));
+        EXPECT_EQ(seen.count("Grounded"), 0u);
+        a.Release(80);
+        EXPECT_EQ(a.State(), "Grounded");
+    }
+}
+
+TEST(Combat, ShootHoldsOnlyDrawTheSpecialNumber) {
+    Arena a;
+    a.pc->Attack = AttackType::Shoot;
+    a.f.input.SetButton("FireBullets", true);
+    a.f.w.Step(30);
+    EXPECT_EQ(a.State(), "Grounded");
+    EXPECT_FALSE(a.anim->GetBool("Melee"));
+    EXPECT_FALSE(a.anim->GetBool("Sword"));
+    const int special = a.anim->GetInteger("Special");
+    EXPECT_GE(special, 0);
+    EXPECT_LE(special, 9);
+}
+
+TEST(Combat, ArmedHitBoxDamagesTheFirstEnemyOncePerSwing) {
+    Arena a;
+    DamageTaken* one = a.EnemyAround("Enemy", 10);
+    DamageTaken* two = a.EnemyAround("Enemy2", 10);
+    const auto total = [&] { return one->hits.size() + two->hits.size(); };
+    a.f.w.Step(10);
+    EXPECT_EQ(total(), 0u); // nothing armed, nothing hurt
+
+    // Two enemies in reach of one swing: the first contact spends the arming.
+    ASSERT_TRUE(a.HoldUntil("Melee1", 5));
+    a.f.input.SetButton("FireBullets", false);
+    for (int i = 0; i < 30 && total() == 0; ++i) a.f.w.Step();
+    ASSERT_EQ(total(), 1u);
+    DamageTaken* struck = one->hits.empty() ? two : one;
+    EXPECT_EQ(struck->hits, std::vector<float>{20.0f}); // Melee1's table damage
+    EXPECT_EQ(a.pc->Target.Get(), &struck->gameObject());
+    a.f.w.Step(2);
+    EXPECT_EQ(NameOf(struck->gameObject().GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).name), "Hit");
+    a.f.w.Step(60);
+    EXPECT_EQ(total(), 1u);
+    for (const auto& box : a.pc->HitBox) EXPECT_FALSE(box->enabled());
+
+    // The next swing arms again.
+    a.HoldUntil("Melee1", 120);
+    a.Release(60);
+    EXPECT_EQ(total(), 2u);
+}
+
+TEST(Combat, HitBoxesIgnoreOtherLayersAndTheRobotsGunGoesToTheLastTarget) {
+    Arena a;
+    DamageTaken* blastOnly = a.EnemyAround("Tank", 11);
+    ASSERT_TRUE(a.HoldUntil("Melee1", 5));
+    a.Release(60);
+    EXPECT_TRUE(blastOnly->hits.empty());
+    EXPECT_EQ(a.pc->Target.Get(), nullptr);
+
+    a.pc->ShootBullet(); // no target yet: nothing is sent
+    EXPECT_TRUE(blastOnly->hits.empty());
+    a.pc->Target = &blastOnly->gameObject();
+    SceneObject* bullets = MakeUi(a.f.w, "Bullets", false);
+    a.pc->bullets = bullets;
+    a.pc->Attack = AttackType::Shoot;
+    a.pc->ShootBullet();
+    EXPECT_EQ(blastOnly->hits, std::vector<float>{30.0f});
+    EXPECT_TRUE(a.pc->groundShooting);
+    EXPECT_TRUE(bullets->activeSelf());
+    a.f.w.Step(); // button up: firing stops
+    EXPECT_FALSE(a.pc->groundShooting);
+    EXPECT_FALSE(bullets->activeSelf());
+    EXPECT_FALSE(a.anim->GetBool("Shoot"));
+
+    World::Current().Destroy(&blastOnly->gameObject());
+    a.pc->GiveDamage(10); // a destroyed target takes nothing, and nothing breaks
+}
+
+TEST(Combat, SpecialAttackArmsItsHitBoxWithItsOwnDamageAndNoFlinch) {
+    Arena a;
+    DamageTaken* enemy = a.EnemyAround();
+    HitBoxDamage* base = a.Box(ColliderType::Base);
+    a.pc->SpecialAttack(2); // Special2 arms the base
+    EXPECT_EQ(a.pc->chacheIndexforSpecial, 2);
+    EXPECT_EQ(base->TriggerEnterListenerCount(), 1u);
+    EXPECT_EQ(a.anim->GetInteger("SpecialBase"), 2);
+    a.f.w.Step(3);
+    EXPECT_EQ(a.State(), "Special2");
+    EXPECT_EQ(a.anim->GetInteger("SpecialBase"), 0); // not started again
+    a.f.w.Step(90);
+    ASSERT_EQ(enemy->hits, std::vector<float>{40.0f}); // the base's own amount, not the table's 60
+    EXPECT_NE(NameOf(enemy->gameObject().GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).name), "Hit");
+    EXPECT_EQ(a.State(), "Grounded");
+    EXPECT_EQ(base->TriggerEnterListenerCount(), 0u);
+    EXPECT_FALSE(base->IsSpecial);
+    EXPECT_FALSE(a.pc->HitBox[static_cast<std::size_t>(a.pc->GiveIndex(ColliderType::Base))]->enabled());
+}
+
+TEST(Combat, RandomSpecialDrawsWithinTheCountAndBadNumbersAreRefused) {
+    Arena a;
+    std::set<int> drawn;
+    for (int i = 0; i < 200; ++i) {
+        a.pc->SpecialAttack();
+        drawn.insert(a.pc->chacheIndexforSpecial);
+    }
+    EXPECT_EQ(drawn, (std::set<int>{1, 2, 3}));
+    for (const auto& box : a.pc->HitBoxDamageCache) box->RemoveAllTriggerEnterListeners();
+
+    a.pc->chacheIndexforSpecial = 1;
+    a.pc->SpecialAttack(4); // the table has three entries
+    EXPECT_EQ(a.pc->chacheIndexforSpecial, 1);
+    EXPECT_TRUE(a.f.w.log.Contains(LogLevel::Warning, "special attack 4"));
+}
+
+TEST(Combat, TrailHooksSetAndRestoreTheTimeScale) {
+    Arena a;
+    SceneObject* trail = MakeUi(a.f.w, "Trail", false);
+    a.pc->Trail = trail;
+    a.pc->ShowTrail(0.4f);
+    EXPECT_TRUE(trail->activeSelf());
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0.4f);
+    a.pc->HideTrail();
+    EXPECT_FALSE(trail->activeSelf());
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
+}
+
+TEST(Combat, RobotDeathStopsItsCombatAndPlaysDead) {
+    Arena a;
+    auto* health = a.player->GetComponent<HealthManager>();
+    ASSERT_NE(health, nullptr);
+    a.player->SendMessage("ApplyDamage", Arg::Float(health->playerHealth));
+    EXPECT_TRUE(health->PlayerDead);
+    EXPECT_FALSE(a.pc->enabled());
+    EXPECT_FALSE(a.pc->tpu->enabled());
+    a.f.w.Step(10);
+    EXPECT_EQ(a.State(), "Dead");
+    a.f.input.SetButton("FireBullets", true);
+    a.f.w.Step(30);
+    EXPECT_EQ(a.State(), "Dead");
+}
