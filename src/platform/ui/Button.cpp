@@ -17,6 +17,7 @@ void Button::Describe(TypeBuilder<Button>& t) {
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
         .Field("targetGraphic", &Button::targetGraphic)
+        .Field("fadeDuration", &Button::fadeDuration)
         .Method("Click", &Button::Click);
 }
 

@@ -25,6 +25,8 @@ public:
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     // The image the state colours tint; none tints the Image on the button's own object.
     Ref<Image> targetGraphic;
+    // Seconds a change of state colour takes (real time, so paused menus fade too); 0 snaps.
+    float fadeDuration = 0.1f;
 
     // Code listeners run after the bound actions. RemoveAllListeners leaves the bound ones.
     void AddListener(std::function<void()> listener);

@@ -192,6 +192,25 @@ const TextureImage* UiPainter::SpriteOf(const Image& image) {
     return slot.image;
 }
 
+Color UiPainter::FadedTint(const Button& button) {
+    const Color target = StateColor(button);
+    auto [it, added] = fades_.try_emplace(&button);
+    Fade& f = it->second;
+    // First seen (or back after being hidden): no fade in from some old state.
+    if (added || f.lastFrame < frame_ - 1) f = {target, target, target, 0, frame_};
+    f.lastFrame = frame_;
+    if (!(f.to == target)) {
+        f.from = f.now;
+        f.to = target;
+        f.elapsed = 0;
+    }
+    f.elapsed += world_.clock().unscaledDeltaTime;
+    const float t = button.fadeDuration > 0 ? std::clamp(f.elapsed / button.fadeDuration, 0.0f, 1.0f) : 1.0f;
+    f.now = {f.from.r + (f.to.r - f.from.r) * t, f.from.g + (f.to.g - f.from.g) * t, f.from.b + (f.to.b - f.from.b) * t,
+             f.from.a + (f.to.a - f.from.a) * t};
+    return f.now;
+}
+
 void UiPainter::BeginBatch(unsigned texture) {
     const int at = static_cast<int>(vertices_.size());
     if (!batches_.empty()) {
@@ -304,7 +323,7 @@ void UiPainter::Walk(SceneObject& object, Rect rect, float alpha, bool root, con
             if (!b->enabled()) continue;
             const Image* target = b->targetGraphic.Get();
             if (!target) target = object.GetComponent<Image>();
-            if (target) tints_.push_back({target, StateColor(*b)});
+            if (target) tints_.push_back({target, FadedTint(*b)});
         } else if (auto* s = As<Slider>(c)) {
             if (s->enabled()) s->UpdateVisuals(); // before its children are laid out
         }
@@ -434,6 +453,7 @@ void UiPainter::Prune() {
         if (glOk_ && l.texture) glDeleteTextures(1, &l.texture);
     });
     std::erase_if(sprites_, [before](const auto& kv) { return kv.second.lastUsed < before; });
+    std::erase_if(fades_, [before](const auto& kv) { return kv.second.lastFrame < before; });
 }
 
 } // namespace engine

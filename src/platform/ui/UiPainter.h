@@ -59,6 +59,11 @@ private:
         const TextureImage* image = nullptr;
         long long lastUsed = 0;
     };
+    struct Fade {
+        Color from, to, now;
+        float elapsed = 0;
+        long long lastFrame = 0;
+    };
     struct Tint {
         const Image* image;
         Color color;
@@ -79,6 +84,7 @@ private:
     unsigned TextureOf(const TextureImage& image);
     const TextureImage* SpriteOf(const Image& image);
     void BeginBatch(unsigned texture);
+    Color FadedTint(const class Button& button);
     void Prune();
 
     World& world_;
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<TextCache> text_;
     std::unordered_map<const TextureImage*, unsigned> textures_;
     std::unordered_map<const Image*, SpriteSlot> sprites_;
+    std::unordered_map<const Button*, Fade> fades_;
     // Rebuilt each frame; capacities stay, so a steady frame allocates nothing.
     std::vector<Ref<Canvas>> canvases_;
     std::size_t canvasObjectCount_ = ~std::size_t(0);

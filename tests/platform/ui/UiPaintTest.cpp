@@ -12,6 +12,7 @@
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiPainter.h"
@@ -210,6 +211,34 @@ TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
             EXPECT_NEAR(Lit(0, 0, 160, 120), 41 * 41, 200);
         }
     }
+}
+
+// Without GL the painter still builds its geometry, so the tint's fade is read off the vertices.
+TEST(UiPaintFrame, ButtonTintFadesOverItsDurationInRealTime) {
+    uitest::RegisterForTests();
+    TestWorld w(0.025f);
+    ASSERT_TRUE(w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}], "children": [)" +
+                       Box("B", 0, 0, 100, 100, R"({"type": "Image"}, {"type": "Button", "normalColor": [1, 1, 1, 1],
+                           "disabledColor": [0, 0, 0, 1], "fadeDuration": 0.1})") + "]}]}"));
+    UiPainter painter(w.world);
+    auto red = [&] { return static_cast<int>(painter.vertices().at(0).r); };
+    w.Step();
+    painter.Paint({1920, 1080});
+    EXPECT_EQ(red(), 255); // first seen: no fade in
+    w.world.Find("Canvas/B")->GetComponent<Button>()->interactable = false;
+    w.world.clock().timeScale = 0; // paused menus fade all the same
+    w.Step();
+    painter.Paint({1920, 1080});
+    EXPECT_NEAR(red(), 191, 2); // a quarter of the way after 0.025 s
+    w.Step();
+    painter.Paint({1920, 1080});
+    EXPECT_NEAR(red(), 128, 2);
+    for (int i = 0; i < 3; ++i) {
+        w.Step();
+        painter.Paint({1920, 1080});
+    }
+    EXPECT_EQ(red(), 0);
 }
 
 // Without GL the painter still lays out and renders labels, so caching is checked headless.
