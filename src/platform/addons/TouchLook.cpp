@@ -104,4 +104,8 @@ void TouchLook::Update() {
     self.SetRotation(QuatFromEuler({pitch_, yaw_, 0}));
 }
 
+void TouchLook::LateUpdate() {
+    if (!needsSync_) transform().SetRotation(QuatFromEuler({pitch_, yaw_, 0}));
+}
+
 } // namespace engine

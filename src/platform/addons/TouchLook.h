@@ -11,7 +11,8 @@ namespace engine {
 // element (a button under the finger keeps the touch). The mouse and a gamepad's right stick come
 // in through the look axes (the input layer turns mouse motion into "Mouse X" / "Mouse Y"), so a
 // mouse drag is not read a second time as a pointer. Enable and disable the component to switch
-// it on and off.
+// it on and off. The world rotation is written again after the frame's late work, so a parent
+// turned to follow the view (the robot turning with the camera) does not turn the view twice.
 class TouchLook : public Component {
     TRIFORM_COMPONENT(TouchLook, Component)
 public:
@@ -35,6 +36,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    void LateUpdate() override;
 
     static void Describe(TypeBuilder<TouchLook>& t);
 

@@ -127,3 +127,37 @@ TEST_F(TouchLookTest, ResetTakesTheRigsNewPoseAndAxesTurnItToo) {
     EXPECT_NEAR(look->yaw(), 202, 1e-3f);
     EXPECT_NEAR(look->pitch(), 9, 1e-3f);
 }
+
+namespace {
+
+// Turns its object to the rig's yaw after the frame's work, as the robot turns with the camera.
+class TurnWithView : public Component {
+    TRIFORM_COMPONENT(TurnWithView, Component)
+public:
+    Ref<SceneObject> view;
+    void LateUpdate() override {
+        if (view) transform().SetEulerAngles({0, view->transform().eulerAngles().y, 0});
+    }
+    static void Describe(TypeBuilder<TurnWithView>& t) { t.Field("view", &TurnWithView::view); }
+};
+
+} // namespace
+
+TEST_F(TouchLookTest, AParentTurningWithTheViewDoesNotTurnItTwice) {
+    TypeRegistry::Register<TurnWithView>();
+    ASSERT_TRUE(Load(R"({"name": "Robot", "components": [{"type": "TurnWithView", "view": "@Robot/Mount/Rig"}],
+        "children": [{"name": "Mount", "position": [0.5, 1.6, 0], "children": [{"name": "Rig", "components": [
+            {"type": "TouchLook", "enabled": false}]}]}]})"));
+    look = Get<TouchLook>("Robot/Mount/Rig");
+    w.Step();
+    look->Reset();
+    look->SetEnabled(true); // joins the frame after the robot, as when shooting mode starts
+    w.Step();
+    input.SetTouch(1, {960, 540}, true);
+    for (int i = 1; i <= 5; ++i) {
+        input.SetTouch(1, {960 + i * kPx, 540}, true);
+        w.Step();
+        EXPECT_NEAR(Obj("Robot/Mount/Rig")->transform().eulerAngles().y, 12.0f * (i - 1), 1e-2f) << i;
+        EXPECT_NEAR(Obj("Robot")->transform().eulerAngles().y, 12.0f * (i - 1), 1e-2f) << i;
+    }
+}
