@@ -7,7 +7,10 @@
 // with and without a raycast per particle step.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/render/Camera.h"
@@ -19,7 +22,30 @@
 
 using namespace engine;
 
+// Heap allocations, counted so steady frames can show they make none.
 namespace {
+std::atomic<long long> gAllocations{0};
+}
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Runs the timed frames and reports heap allocations per frame.
+void TimedFrames(benchmark::State& state, World& world) {
+    const long long before = gAllocations.load();
+    long long frames = 0;
+    for (auto _ : state) {
+        world.Step(1.0f / 60);
+        ++frames;
+    }
+    state.counters["allocsPerFrame"] = frames ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0;
+}
 
 void Frame(benchmark::State& state, bool mostlyBehind, bool shadows = true) {
     RegisterRenderTypes();
@@ -47,7 +73,8 @@ void Frame(benchmark::State& state, bool mostlyBehind, bool shadows = true) {
         o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
     }
     world.Step(1.0f / 60); // first upload outside the timing
-    for (auto _ : state) world.Step(1.0f / 60);
+    world.Step(1.0f / 60);
+    TimedFrames(state, world);
     state.counters["drawCalls"] = gl.stats().drawCalls;
     state.counters["culled"] = gl.stats().objectsCulled;
 }
@@ -93,7 +120,7 @@ void BM_Particles500Drawn(benchmark::State& state) {
     world.CreateObject("Cam")->AddComponent<Camera>();
     ParticleSystem& ps = Fountain(world, false);
     for (int i = 0; i < 120; ++i) world.Step(1.0f / 60); // fill up
-    for (auto _ : state) world.Step(1.0f / 60);
+    TimedFrames(state, world);
     state.counters["particles"] = ps.particleCount();
     state.counters["drawCalls"] = gl.stats().drawCalls;
 }
@@ -103,7 +130,7 @@ void BM_Particles500Simulated(benchmark::State& state) {
     World world;
     ParticleSystem& ps = Fountain(world, state.range(0) != 0);
     for (int i = 0; i < 120; ++i) world.Step(1.0f / 60);
-    for (auto _ : state) world.Step(1.0f / 60);
+    TimedFrames(state, world);
     state.counters["particles"] = ps.particleCount();
 }
 
