@@ -40,6 +40,14 @@ const std::vector<Flag>& Flags() {
         {"--headless", Kind::Switch, [](CommandLine& c, std::string_view) { c.headless = true; return std::string(); }},
         {"--no-ads", Kind::Switch, [](CommandLine& c, std::string_view) { c.noAds = true; return std::string(); }},
         {"--help", Kind::Switch, [](CommandLine& c, std::string_view) { c.help = true; return std::string(); }},
+        {"--demo", Kind::Switch, [](CommandLine& c, std::string_view) { c.demo = true; return std::string(); }},
+        {"--demo-levels", Kind::Value,
+         [](CommandLine& c, std::string_view v) {
+             auto n = ParseInteger(v, 1, 25);
+             if (!n) return "--demo-levels needs a whole number of levels from 1 to 25, got '" + std::string(v) + "'";
+             c.demoLevels = static_cast<int>(*n);
+             return std::string();
+         }},
         {"--frames", Kind::Value,
          [](CommandLine& c, std::string_view v) {
              c.frames = ParseInteger(v, 0, std::numeric_limits<int>::max());
@@ -122,6 +130,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (std::string e = flag->apply(c, value); !e.empty()) return Error(std::move(e));
     }
     if (c.dumpEvery > 0 && c.trace.empty()) return Error("--dump-every writes into the trace: it needs --trace FILE");
+    if (seen.contains("--demo-levels") && !c.demo) return Error("--demo-levels needs --demo");
+    if (c.demo && !c.input.empty()) return Error("--demo and --input both drive the game: give one");
     if (c.screenshotEvery > 0 && c.screenshotDir.empty())
         return Error("--screenshot-every needs --screenshot-dir DIR to write into");
     return {std::move(c), {}};
@@ -150,6 +160,9 @@ std::string Usage() {
   --screenshot-every N  save frame-NNNNNN.png every N frames (needs --screenshot-dir)
   --log-file FILE       also append every log line to FILE
   --no-ads              install no ad service
+  --demo                the game plays itself: through the menus, then wins career levels
+                        1..N, goes back to the main menu, prints a summary and quits
+  --demo-levels N       how many career levels the demo wins (1..25, default 1)
   --help                show this text
 
 A value may also follow the flag after '=' (--frames=600).

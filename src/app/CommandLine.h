@@ -28,6 +28,8 @@ struct CommandLine {
     std::string screenshotDir;     // empty: F12 shots go to <data dir>/screenshots
     long long screenshotEvery = 0; // 0: no periodic screenshots
     bool noAds = false;
+    bool demo = false;   // the self-playing demo plays the career
+    int demoLevels = 1;  // career levels it wins before it stops
     bool help = false;
 };
 

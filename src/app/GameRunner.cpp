@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <thread>
 
+#include "app/DemoBot.h"
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
@@ -178,8 +180,12 @@ int RunGame(const CommandLine& options) {
         return kExitFailure;
     }
 
+    std::unique_ptr<DemoBot> demo;
+    if (options.demo) demo = std::make_unique<DemoBot>(world, session.input(), options.demoLevels);
+
     StopSignals signals;
     using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
     engine::FramePacing::LoadSettings();
     int vsync = -1; // what the window was last told
     auto due = Clock::now();
@@ -193,8 +199,9 @@ int RunGame(const CommandLine& options) {
             dt = std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
         }
         last = Clock::now();
+        if (demo) demo->BeforeFrame();
         session.Frame(dt);
-        if (engine::Application::QuitRequested() || gStopSignal) break;
+        if (engine::Application::QuitRequested() || gStopSignal || (demo && demo->finished())) break;
         if (!options.headless) {
             if (engine::FramePacing::VSyncCount() != vsync) {
                 vsync = engine::FramePacing::VSyncCount();
@@ -213,6 +220,11 @@ int RunGame(const CommandLine& options) {
         }
     }
 
+    if (demo) {
+        const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+        std::printf("%s\n", demo->SummaryLine(wall).c_str());
+        std::fflush(stdout);
+    }
     int code = kExitOk;
     if (!options.dump.empty()) {
         std::string why;
@@ -221,6 +233,11 @@ int RunGame(const CommandLine& options) {
             code = kExitFailure;
         }
     }
+    if (demo && !demo->finished() && options.frames && session.frame() >= *options.frames) {
+        Error("demo: --frames " + std::to_string(*options.frames) + " ran out before it won its levels");
+        code = kExitFailure;
+    }
+    if (demo && demo->gaveUp()) code = kExitFailure;
     if (gStopSignal) code = 128 + gStopSignal;
     return code;
 }

@@ -52,6 +52,11 @@ TEST(CommandLine, AcceptedForms) {
              EXPECT_EQ(c.watch, (std::vector<std::string>{"A/B", "C"}));
          }},
         {{"--help"}, [](const CommandLine& c) { EXPECT_TRUE(c.help); }},
+        {{"--demo"}, [](const CommandLine& c) {
+             EXPECT_TRUE(c.demo);
+             EXPECT_EQ(c.demoLevels, 1);
+         }},
+        {{"--demo", "--demo-levels=6"}, [](const CommandLine& c) { EXPECT_EQ(c.demoLevels, 6); }},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);
@@ -84,8 +89,10 @@ TEST(CommandLine, RefusedWithAReason) {
         {{"--watch", ""}, "--watch needs a non-empty value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--frames", "1", "--frames", "2"}, "--frames given more than once"},
-        // Not accepted until the work behind them exists.
-        {{"--demo"}, "unknown option '--demo'"},
+        {{"--demo-levels", "2"}, "--demo-levels needs --demo"},
+        {{"--demo", "--demo-levels", "0"}, "--demo-levels needs a whole number of levels from 1 to 25"},
+        {{"--demo", "--demo-levels", "26"}, "--demo-levels needs a whole number of levels from 1 to 25"},
+        {{"--demo", "--input", "t.json"}, "--demo and --input both drive the game"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);

@@ -1,0 +1,98 @@
+#pragma once
+// The self-playing demo: an input source that plays like a new player, through the same virtual
+// buttons, axes and pointer a person uses. In the menus it clicks what a newcomer would (accept,
+// play, career, the next level, play); in a level it walks to the nearest live enemy or the
+// current finish point, holds "FireBullets" in range, fires the special when its button is
+// ready, picks up coins on the way and steers around water; on a result panel it presses next,
+// retry or main menu. After winning career levels 1..N it goes back to the main menu and stops.
+#include <string>
+
+#include "platform/math/Math.h"
+#include "platform/scene/Handle.h"
+#include "platform/input/VirtualInput.h"
+
+namespace engine {
+class Button;
+class SceneObject;
+class World;
+} // namespace engine
+
+namespace app {
+
+class DemoBot {
+public:
+    struct Summary {
+        int levelsWanted = 0;
+        int levelsWon = 0;
+        int levelsLost = 0;
+        int coins = 0; // the saved balance at the end
+        long long frames = 0;
+        double gameSeconds = 0;
+    };
+
+    DemoBot(engine::World& world, engine::VirtualInput& input, int levels);
+    ~DemoBot();
+    DemoBot(const DemoBot&) = delete;
+    DemoBot& operator=(const DemoBot&) = delete;
+
+    // Looks at the scene and sets this frame's input; call before each World::Step.
+    void BeforeFrame();
+    // Won every wanted level and is back in the main menu, or gave up (stuck too long).
+    bool finished() const { return done_ || gaveUp_; }
+    bool gaveUp() const { return gaveUp_; }
+    const std::string& whyGaveUp() const { return why_; }
+    Summary summary() const;
+    // One line for people: levels won, coins, frames, seconds.
+    std::string SummaryLine(double wallSeconds) const;
+
+    // A scene stuck without progress this long (game seconds) ends the demo.
+    static constexpr double kPatienceSeconds = 240;
+
+private:
+    void Menus(const std::string& scene);
+    void Level();
+    bool ResultPanel();
+    void Steer(const engine::SceneObject& player);
+    engine::SceneObject* NearestEnemy(engine::Vec3 from, float* distance);
+    engine::SceneObject* CurrentFinishPoint();
+    engine::SceneObject* NearbyCoin(engine::Vec3 from, float reach);
+    engine::Vec3 AvoidWater(engine::Vec3 from, engine::Vec3 direction);
+    // Moves the pointer onto the button and clicks it over the next frames; false when it is
+    // not under the pointer there (covered, off screen).
+    bool ClickButton(engine::Button& button);
+    engine::Button* FindButton(std::string_view callName);
+    void ReleaseControls();
+    void GiveUp(std::string why);
+
+    engine::World& world_;
+    engine::VirtualInput& input_;
+    int listener_ = 0;
+    engine::InputSourceId source_;
+    engine::NameId horizontal_, vertical_, fire_, jump_;
+    int wanted_;
+    int won_ = 0;
+    int lost_ = 0;
+    int countedLevel_ = 0; // the level whose outcome was counted, so a panel counts once
+    bool done_ = false;
+    bool gaveUp_ = false;
+    std::string why_;
+
+    // The click in progress: 0 none; 1 pointer moved; 2 pressed; then released and cooling down.
+    int clickStep_ = 0;
+    engine::Vec2 clickAt_{0.0f};
+    int cooldown_ = 20; // a first look at the screen before the first tap
+
+    // Progress watch: scene and position a while ago, to notice being stuck.
+    std::string sceneName_;
+    double sceneSince_ = 0;
+    engine::Vec3 lastPosition_{0.0f};
+    double lastMoved_ = 0;
+    int sidestep_ = 0; // frames left of a sidestep after getting stuck
+    float sidestepSign_ = 1;
+    int decideIn_ = 0;
+    engine::Ref<engine::SceneObject> target_;
+    bool targetIsEnemy_ = false;
+    float targetDistance_ = 0;
+};
+
+} // namespace app
