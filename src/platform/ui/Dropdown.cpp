@@ -21,6 +21,7 @@ void Dropdown::Describe(TypeBuilder<Dropdown>& t) {
         .Field("itemColor", &Dropdown::itemColor)
         .Field("selectedColor", &Dropdown::selectedColor)
         .Field("itemTextColor", &Dropdown::itemTextColor)
+        .Field("selectedTextColor", &Dropdown::selectedTextColor)
         .Field("itemFontSize", &Dropdown::itemFontSize)
         .Method("SetValue", &Dropdown::SetValue)
         .Method("Show", &Dropdown::Show)
@@ -146,7 +147,7 @@ void Dropdown::Show() {
         auto* text = label->AddComponent<Text>();
         text->text = options[i];
         text->fontSize = fontSize;
-        text->color = itemTextColor;
+        text->color = index == value() ? selectedTextColor : itemTextColor;
         text->alignment = TextAnchor::MiddleLeft;
         text->wrap = false;
     }

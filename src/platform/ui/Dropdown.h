@@ -20,10 +20,11 @@ public:
     // The open list: one row per option, itemHeight tall (0: the dropdown's own height).
     float itemHeight = 0;
     std::string listSprite = "gen:panel?r=12";
-    Color listColor{0.10f, 0.13f, 0.21f, 0.98f};
+    Color listColor{0.10f, 0.13f, 0.21f, 1};
     Color itemColor{1, 1, 1, 0};
     Color selectedColor{0.95f, 0.65f, 0.09f, 1};
     Color itemTextColor{0.96f, 0.96f, 0.98f, 1};
+    Color selectedTextColor{0.09f, 0.09f, 0.11f, 1};
     int itemFontSize = 0; // 0: the caption's size, else 36
 
     // The selected index, always a valid one (0 with no options), also after options change.

@@ -78,7 +78,7 @@ unsigned Compile(GLenum kind, const char* source, std::string& why) {
     return s;
 }
 
-unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned existing = 0) {
+unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned existing = 0, bool sharp = false) {
     GLuint id = existing;
     if (!id) glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -86,7 +86,7 @@ unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sharp ? GL_NEAREST : GL_LINEAR);
     if (mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -178,7 +178,8 @@ bool UiPainter::StartGl() {
 unsigned UiPainter::TextureOf(const TextureImage& image) {
     if (!glOk_) return 0;
     auto [it, added] = textures_.try_emplace(&image, 0u);
-    if (added) it->second = Upload(image.width, image.height, image.rgba.data(), true);
+    // The fallback checker stays crisp, so a missing image is plain to see.
+    if (added) it->second = Upload(image.width, image.height, image.rgba.data(), true, 0, image.fallback);
     return it->second;
 }
 

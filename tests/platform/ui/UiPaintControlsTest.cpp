@@ -122,3 +122,14 @@ TEST_F(UiPaintControls, DropdownNearTheBottomOpensUpwardAndHidesWhenDisabled) {
     EXPECT_FALSE(d->expanded());
     EXPECT_EQ(w.world.Find("C/Dropdown List"), nullptr);
 }
+
+TEST_F(UiPaintControls, SliderAndDropdownTemplatesComeWired) {
+    ASSERT_TRUE(Load(CanvasObj("C", R"({"template": "ui/slider", "name": "S", "overrides": {"Slider.value": 0.5}},
+        {"template": "ui/dropdown", "name": "D", "overrides": {"Dropdown.options": ["One", "Two"], "Dropdown.value": 1}})")));
+    w.Step();
+    EXPECT_FLOAT_EQ(w.world.Find("C/S/Fill Area/Fill")->GetComponent<RectTransform>()->anchorMax.x, 0.5f);
+    EXPECT_FLOAT_EQ(w.world.Find("C/S/Handle Area/Handle")->GetComponent<RectTransform>()->anchorMin.x, 0.5f);
+    EXPECT_EQ(w.world.Find("C/D/Label")->GetComponent<Text>()->text, "Two");
+    MouseClick(Px(960, 540)); // the dropdown sits in the middle; its own button opens it
+    EXPECT_TRUE(w.world.Find("C/D")->GetComponent<Dropdown>()->expanded());
+}
