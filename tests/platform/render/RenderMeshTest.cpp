@@ -55,6 +55,10 @@ TEST(RenderMesh, MergeKeepsFacesOutwardEvenWhenMirrored) {
     EXPECT_EQ(merged.positions.size(), 2 * box.positions.size());
     EXPECT_EQ(merged.indices.size(), 2 * box.indices.size());
     EXPECT_NEAR(merged.boundsCenter.x, 0.0f, 1e-4);
+    // One submesh per part, so material slot i paints part i.
+    ASSERT_EQ(merged.SubMeshCount(), 2u);
+    EXPECT_EQ(merged.GetSubMesh(1).firstIndex, box.indices.size());
+    EXPECT_EQ(merged.GetSubMesh(1).indexCount, box.indices.size());
     // Each half is its own closed box: check faces against that box's centre.
     for (std::size_t i = 0; i < merged.indices.size(); i += 3) {
         const Vec3 a = merged.positions[merged.indices[i]], b = merged.positions[merged.indices[i + 1]],
@@ -71,6 +75,12 @@ TEST(RenderMesh, AssetParsing) {
     ASSERT_TRUE(tri) << why;
     EXPECT_NEAR(tri->normals[0].y, 1.0f, 1e-5); // made from the winding
     EXPECT_EQ(tri->uvs.size(), 3u);
+    EXPECT_EQ(tri->SubMeshCount(), 1u); // none given: one over every index
+    EXPECT_EQ(tri->GetSubMesh(0).indexCount, 3u);
+    auto two = MeshLibrary::Parse(R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1, 0, 1, 2],
+        "submeshes": [[0, 3], [3, 3]]})", "meshes/two.json", &why);
+    ASSERT_TRUE(two) << why;
+    EXPECT_EQ(two->GetSubMesh(1).firstIndex, 3u);
 
     struct Bad {
         const char* text;
@@ -84,6 +94,11 @@ TEST(RenderMesh, AssetParsing) {
         {R"({"positions": [[0,0,0]], "indices": [0, 0, -1]})", "indices[2]"},
         {R"({"positions": [[0,0,0],[0,1,0]], "normals": [[0,1,0]], "indices": []})", "normals: 1 entries for 2"},
         {R"({"positions": [[0,0,0]], "indices": [0, 0, 0)", "meshes/bad.json"},
+        {R"({"positions": [[0,0,0]], "indices": [0, 0, 0], "submeshes": [[0, 6]]})", "submeshes[0]: runs past the 3 indices"},
+        {R"({"positions": [[0,0,0]], "indices": [0, 0, 0], "submeshes": [[3, 1]]})", "submeshes[0]: expected whole triangles"},
+        {R"({"positions": [[0,0,0]], "indices": [0, 0, 0], "submeshes": [[0, 3], [-3, 3]]})", "submeshes[1]: expected [firstIndex"},
+        {R"({"positions": [[0,0,0]], "indices": [0, 0, 0], "submeshes": [[18446744073709551615, 3]]})", "runs past"},
+        {R"({"positions": [[0,0,0]], "indices": [0, 0, 0], "submeshes": {"a": 1}})", "submeshes: expected an array"},
     };
     for (const Bad& b : bad) {
         why.clear();
