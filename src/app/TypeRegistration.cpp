@@ -7,6 +7,7 @@
 #include "level/LevelTypes.h"
 #include "platform/PlatformTypes.h"
 #include "player/PlayerTypes.h"
+#include "promo/PromoTypes.h"
 #include "platform/ui/UiTypes.h"
 
 namespace app {
@@ -20,6 +21,7 @@ void RegisterAllTypes() {
     RegisterLevelTypes();
     RegisterCombatTypes();
     RegisterPlayerTypes();
+    RegisterPromoTypes();
 }
 
 } // namespace app

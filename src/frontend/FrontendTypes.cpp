@@ -5,8 +5,11 @@
 #include "frontend/CursorLockHide.h"
 #include "frontend/DontDestroyAudio.h"
 #include "frontend/GameTutorial.h"
+#include "frontend/ShowcaseSkin.h"
 #include "frontend/UIAdjuster.h"
+#include "frontend/VLK_LevelSelection.h"
 #include "frontend/VLK_MainMenu.h"
+#include "frontend/VLK_PlayerSelection.h"
 #include "frontend/VLK_SplashScreen.h"
 
 void RegisterFrontendTypes() {
@@ -18,4 +21,7 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<DontDestroyAudio>();
     engine::TypeRegistry::Register<CursorLockHide>();
     engine::TypeRegistry::Register<UIAdjuster>();
+    engine::TypeRegistry::Register<VLK_LevelSelection>();
+    engine::TypeRegistry::Register<VLK_PlayerSelection>();
+    engine::TypeRegistry::Register<ShowcaseSkin>();
 }
