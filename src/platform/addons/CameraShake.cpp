@@ -72,7 +72,7 @@ void CameraShake::LateUpdate() {
     }
     const float a = amplitude();
     const Vec3 offset{random_.Range(-a, a), random_.Range(-a, a), random_.Range(-a, a)};
-    const float deg = a * rotationDegreesPerPower;
+    const float deg = std::isfinite(rotationDegreesPerPower) ? a * rotationDegreesPerPower : 0.0f;
     const Vec3 tilt{random_.Range(-deg, deg), random_.Range(-deg, deg), random_.Range(-deg, deg)};
     t->SetLocalPosition(basePosition_ + offset);
     t->SetLocalRotation(baseRotation_ * QuatFromEuler(tilt));

@@ -128,7 +128,8 @@ Minimap::Blip& Minimap::BlipAt(std::size_t index) {
 
 void Minimap::Paint(Blip& blip, const MinimapMarker& marker) {
     if (blip.image->sprite != marker.icon) blip.image->sprite = marker.icon;
-    blip.rect->sizeDelta = marker.size;
+    const bool sane = std::isfinite(marker.size.x) && std::isfinite(marker.size.y);
+    blip.rect->sizeDelta = sane ? glm::max(marker.size, Vec2(0.0f)) : Vec2(12.0f);
 }
 
 void Minimap::AssignBlips() {

@@ -81,6 +81,7 @@ void PathMover::Face(const Vec3& direction, float dt, Quat& rotation) const {
 void PathMover::Advance(float dt) {
     const int count = WaypointCount();
     if (!moving_ || count == 0 || !(dt > 0)) return;
+    if (currentWaypoint < 0 || currentWaypoint >= count) currentWaypoint = 0; // set from outside, or the path shrank
     Transform& self = transform();
     Vec3 pos = body_ ? body_->position() : self.position();
     Quat rot = body_ ? body_->rotation() : self.rotation();

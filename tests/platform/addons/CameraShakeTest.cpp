@@ -102,6 +102,15 @@ TEST_F(CameraShakeTest, NonsenseIsRefusedAndAWeakerShakeDoesNotDampAStrongOne) {
     shake()->Shake(1, 0);
     EXPECT_FALSE(shake()->shaking());
 
+    // A rotation factor that is no number shakes the position only, never poisons the rotation.
+    shake()->rotationDegreesPerPower = NAN;
+    shake()->Shake(0.1f, 0.1f);
+    w.Step();
+    EXPECT_EQ(cam->localRotation(), restRotation);
+    EXPECT_NE(cam->localPosition(), restPosition);
+    w.Step(6);
+    shake()->rotationDegreesPerPower = 10;
+
     shake()->Shake(1.0f, 0.5f);
     shake()->Shake(0.1f, 0.2f);
     EXPECT_FLOAT_EQ(shake()->amplitude(), 1.0f);

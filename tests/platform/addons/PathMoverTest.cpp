@@ -97,6 +97,13 @@ TEST_F(PathMoverTest, BadSetupsStandStillWithOneWarning) {
         EXPECT_EQ(w.log.Count(LogLevel::Warning, c.warning), 1) << c.fields;
     }
 
+    // A waypoint index set out of range from outside starts the path over instead of overflowing.
+    ASSERT_TRUE(Load(std::string(kRoute) + R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5}]})"));
+    w.Step();
+    mover()->currentWaypoint = 2147483647;
+    w.Step(9);
+    ExpectNear(pos(), {5, 0, 0}, "back on the first leg");
+
     // A waypoint destroyed on the way is skipped.
     ASSERT_TRUE(Load(std::string(kRoute) +
                      R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5, "loop": false}]})"));
