@@ -9,6 +9,7 @@
 #include "platform/render/EffectRenderer.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/Message.h"
 #include "platform/scene/Transform.h"
 #include "platform/services/Log.h"
 
@@ -211,28 +212,35 @@ void ParticleSystem::Step(float dt) {
     if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
 }
 
+namespace {
+// Tells one object's components of a strike: those overriding OnParticleCollision get the call,
+// the others may take it as a message by that name (its argument is the object named).
+void Tell(const Ref<SceneObject>& receiver, const Ref<SceneObject>& named) {
+    static const Message kParticleCollision{"OnParticleCollision"};
+    SceneObject* to = receiver.Get();
+    for (std::size_t i = 0; to && i < to->components().size(); ++i) {
+        SceneObject* arg = named.Get();
+        if (!arg) return; // a handler destroyed it
+        Component* c = to->components()[i].get();
+        if (c->IsDestroyed()) continue;
+        if (c->Type().Has(kCbOnParticleCollision)) c->OnParticleCollision(*arg);
+        else if (const MethodInfo* m = c->Type().Handler(kParticleCollision.Id())) m->call(*c, Arg::Of(arg));
+        to = receiver.Get();
+    }
+}
+} // namespace
+
 void ParticleSystem::Report() {
     for (const ParticleCollisionEvent& e : events_)
         if (e.other && std::find(struck_.begin(), struck_.end(), e.other) == struck_.end() && struck_.size() < struck_.capacity())
             struck_.push_back(e.other);
+    // Handlers may destroy either side or deactivate us; the handles notice.
     const Ref<SceneObject> self(&gameObject());
-    for (std::size_t k = 0; k < struck_.size(); ++k) {
-        // A handler may destroy either side, or deactivate us.
-        SceneObject* other = struck_[k].Get();
-        SceneObject* me = self.Get();
-        if (!other || !me) return;
-        for (std::size_t i = 0; self && struck_[k] && i < me->components().size(); ++i) {
-            Component* c = me->components()[i].get();
-            if (!c->IsDestroyed() && c->Type().Has(kCbOnParticleCollision)) c->OnParticleCollision(*other);
-        }
+    for (std::size_t k = 0; k < struck_.size() && self; ++k) {
+        const Ref<SceneObject> other = struck_[k];
+        Tell(self, other);
         // The struck object hears of it too, naming the emitter's object.
-        other = struck_[k].Get();
-        me = self.Get();
-        if (!other || !me) return;
-        for (std::size_t i = 0; self && struck_[k] && i < other->components().size(); ++i) {
-            Component* c = other->components()[i].get();
-            if (!c->IsDestroyed() && c->Type().Has(kCbOnParticleCollision)) c->OnParticleCollision(*me);
-        }
+        Tell(other, self);
     }
 }
 

@@ -33,10 +33,20 @@ public:
     }
 };
 
+// Takes the strike as a message by name instead of overriding the callback.
+class StrikeMessageTaker : public Component {
+    TRIFORM_COMPONENT(StrikeMessageTaker, Component)
+public:
+    int hits = 0;
+    void Hit() { ++hits; }
+    static void Describe(TypeBuilder<StrikeMessageTaker>& t) { t.Method("OnParticleCollision", &StrikeMessageTaker::Hit); }
+};
+
 struct Registered {
     Registered() {
         RegisterPlatformTypes();
         TypeRegistry::Register<StrikeRecorder>();
+        TypeRegistry::Register<StrikeMessageTaker>();
     }
 } registered;
 
@@ -80,7 +90,7 @@ TEST_F(RenderEffects, ParticlesFallWithGravityAndDieAtTheEndOfTheirLife) {
 
 TEST_F(RenderEffects, OneParticleStrikesThePlaneAndBothSidesHearWhere) {
     ASSERT_TRUE(Load(R"(
-        {"name": "Ground", "components": [{"type": "PlaneCollider"}, {"type": "StrikeRecorder"}]},
+        {"name": "Ground", "components": [{"type": "PlaneCollider"}, {"type": "StrikeRecorder"}, {"type": "StrikeMessageTaker"}]},
         {"name": "Fx", "position": [1, 3, 2], "rotation": [90, 0, 0], "components": [{"type": "ParticleSystem",
             "rateOverTime": 0, "startSpeed": 6, "angle": 0, "radius": 0, "startLifetime": 4, "collision": true,
             "bounce": 0.5, "bursts": [{"time": 0, "count": 1}]}, {"type": "StrikeRecorder"}]})"));
@@ -99,6 +109,7 @@ TEST_F(RenderEffects, OneParticleStrikesThePlaneAndBothSidesHearWhere) {
     EXPECT_NEAR(mine->events[0].normal.y, 1, 1e-3f);
     ASSERT_EQ(ground->others.size(), 1u);
     EXPECT_EQ(ground->others[0], "Fx"); // the struck side hears the emitter's name
+    EXPECT_EQ(Get<StrikeMessageTaker>("Ground")->hits, 1);
     // It bounced up at half speed and stays above the ground.
     ASSERT_EQ(ps->particleCount(), 1);
     EXPECT_GT(ps->particles()[0].position.y, 0);
