@@ -64,16 +64,18 @@ bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     return true;
 }
 
-bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2& out) const {
+bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset,
+                    Vec2& out) const {
     const Vec3 d = toMap * (world - origin);
     // Map x is world x, map up is world +z (or the target's forward).
     const float half = std::min(halfSize.x, halfSize.y);
     const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
     Vec2 p = Vec2(d.x, d.z) * (half / r);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    // Beyond the rect: onto its border along the same direction, or hidden.
-    const float over = std::max(halfSize.x > 0 ? std::abs(p.x) / halfSize.x : 0.0f,
-                                halfSize.y > 0 ? std::abs(p.y) / halfSize.y : 0.0f);
+    // Beyond the rect: onto its border along the same direction (a blip drawn whole, inside by
+    // `inset`), or hidden.
+    const Vec2 edge = glm::max(halfSize - inset, Vec2(0.0f));
+    const float over = std::max(edge.x > 0 ? std::abs(p.x) / edge.x : 0.0f, edge.y > 0 ? std::abs(p.y) / edge.y : 0.0f);
     if (over > 1) {
         if (!clampToEdge) return false;
         p /= over;
@@ -85,7 +87,7 @@ bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Ve
 bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
     Vec3 origin;
     Quat toMap;
-    return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, out);
+    return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, Vec2(0.0f), out);
 }
 
 SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
@@ -165,7 +167,7 @@ void Minimap::LateUpdate() {
             continue;
         }
         Vec2 p;
-        const bool shown = tracking && Place(m->transform().position(), origin, toMap, half, p);
+        const bool shown = tracking && Place(m->transform().position(), origin, toMap, half, b.rect->sizeDelta * 0.5f, p);
         if (b.object->activeSelf() != shown) b.object->SetActive(shown);
         if (!shown) continue;
         b.rect->anchoredPosition = p;

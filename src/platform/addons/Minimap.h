@@ -20,7 +20,7 @@ public:
     Ref<SceneObject> target;       // the tracked object (the player's current form)
     float range = 60;              // world units from the centre to the rect's nearer edge
     bool rotateWithTarget = true;  // the target's heading points up; false: world +z points up
-    bool clampToEdge = true;       // markers beyond the range sit on the border instead of hiding
+    bool clampToEdge = true;       // markers beyond the range sit just inside the border instead of hiding
 
     // Re-centres the map on another object (null: the map shows no markers until one is set).
     void SetTarget(SceneObject* newTarget) { target = newTarget; }
@@ -53,7 +53,7 @@ private:
     void AssignBlips();
     // The tracked object's position and the turn from world to map axes; false with no target.
     bool Frame(Vec3& origin, Quat& toMap) const;
-    bool Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2& out) const;
+    bool Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset, Vec2& out) const;
     Blip& BlipAt(std::size_t index);
     static void Paint(Blip& blip, const MinimapMarker& marker);
 

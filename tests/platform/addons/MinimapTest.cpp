@@ -51,11 +51,12 @@ TEST_F(MinimapTest, BlipsSitAroundTheTrackedObjectTurnedWithItsHeading) {
         bool farShown;
     };
     // "Ahead" is 25 units along world +z from the player, "Left" 15 units along world -x, "Far"
-    // 1000 units along +z; 50 units reach the edge, 100 canvas units from the centre.
+    // 1000 units along +z; 50 units reach the edge, 100 canvas units from the centre. A clamped
+    // 12 x 12 blip sits whole inside the border, its centre 6 units in.
     const Case cases[] = {
-        {0, true, true, {0, 50}, {-30, 0}, {0, 100}, true},
-        {90, true, true, {-50, 0}, {0, -30}, {-100, 0}, true}, // facing +x: +z lies to the left
-        {90, false, true, {0, 50}, {-30, 0}, {0, 100}, true},  // world up: the heading changes nothing
+        {0, true, true, {0, 50}, {-30, 0}, {0, 94}, true},
+        {90, true, true, {-50, 0}, {0, -30}, {-94, 0}, true}, // facing +x: +z lies to the left
+        {90, false, true, {0, 50}, {-30, 0}, {0, 94}, true},  // world up: the heading changes nothing
         {0, true, false, {0, 50}, {-30, 0}, {}, false},        // beyond the range: hidden
     };
     for (const Case& c : cases) {
