@@ -140,13 +140,17 @@ layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
+uniform vec3 uCameraPos;
+uniform vec3 uFog; // start, end, on
 out vec2 vCorner;
 out vec4 vColor;
+out float vFog;
 void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
     vCorner = corner;
     vColor = aColor;
     vec3 p = aCentreSize.xyz + (uRight * corner.x + uUp * corner.y) * (aCentreSize.w * 0.5);
+    vFog = uFog.z * clamp((distance(p, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
     gl_Position = uViewProj * vec4(p, 1.0);
 }
 )";
@@ -154,11 +158,13 @@ void main() {
 const char* kParticleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
+in float vFog;
+uniform vec3 uFogColor;
 out vec4 oColor;
 void main() {
     float r = length(vCorner);
     if (r > 1.0) discard;
-    oColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.5, 1.0, r)));
+    oColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a * (1.0 - smoothstep(0.5, 1.0, r)));
 }
 )";
 
@@ -167,17 +173,23 @@ const char* kEffectVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uFog; // start, end, on
 out vec4 vColor;
+out float vFog;
 void main() {
     vColor = aColor;
+    vFog = uFog.z * clamp((distance(aPos, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
 const char* kEffectFragment = R"(
 in vec4 vColor;
+in float vFog;
+uniform vec3 uFogColor;
 out vec4 oColor;
-void main() { oColor = vColor; }
+void main() { oColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a); }
 )";
 
 const char* kDesktopPrefix = "#version 330 core\n";
@@ -376,8 +388,10 @@ bool GLRenderer::MakePrograms() {
     sky_ = {at(skyProgram_, "uInvViewProj"), at(skyProgram_, "uCameraPos"), at(skyProgram_, "uTop"),
             at(skyProgram_, "uHorizon"), at(skyProgram_, "uGround")};
     depth_ = {at(depthProgram_, "uLightViewProj")};
-    particle_ = {at(particleProgram_, "uViewProj"), at(particleProgram_, "uRight"), at(particleProgram_, "uUp")};
-    effect_ = {at(effectProgram_, "uViewProj")};
+    particle_ = {at(particleProgram_, "uViewProj"), at(particleProgram_, "uRight"),     at(particleProgram_, "uUp"),
+                 at(particleProgram_, "uCameraPos"), at(particleProgram_, "uFog"), at(particleProgram_, "uFogColor")};
+    effect_ = {at(effectProgram_, "uViewProj"), at(effectProgram_, "uCameraPos"), at(effectProgram_, "uFog"),
+               at(effectProgram_, "uFogColor")};
     return true;
 }
 
@@ -670,12 +684,22 @@ void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     }
 }
 
+void GLRenderer::SetFog(int cameraPos, int fog, int fogColor, const Camera& camera) {
+    // The lit pass's fog, so blended strips and spots melt into the distance with the scene.
+    const RenderSettings& settings = activeSettings();
+    const Vec3 eye = camera.transform().position();
+    glUniform3f(cameraPos, eye.x, eye.y, eye.z);
+    glUniform3f(fog, settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f);
+    SetColor3(fogColor, settings.fogColor);
+}
+
 void GLRenderer::DrawEffects(const Camera& camera, const ViewDraw& view) {
     if (view.effectTriangles.empty()) return;
     const std::size_t bytes = view.effectTriangles.size() * sizeof(EffectVertex);
     glUseProgram(effectProgram_);
     const Mat4 viewProj = camera.viewProjectionMatrix();
     glUniformMatrix4fv(effect_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    SetFog(effect_.cameraPos, effect_.fog, effect_.fogColor, camera);
     glBindVertexArray(effectVao_);
     glBindBuffer(GL_ARRAY_BUFFER, effectVbo_);
     // Grown, never shrunk, so a steady scene allocates nothing on the GPU side either.
@@ -696,6 +720,7 @@ void GLRenderer::DrawParticles(const Camera& camera, const ViewDraw& view) {
     const Vec3 right = glm::normalize(camera.transform().right()), up = glm::normalize(camera.transform().up());
     glUniform3f(particle_.right, right.x, right.y, right.z);
     glUniform3f(particle_.up, up.x, up.y, up.z);
+    SetFog(particle_.cameraPos, particle_.fog, particle_.fogColor, camera);
     glBindVertexArray(particleVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
     if (bytes > particleCapacity_) particleCapacity_ = std::max(bytes, particleCapacity_ * 2);

@@ -64,6 +64,7 @@ private:
     void DrawShadowMap(const ViewDraw& view);
     void DrawParticles(const Camera& camera, const ViewDraw& view);
     void DrawEffects(const Camera& camera, const ViewDraw& view);
+    void SetFog(int cameraPos, int fog, int fogColor, const Camera& camera);
     bool MakeShadowMap();
     unsigned TextureFor(const Material& material);
     unsigned LoadTexture(const std::string& path);
@@ -98,10 +99,10 @@ private:
         int lightViewProj;
     } depth_{};
     struct {
-        int viewProj, right, up;
+        int viewProj, right, up, cameraPos, fog, fogColor;
     } particle_{};
     struct {
-        int viewProj;
+        int viewProj, cameraPos, fog, fogColor;
     } effect_{};
     // Per camera: the shadow uniform before the per-batch receive flag.
     float shadowOn_ = 0, shadowStrength_ = 0, shadowOffset_ = 0;

@@ -141,3 +141,19 @@ TEST_F(RenderGLTest, MaterialsTakeGeneratedTextures) {
     EXPECT_GT(std::min({bad[0], bad[1], bad[2]}), 120) << ToString(bad);
     EXPECT_EQ(w.log.Count(LogLevel::Error, "gen:nothing: unknown generated image"), 1);
 }
+
+TEST_F(RenderGLTest, FarLinesAndParticlesMeltIntoTheFog) {
+    LoadView(R"(, {"name": "Env", "components": [{"type": "RenderEnvironment", "fogStart": 0, "fogEnd": 10,
+            "fogColor": [0, 0, 1], "skyHorizon": [0, 0, 1], "skyTop": [0, 0, 1], "skyGround": [0, 0, 1]}]},
+        {"name": "Line", "components": [{"type": "LineRenderer", "positions": [[-3, -0.6, 9.5], [3, -0.6, 9.5]],
+            "startWidth": 0.5, "endWidth": 0.5, "startColor": [0, 1, 0], "endColor": [0, 1, 0]}]},
+        {"name": "Fx", "position": [0, 0.8, 9.5], "components": [{"type": "ParticleSystem", "rateOverTime": 0, "startSpeed": 0,
+            "radius": 0, "startSize": 1.5, "startColor": [1, 0, 0], "bursts": [{"time": 0, "count": 1}]}]})");
+    w.Step(2);
+    const auto line = Pixel(cam->WorldToScreenPoint({0, -0.6f, 9.5f}));
+    const auto spot = Pixel(cam->WorldToScreenPoint({0, 0.8f, 9.5f}));
+    EXPECT_GT(line[2], 200) << ToString(line);
+    EXPECT_LT(line[1], 40) << ToString(line);
+    EXPECT_GT(spot[2], 200) << ToString(spot);
+    EXPECT_LT(spot[0], 40) << ToString(spot);
+}
