@@ -1,8 +1,7 @@
 // The HUD minimap with 200 marked enemies and 100 vehicles on paths, one frame each, beside the
 // same scene without the add-ons; and the heap allocations a steady frame makes (should be none).
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -40,8 +39,8 @@ std::string Scene(bool map, bool paths) {
     if (map) s += R"(, {"type": "Minimap", "target": "@Player", "range": 80})";
     s += "]}]}";
     for (int i = 0; i < kMarked; ++i) {
-        s += R"(, {"name": "E)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 20 * 7 - 70) + ", 0, " +
-             std::to_string(i / 20 * 9 - 45) + "]";
+        s += R"(, {"name": "E)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 20 * 7 - 70) +
+             ", 0, " + std::to_string(i / 20 * 9 - 45) + "]";
         if (map) s += R"(, "components": [{"type": "MinimapMarker"}])";
         s += "}";
     }

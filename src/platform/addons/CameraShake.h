@@ -36,8 +36,8 @@ private:
     float power_ = 0;
     float duration_ = 0;
     float remaining_ = 0;
-    bool applied_ = false;           // an offset is on the target now
-    Ref<SceneObject> shaken_;        // the object the offset is on
+    bool applied_ = false;    // an offset is on the target now
+    Ref<SceneObject> shaken_; // the object the offset is on
     Vec3 basePosition_{0.0f}, appliedPosition_{0.0f};
     Quat baseRotation_{1, 0, 0, 0}, appliedRotation_{1, 0, 0, 0};
 };

@@ -40,7 +40,8 @@ void Minimap::Describe(TypeBuilder<Minimap>& t) {
 
 void Minimap::OnEnable() {
     if (!gameObject().GetComponent<RectTransform>())
-        Log::Warning(gameObject().Path() + ": Minimap needs a RectTransform to lay its markers out in; they all sit at its centre");
+        Log::Warning(gameObject().Path() +
+                     ": Minimap needs a RectTransform to lay its markers out in; they all sit at its centre");
     if (!(range > 0) || !std::isfinite(range))
         Log::Warning(gameObject().Path() + ": Minimap.range " + std::to_string(range) + " is not a distance; using 1");
     gameObject().world().System<MinimapRegistry>().AddMap(*this);
@@ -167,7 +168,8 @@ void Minimap::LateUpdate() {
             continue;
         }
         Vec2 p;
-        const bool shown = tracking && Place(m->transform().position(), origin, toMap, half, b.rect->sizeDelta * 0.5f, p);
+        const bool shown =
+            tracking && Place(m->transform().position(), origin, toMap, half, b.rect->sizeDelta * 0.5f, p);
         if (b.object->activeSelf() != shown) b.object->SetActive(shown);
         if (!shown) continue;
         b.rect->anchoredPosition = p;

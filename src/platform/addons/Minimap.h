@@ -17,10 +17,10 @@ class RectTransform;
 class Minimap : public Component {
     TRIFORM_COMPONENT(Minimap, Component)
 public:
-    Ref<SceneObject> target;       // the tracked object (the player's current form)
-    float range = 60;              // world units from the centre to the rect's nearer edge
-    bool rotateWithTarget = true;  // the target's heading points up; false: world +z points up
-    bool clampToEdge = true;       // markers beyond the range sit just inside the border instead of hiding
+    Ref<SceneObject> target;      // the tracked object (the player's current form)
+    float range = 60;             // world units from the centre to the rect's nearer edge
+    bool rotateWithTarget = true; // the target's heading points up; false: world +z points up
+    bool clampToEdge = true;      // markers beyond the range sit just inside the border instead of hiding
 
     // Re-centres the map on another object (null: the map shows no markers until one is set).
     void SetTarget(SceneObject* newTarget) { target = newTarget; }

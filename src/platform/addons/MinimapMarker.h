@@ -10,10 +10,10 @@ namespace engine {
 class MinimapMarker : public Component {
     TRIFORM_COMPONENT(MinimapMarker, Component)
 public:
-    std::string icon;           // sprite resource; empty draws a flat square of `color`
+    std::string icon; // sprite resource; empty draws a flat square of `color`
     Color color{1, 0, 0, 1};
-    Vec2 size{12, 12};          // canvas units
-    float fadeTime = 0.5f;      // seconds (real time) a removal without `immediate` takes
+    Vec2 size{12, 12};     // canvas units
+    float fadeTime = 0.5f; // seconds (real time) a removal without `immediate` takes
 
     // Takes the mark off every minimap: at once when `immediate`, else after fading out over
     // fadeTime. The component is disabled afterwards; enabling it again shows the mark again.

@@ -44,7 +44,8 @@ Transform* PathMover::WaypointAt(int index) const {
 void PathMover::Start() {
     body_ = gameObject().GetComponent<Rigidbody>();
     if (!(speed >= 0) || !std::isfinite(speed)) {
-        Log::Warning(gameObject().Path() + ": PathMover.speed " + std::to_string(speed) + " is not a speed; standing still");
+        Log::Warning(gameObject().Path() + ": PathMover.speed " + std::to_string(speed) +
+                     " is not a speed; standing still");
         speed = 0;
     }
     if (WaypointCount() == 0) Log::Warning(gameObject().Path() + ": PathMover has no waypoints; standing still");
@@ -105,8 +106,10 @@ void PathMover::Advance(float dt) {
                 left -= dist;
             }
         }
-        if (currentWaypoint + 1 < count) ++currentWaypoint;
-        else if (loop) currentWaypoint = 0;
+        if (currentWaypoint + 1 < count)
+            ++currentWaypoint;
+        else if (loop)
+            currentWaypoint = 0;
         else {
             moving_ = false;
             finished_ = true;

@@ -15,13 +15,13 @@ class PathMover : public Component {
     TRIFORM_COMPONENT(PathMover, Component)
 public:
     std::vector<Ref<SceneObject>> waypoints;
-    Ref<SceneObject> path;        // used when `waypoints` is empty: its children, in order
-    float speed = 8;              // world units per second
-    bool loop = true;             // after the last waypoint head for the first; false: stop there
+    Ref<SceneObject> path; // used when `waypoints` is empty: its children, in order
+    float speed = 8;       // world units per second
+    bool loop = true;      // after the last waypoint head for the first; false: stop there
     bool faceTravelDirection = true;
-    float turnSpeed = 0;          // degrees per second; 0 or less turns at once
+    float turnSpeed = 0; // degrees per second; 0 or less turns at once
     bool playOnStart = true;
-    int currentWaypoint = 0;      // index of the waypoint it heads for
+    int currentWaypoint = 0; // index of the waypoint it heads for
 
     // Halts where it stands; Resume goes on toward the same waypoint.
     void Stop() { moving_ = false; }

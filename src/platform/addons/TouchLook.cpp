@@ -79,7 +79,8 @@ void TouchLook::Update() {
             const TouchState* finger = nullptr;
             for (const TouchState& t : touches)
                 if (t.id == finger_) finger = &t;
-            if (!finger) dragging_ = false;
+            if (!finger)
+                dragging_ = false;
             else {
                 const Vec2 d = finger->position - last_;
                 last_ = finger->position;

@@ -16,13 +16,13 @@ namespace engine {
 class TouchLook : public Component {
     TRIFORM_COMPONENT(TouchLook, Component)
 public:
-    Ref<SceneObject> touchArea;         // a UI element drags may start on (e.g. a look panel)
-    float touchSensitivity = 120;       // degrees turned by a drag over the window's full height
-    std::string lookAxisX = "Mouse X";  // read in Awake
+    Ref<SceneObject> touchArea;        // a UI element drags may start on (e.g. a look panel)
+    float touchSensitivity = 120;      // degrees turned by a drag over the window's full height
+    std::string lookAxisX = "Mouse X"; // read in Awake
     std::string lookAxisY = "Mouse Y";
-    float axisSensitivity = 4;          // degrees per axis unit per frame
+    float axisSensitivity = 4; // degrees per axis unit per frame
     bool invertY = false;
-    float minPitch = -40;               // degrees; negative looks up
+    float minPitch = -40; // degrees; negative looks up
     float maxPitch = 60;
 
     // Drops a drag in progress and takes the look from the object's rotation again at the next

@@ -1,7 +1,6 @@
 #pragma once
 // A world with the engine's types, an input the test drives and a 1920 x 1080 window.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "TestWorld.h"
@@ -28,8 +27,7 @@ protected:
         return ok;
     }
     engine::SceneObject* Obj(std::string_view path) { return w.world.Find(path); }
-    template <class T>
-    T* Get(std::string_view path) {
+    template <class T> T* Get(std::string_view path) {
         engine::SceneObject* o = w.world.Find(path);
         return o ? o->GetComponent<T>() : nullptr;
     }

@@ -1,10 +1,10 @@
 // Camera shake: a bounded, fading offset on the rig's camera that comes off exactly.
-#include <gtest/gtest.h>
+#include "platform/addons/CameraShake.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "AddonFixture.h"
-#include "platform/addons/CameraShake.h"
 
 using namespace engine;
 

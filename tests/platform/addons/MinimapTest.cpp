@@ -1,8 +1,9 @@
 // The minimap: blips placed around the tracked object, taken off at once, pooled.
+#include "platform/addons/Minimap.h"
+
 #include <gtest/gtest.h>
 
 #include "AddonFixture.h"
-#include "platform/addons/Minimap.h"
 #include "platform/addons/MinimapMarker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -22,8 +23,9 @@ std::string MapScene(const std::string& mapFields, const std::string& marked) {
 
 std::string Marked(const char* name, float x, float z, const char* extra = "") {
     return std::string(R"(, {"name": ")") + name + R"(", "position": [)" + std::to_string(x) + ", 0, " +
-           std::to_string(z) + R"(], "components": [{"type": "MinimapMarker", "icon": "ui/enemy.png", "color": [1, 0, 0, 1])" +
-           extra + "}]}";
+           std::to_string(z) +
+           R"(], "components": [{"type": "MinimapMarker", "icon": "ui/enemy.png", "color": [1, 0, 0, 1])" + extra +
+           "}]}";
 }
 
 class MinimapTest : public addontest::AddonFixture {
@@ -57,7 +59,7 @@ TEST_F(MinimapTest, BlipsSitAroundTheTrackedObjectTurnedWithItsHeading) {
         {0, true, true, {0, 50}, {-30, 0}, {0, 94}, true},
         {90, true, true, {-50, 0}, {0, -30}, {-94, 0}, true}, // facing +x: +z lies to the left
         {90, false, true, {0, 50}, {-30, 0}, {0, 94}, true},  // world up: the heading changes nothing
-        {0, true, false, {0, 50}, {-30, 0}, {}, false},        // beyond the range: hidden
+        {0, true, false, {0, 50}, {-30, 0}, {}, false},       // beyond the range: hidden
     };
     for (const Case& c : cases) {
         const std::string fields = std::string(R"(, "rotateWithTarget": )") + (c.rotate ? "true" : "false") +
@@ -109,7 +111,8 @@ TEST_F(MinimapTest, BlipsAreUiImagesThatFollowAndTakeNoTouches) {
 }
 
 TEST_F(MinimapTest, RemovedAtOnceOrAfterItsFade) {
-    ASSERT_TRUE(Load(MapScene("", Marked("A", 10, 20) + Marked("B", 10, 30, R"(, "fadeTime": 0.5)") + Marked("C", 0, 0))));
+    ASSERT_TRUE(
+        Load(MapScene("", Marked("A", 10, 20) + Marked("B", 10, 30, R"(, "fadeTime": 0.5)") + Marked("C", 0, 0))));
     w.Step();
     ASSERT_EQ(map()->VisibleBlipCount(), 3);
     SceneObject* blipA = map()->BlipOf(*marker("A"));

@@ -1,8 +1,9 @@
 // The path mover: waypoints in order at its speed, facing where it goes, stopping on request.
+#include "platform/addons/PathMover.h"
+
 #include <gtest/gtest.h>
 
 #include "AddonFixture.h"
-#include "platform/addons/PathMover.h"
 
 using namespace engine;
 
@@ -29,8 +30,9 @@ void ExpectNear(Vec3 a, Vec3 b, const char* what) {
 } // namespace
 
 TEST_F(PathMoverTest, ReachesWaypointsInOrderAtItsSpeedThenStops) {
-    ASSERT_TRUE(Load(std::string(kRoute) +
-                     R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5, "loop": false}]})"));
+    ASSERT_TRUE(Load(
+        std::string(kRoute) +
+        R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5, "loop": false}]})"));
     w.Step(10); // 1 s at 5 units/s
     ExpectNear(pos(), {5, 0, 0}, "half of the first leg");
     EXPECT_NEAR(Obj("Car")->transform().forward().x, 1, kEps); // faces its way
@@ -51,7 +53,9 @@ TEST_F(PathMoverTest, ReachesWaypointsInOrderAtItsSpeedThenStops) {
 }
 
 TEST_F(PathMoverTest, StopHaltsWhereItStandsAndResumeGoesOn) {
-    ASSERT_TRUE(Load(std::string(kRoute) + R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5}]})"));
+    ASSERT_TRUE(
+        Load(std::string(kRoute) +
+             R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5}]})"));
     w.Step(4);
     mover()->Stop();
     const Vec3 at = pos();
@@ -91,22 +95,26 @@ TEST_F(PathMoverTest, BadSetupsStandStillWithOneWarning) {
     };
     for (const Case& c : cases) {
         w.log.Clear();
-        ASSERT_TRUE(Load(std::string(kRoute) + R"(, {"name": "Car", "components": [{"type": "PathMover", )" + c.fields + "}]}"));
+        ASSERT_TRUE(Load(std::string(kRoute) + R"(, {"name": "Car", "components": [{"type": "PathMover", )" + c.fields +
+                         "}]}"));
         w.Step(10);
         ExpectNear(pos(), {0, 0, 0}, c.fields);
         EXPECT_EQ(w.log.Count(LogLevel::Warning, c.warning), 1) << c.fields;
     }
 
     // A waypoint index set out of range from outside starts the path over instead of overflowing.
-    ASSERT_TRUE(Load(std::string(kRoute) + R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5}]})"));
+    ASSERT_TRUE(
+        Load(std::string(kRoute) +
+             R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5}]})"));
     w.Step();
     mover()->currentWaypoint = 2147483647;
     w.Step(9);
     ExpectNear(pos(), {5, 0, 0}, "back on the first leg");
 
     // A waypoint destroyed on the way is skipped.
-    ASSERT_TRUE(Load(std::string(kRoute) +
-                     R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5, "loop": false}]})"));
+    ASSERT_TRUE(Load(
+        std::string(kRoute) +
+        R"(, {"name": "Car", "components": [{"type": "PathMover", "waypoints": ["@P1", "@P2"], "speed": 5, "loop": false}]})"));
     w.world.Destroy(Obj("P1"));
     w.Step(10);
     const Vec3 dir = glm::normalize(Vec3(10, 0, 10));

@@ -1,8 +1,9 @@
 // Touch look: a finger dragged on free screen turns the rig; buttons keep their touches.
+#include "platform/addons/TouchLook.h"
+
 #include <gtest/gtest.h>
 
 #include "AddonFixture.h"
-#include "platform/addons/TouchLook.h"
 #include "platform/ui/Button.h"
 
 using namespace engine;
