@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "level/EnemyHealthManager.h"
+#include "level/VLK_GameController.h"
+#include "platform/addons/MinimapMarker.h"
+#include "platform/addons/PathMover.h"
+#include "platform/anim/Animator.h"
+#include "platform/time/Clock.h"
+
+using namespace engine;
+
+namespace {
+
+// A running level with a hundred objectives, so that deaths count without ending it.
+constexpr const char* kEnemyScene = R"({"scene": "GamePlay", "objects": [
+  {"name": "GameController", "tag": "GameController", "components": [
+    {"type": "VLK_GameController", "Levels": [{"Objectives": []}]},
+    {"type": "GamePlayManager", "healthPack": "healthPack", "coinPack": "coinPack"}]},
+  {"name": "Hud", "children": [{"name": "Bar", "components": [{"type": "Image"}]}]},
+  {"name": "Grunt", "tag": "Enemy", "layer": 10, "position": [4, 0, 2], "components": [
+    {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
+    {"type": "MinimapMarker"},
+    {"type": "EnemyHealthManager", "Health": 100, "TotalHealth": 200, "HB": "@Hud/Bar"}]},
+  {"name": "Truck", "tag": "EnemyCar", "position": [-3, 1, 0], "components": [
+    {"type": "PathMover", "waypoints": ["@Truck/End"], "loop": false},
+    {"type": "MinimapMarker"},
+    {"type": "EnemyHealthManager", "Health": 50, "TotalHealth": 50, "EnemyCar": true, "explosion": "@Truck/Boom"}],
+   "children": [{"name": "Boom", "active": false}, {"name": "End", "position": [0, 0, 50]}]}]})";
+
+struct EnemyFixture {
+    GameFixture f;
+    explicit EnemyFixture(int objectives = 100) {
+        SaveData::Instance = std::make_shared<SaveData>();
+        GameManager::Instance().Initialized = true;
+        EXPECT_TRUE(f.w.Load(kEnemyScene));
+        f.w.Step();
+        GameManager::Instance().Objectives = objectives;
+    }
+    EnemyHealthManager* Enemy(std::string_view name) const {
+        SceneObject* o = f.w.world.Find(name);
+        return o ? o->GetComponent<EnemyHealthManager>() : nullptr;
+    }
+    std::vector<SceneObject*> Pickups(std::string_view tag) const { return f.w.world.FindGameObjectsWithTag(tag); }
+};
+
+} // namespace
+
+TEST(EnemyHealth, DamageFillsTheBarAndDeathCountsOnceThenRemovesTheEnemy) {
+    EnemyFixture e;
+    EnemyHealthManager* grunt = e.Enemy("Grunt");
+    const Image* bar = e.f.w.world.Find("Hud/Bar")->GetComponent<Image>();
+    EXPECT_FLOAT_EQ(bar->fillAmount(), 0.5f);
+    SceneObject* gruntObject = &grunt->gameObject();
+    gruntObject->SendMessage("ReceiveDamage", Arg::Float(40.0f));
+    EXPECT_FLOAT_EQ(grunt->Health, 60.0f);
+    EXPECT_FLOAT_EQ(bar->fillAmount(), 0.3f);
+    EXPECT_FALSE(grunt->dead);
+
+    gruntObject->SendMessage("ReceiveDamage", Arg::Float(60.0f)); // exactly 0 kills
+    EXPECT_TRUE(grunt->dead);
+    EXPECT_EQ(GameManager::Instance().Objectives, 99);
+    EXPECT_TRUE(gruntObject->GetComponent<Animator>()->GetBool("Dead"));
+    EXPECT_FALSE(gruntObject->GetComponent<MinimapMarker>()->enabled());
+    ASSERT_TRUE(grunt->reward);
+    EXPECT_TRUE(grunt->RandReward == 0 || grunt->RandReward == 1);
+    EXPECT_EQ(grunt->reward->tag(), grunt->RandReward == 0 ? "HealthPack" : "Coin");
+    const Vec3 at = grunt->reward->transform().position();
+    EXPECT_FLOAT_EQ(at.x, 4.0f);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, 2.0f);
+
+    // Later hits change nothing.
+    gruntObject->SendMessage("ReceiveDamage", Arg::Float(10.0f));
+    EXPECT_FLOAT_EQ(grunt->Health, 0.0f);
+    EXPECT_EQ(GameManager::Instance().Objectives, 99);
+    EXPECT_EQ(e.Pickups("HealthPack").size() + e.Pickups("Coin").size(), 1u);
+
+    // Removed after one second of real time, even with the game frozen.
+    Time::SetTimeScale(0);
+    e.f.w.Step(50);
+    EXPECT_NE(e.f.w.world.Find("Grunt"), nullptr);
+    e.f.w.Step(12);
+    EXPECT_EQ(e.f.w.world.Find("Grunt"), nullptr);
+    Time::SetTimeScale(1);
+}
+
+TEST(EnemyHealth, AVehicleStopsExplodesAndAlwaysDropsAHealthPack) {
+    EnemyFixture e;
+    EnemyHealthManager* truck = e.Enemy("Truck");
+    PathMover* mover = truck->gameObject().GetComponent<PathMover>();
+    EXPECT_TRUE(mover->moving());
+    truck->gameObject().SendMessage("ReceiveDamage", Arg::Float(80.0f));
+    EXPECT_FALSE(mover->moving());
+    EXPECT_NE(e.f.w.world.Find("Truck/Boom"), nullptr);
+    EXPECT_EQ(truck->RandReward, 0);
+    ASSERT_TRUE(truck->reward);
+    EXPECT_EQ(truck->reward->tag(), "HealthPack");
+    EXPECT_FLOAT_EQ(truck->reward->transform().position().y, 3.0f);
+    EXPECT_EQ(GameManager::Instance().Objectives, 99);
+}
+
+TEST(EnemyHealth, CharactersDropBothPickupsInRoughlyEqualNumbers) {
+    EnemyFixture e;
+    constexpr int kKills = 200;
+    for (int i = 0; i < kKills; ++i) {
+        SceneObject* o = e.f.w.world.CreateObject("Extra");
+        auto* enemy = o->AddComponent<EnemyHealthManager>();
+        enemy->ReceiveDamage(enemy->Health);
+    }
+    const auto packs = static_cast<int>(e.Pickups("HealthPack").size());
+    const auto coins = static_cast<int>(e.Pickups("Coin").size());
+    EXPECT_EQ(packs + coins, kKills);
+    EXPECT_GT(packs, kKills / 3);
+    EXPECT_GT(coins, kKills / 3);
+}
+
+TEST(EnemyHealth, TheLastEnemyWinsTheLevel) {
+    EnemyFixture e(1);
+    e.Enemy("Grunt")->ReceiveDamage(500);
+    EXPECT_EQ(GameManager::Instance().Objectives, 0);
+    // The level has no objectives of its own here: the check logs that and still decides the win.
+    EXPECT_TRUE(e.f.w.world.FindObjectOfType<VLK_GameController>()->OutcomeBegun());
+}

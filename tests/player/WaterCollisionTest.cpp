@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "combat/HealthManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "player/WaterCollision.h"
+
+using namespace engine;
+
+namespace {
+
+// The robot form on a kinematic body, touching two coins and a health pack from the start; water
+// and more pickups wait off to the side.
+constexpr const char* kPickupScene = R"({"scene": "GamePlay", "objects": [
+  {"name": "GameController", "tag": "GameController", "components": [
+    {"type": "VLK_GameController", "Levels": [{"Objectives": [{"Instruction": "Collect"}, {"Instruction": "Escape"}]}]}]},
+  {"name": "Robot", "tag": "Player", "components": [
+    {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+    {"type": "SphereCollider", "radius": 0.5},
+    {"type": "AudioSource"},
+    {"type": "HealthManager", "playerHealth": 400, "MaxHealth": 1000},
+    {"type": "WaterCollision", "coin": "gen:coin", "hp": "gen:coin"}]},
+  {"name": "Coin1", "tag": "Coin", "position": [0.3, 0, 0], "components": [{"type": "SphereCollider", "isTrigger": true}]},
+  {"name": "Coin2", "tag": "Coin", "position": [-0.3, 0, 0], "components": [{"type": "SphereCollider", "isTrigger": true}]},
+  {"name": "Pack", "tag": "HealthPack", "position": [0, 0.3, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+  {"name": "Crate", "tag": "Untagged", "position": [0, -0.3, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+  {"name": "Lake", "tag": "Water", "position": [50, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 1, 4]}]},
+  {"name": "Pack2", "tag": "HealthPack", "position": [-50, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]}]})";
+
+struct PickupFixture {
+    GameFixture f;
+    PickupFixture() {
+        SaveData::Instance = std::make_shared<SaveData>();
+        GameManager::Instance().Initialized = true;
+        EXPECT_TRUE(f.w.Load(kPickupScene));
+        f.w.Step();
+    }
+    SceneObject* Robot() const { return f.w.world.Find("Robot"); }
+    HealthManager* Health() const { return Robot()->GetComponent<HealthManager>(); }
+    WaterCollision* Handler() const { return Robot()->GetComponent<WaterCollision>(); }
+    Collider& ColliderOf(std::string_view name) const { return *f.w.world.Find(name)->GetComponent<Collider>(); }
+};
+
+} // namespace
+
+TEST(Pickups, CoinsCountAndPacksHealThroughTriggerContacts) {
+    PickupFixture p;
+    p.f.w.Step(5);
+    EXPECT_EQ(GameManager::Instance().CoinsCount, 2); // both in the same step
+    EXPECT_FLOAT_EQ(p.Health()->playerHealth, 450.0f);
+    EXPECT_EQ(p.f.w.world.Find("Coin1"), nullptr);
+    EXPECT_EQ(p.f.w.world.Find("Pack"), nullptr);
+    EXPECT_NE(p.f.w.world.Find("Crate"), nullptr);
+    EXPECT_EQ(p.Robot()->GetComponent<AudioSource>()->playCount(), 3);
+    EXPECT_FALSE(GameManager::Instance().GameStatus.has_value());
+}
+
+TEST(Pickups, APackHealsFiftyOnlyAtOrBelow450AndIsAlwaysUsedUp) {
+    struct Case {
+        float before, after;
+    };
+    for (const Case c : {Case{450, 500}, Case{450.5f, 450.5f}, Case{-20, 30}, Case{980, 980}}) {
+        SCOPED_TRACE(c.before);
+        PickupFixture p;
+        p.Health()->playerHealth = c.before;
+        p.Handler()->OnTriggerEnter(p.ColliderOf("Pack2"));
+        EXPECT_FLOAT_EQ(p.Health()->playerHealth, c.after);
+        EXPECT_EQ(p.f.w.world.Find("Pack2"), nullptr);
+    }
+}
+
+TEST(Pickups, ACoinTouchedByTwoCollidersOfTheFormCountsOnce) {
+    PickupFixture p;
+    Collider& coin = p.ColliderOf("Coin1");
+    GameManager::Instance().CoinsCount = 0;
+    p.Handler()->OnTriggerEnter(coin);
+    p.Handler()->OnTriggerEnter(coin);
+    EXPECT_EQ(GameManager::Instance().CoinsCount, 1);
+}
+
+TEST(Pickups, WaterLosesTheLevelWhateverTheHealth) {
+    PickupFixture p;
+    p.Health()->playerHealth = 1000;
+    p.Robot()->transform().SetPosition({50, 0, 0});
+    p.f.w.Step(5);
+    EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
+    EXPECT_NE(p.f.w.world.Find("Lake"), nullptr);
+    EXPECT_FLOAT_EQ(p.Health()->playerHealth, 1000.0f);
+    // Touching it again is a repeated loss report.
+    p.Handler()->OnTriggerEnter(p.ColliderOf("Lake"));
+    EXPECT_TRUE(p.f.w.log.Contains(LogLevel::Warning, "Game loose being called multiple times !"));
+}
