@@ -17,6 +17,11 @@ const NameId kHit = InternName("Hit");
 const NameId kPlayerTag = InternName("Player");
 const Message kApplyDamage{"ApplyDamage"};
 
+// Arrival is reached a little short of the exact range (float steps never land on it), and a
+// blow still lands on a player who stepped just out of it during the wind-up.
+constexpr float kArriveSlack = 0.02f;
+constexpr float kReachSlack = 0.25f;
+
 Vec3 Flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 } // namespace
 
@@ -45,7 +50,7 @@ bool EnemyMelee::Stunned() const {
 bool EnemyMelee::InReach() const {
     if (!player || !player->activeInHierarchy()) return false;
     const Vec3 to = Flat(player->transform().position() - transform().position());
-    return glm::length(to) <= AttackRange;
+    return glm::length(to) <= AttackRange + kReachSlack;
 }
 
 void EnemyMelee::Halt() {
@@ -86,7 +91,7 @@ void EnemyMelee::FixedUpdate() {
         transform().SetEulerAngles({0.0f, current + turn, 0.0f});
     }
 
-    if (distance > AttackRange) {
+    if (distance > AttackRange + kArriveSlack) {
         const Vec3 step = (to / distance) * MoveSpeed;
         if (body_ && !body_->isKinematic) {
             body_->SetVelocity({step.x, body_->velocity().y, step.z});

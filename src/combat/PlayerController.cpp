@@ -2,6 +2,8 @@
 
 #include "combat/HitBoxDamage.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "platform/addons/CameraShake.h"
+#include "platform/addons/TouchLook.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
@@ -46,6 +48,10 @@ void PlayerController::Start() {
     myAudio = self.GetComponent<AudioSource>();
     if (mainCam && mainCam->transform().childCount() > 0 && mainCam->transform().GetChild(0)->childCount() > 0)
         camComponent = mainCam->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Camera>();
+    if (bullets) {
+        bullets->rateOverTime = fireRate;
+        bulletFireRate = bullets->rateOverTime;
+    }
     OverrideAnimationSpecial();
     OverrideAnimation();
     ApplyClipOverrides();
@@ -116,8 +122,7 @@ void PlayerController::LeaveShootingMode() {
     if (tpu) tpu->takeHorizontalInput = true;
     if (mainCam) {
         mainCam->transform().SetParent(nullptr);
-        if (const TypeInfo* look = TypeRegistry::Find("TouchLook"))
-            if (Component* c = mainCam->GetComponent(*look)) c->SetEnabled(false);
+        if (auto* look = mainCam->GetComponent<TouchLook>()) look->SetEnabled(false);
         if (auto* follow = mainCam->GetComponent<FollowCamera>()) follow->SetEnabled(true);
     }
     if (anime) anime->SetBool(kAim, false);
@@ -209,8 +214,8 @@ void PlayerController::Update() {
         if (!groundShooting) break;
         groundShooting = false;
         if (anime) anime->SetBool(kShoot, false);
-        SetActive(bullets, false);
-        SetActive(muzzle, false);
+        if (bullets) bullets->Stop();
+        if (muzzle) muzzle->Stop();
         if (bulletSpawnPoint && bulletSpawnPoint->transform().childCount() > 0)
             bulletSpawnPoint->transform().GetChild(0)->SetLocalPosition({0, 0, 0});
         break;
@@ -247,6 +252,8 @@ void PlayerController::SpecialAttack(int Num) {
     chacheIndexforSpecial = Num;
     box->AddTriggerEnterListener([] {}); // a special hit deals the hit box's own amount
     if (anime) anime->SetInteger(kSpecialBase, Num);
+    if (mainCam)
+        if (auto* shake = mainCam->GetComponent<CameraShake>()) shake->Shake(0.08f, 0.2f);
 }
 
 void PlayerController::SpecialAttackBound(int Num) {
@@ -266,8 +273,8 @@ void PlayerController::ShootBullet() {
     groundShooting = true;
     if (anime) anime->SetBool(kShoot, true);
     GiveDamage(DamageShooting);
-    SetActive(bullets, true);
-    SetActive(muzzle, true);
+    if (bullets) bullets->Play();
+    if (muzzle) muzzle->Play();
 }
 
 void PlayerController::GiveDamage(float Damage) {
@@ -277,12 +284,12 @@ void PlayerController::GiveDamage(float Damage) {
 // ---- animation events --------------------------------------------------------------------------
 
 void PlayerController::ShowTrail(float timeScale) {
-    SetActive(Trail, true);
+    if (Trail) Trail->SetEmit(true);
     Time::SetTimeScale(timeScale);
 }
 
 void PlayerController::HideTrail() {
-    SetActive(Trail, false);
+    if (Trail) Trail->SetEmit(false);
     Time::SetTimeScale(1);
 }
 
@@ -331,6 +338,7 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("rightFootStep", &PlayerController::rightFootStep)
         .Field("shootingMode", &PlayerController::shootingMode)
         .Field("groundShooting", &PlayerController::groundShooting)
+        .Field("bulletFireRate", &PlayerController::bulletFireRate)
         .Field("orbitX", &PlayerController::orbitX)
         .Field("orbitY", &PlayerController::orbitY)
         .Field("Target", &PlayerController::Target)

@@ -9,6 +9,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/WeaponTrail.h"
 #include "platform/scene/Reflect.h"
 #include "platform/ui/Button.h"
 
@@ -26,8 +28,8 @@ public:
     int EnemyLayer = 10;
     engine::Ref<engine::SceneObject> gunMesh;
     engine::Ref<engine::SceneObject> crossHair;
-    engine::Ref<engine::SceneObject> muzzle;  // the flash; shown while firing
-    engine::Ref<engine::SceneObject> bullets; // the visible bullets; shown while firing
+    engine::Ref<engine::ParticleSystem> muzzle;
+    engine::Ref<engine::ParticleSystem> bullets; // visible only: the shot's damage is sent once
     engine::Ref<engine::SceneObject> bulletSpawnPoint;
     float fireRate = 5; // bullets a second
     float DamageShooting = 30;
@@ -46,7 +48,7 @@ public:
     std::vector<AnimationOverrideBaseAttack> BaseAttackAnimationOverrideController;
     int maxSpecialState = 3;
     std::vector<AnimationOverride> SpecialAnimationOverrideController; // entry Num - 1 is special Num
-    engine::Ref<engine::SceneObject> Trail; // the weapon trail; shown while it emits
+    engine::Ref<engine::WeaponTrail> Trail;
     engine::Ref<engine::SceneObject> Sword;
     engine::Ref<engine::SceneObject> playerUperBody;
     engine::Vec3 uperBodyRotation{0, 0, 0};
@@ -62,6 +64,7 @@ public:
     engine::RaycastHit hit;
     float orbitX = 0, orbitY = 0;
     engine::Ref<engine::Camera> camComponent;
+    float bulletFireRate = 0; // the bullets' emission rate, set from fireRate before the first frame
     engine::Ref<engine::AudioSource> myAudio;
     std::vector<engine::Ref<engine::Collider>> HitBox;
     std::vector<engine::Ref<HitBoxDamage>> HitBoxDamageCache; // index-aligned with HitBox

@@ -7,6 +7,7 @@
 #include "combat/HitBoxDamage.h"
 #include "combat/PlayerController.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "platform/addons/CameraShake.h"
 #include "platform/physics/Collider.h"
 #include "platform/time/Clock.h"
 
@@ -216,16 +217,18 @@ TEST(Combat, HitBoxesIgnoreOtherLayersAndTheRobotsGunGoesToTheLastTarget) {
     a.pc->ShootBullet(); // no target yet: nothing is sent
     EXPECT_TRUE(blastOnly->hits.empty());
     a.pc->Target = &blastOnly->gameObject();
-    SceneObject* bullets = MakeUi(a.f.w, "Bullets", false);
+    auto* bullets = a.f.w.world.CreateObject("Bullets")->AddComponent<ParticleSystem>();
+    bullets->playOnAwake = false;
+    bullets->Stop();
     a.pc->bullets = bullets;
     a.pc->Attack = AttackType::Shoot;
     a.pc->ShootBullet();
     EXPECT_EQ(blastOnly->hits, std::vector<float>{30.0f});
     EXPECT_TRUE(a.pc->groundShooting);
-    EXPECT_TRUE(bullets->activeSelf());
+    EXPECT_TRUE(bullets->isEmitting());
     a.f.w.Step(); // button up: firing stops
     EXPECT_FALSE(a.pc->groundShooting);
-    EXPECT_FALSE(bullets->activeSelf());
+    EXPECT_FALSE(bullets->isEmitting());
     EXPECT_FALSE(a.anim->GetBool("Shoot"));
 
     World::Current().Destroy(&blastOnly->gameObject());
@@ -236,7 +239,10 @@ TEST(Combat, SpecialAttackArmsItsHitBoxWithItsOwnDamageAndNoFlinch) {
     Arena a;
     DamageTaken* enemy = a.EnemyAround();
     HitBoxDamage* base = a.Box(ColliderType::Base);
+    a.pc->mainCam = a.f.w.world.Find("CameraRig");
+    auto* shake = a.pc->mainCam->AddComponent<CameraShake>();
     a.pc->SpecialAttack(2); // Special2 arms the base
+    EXPECT_TRUE(shake->shaking());
     EXPECT_EQ(a.pc->chacheIndexforSpecial, 2);
     EXPECT_EQ(base->TriggerEnterListenerCount(), 1u);
     EXPECT_EQ(a.anim->GetInteger("SpecialBase"), 2);
@@ -270,13 +276,13 @@ TEST(Combat, RandomSpecialDrawsWithinTheCountAndBadNumbersAreRefused) {
 
 TEST(Combat, TrailHooksSetAndRestoreTheTimeScale) {
     Arena a;
-    SceneObject* trail = MakeUi(a.f.w, "Trail", false);
-    a.pc->Trail = trail;
+    WeaponTrail* trail = a.pc->Trail.Get();
+    ASSERT_NE(trail, nullptr); // on the sword
     a.pc->ShowTrail(0.4f);
-    EXPECT_TRUE(trail->activeSelf());
+    EXPECT_TRUE(trail->emit);
     EXPECT_FLOAT_EQ(Time::TimeScale(), 0.4f);
     a.pc->HideTrail();
-    EXPECT_FALSE(trail->activeSelf());
+    EXPECT_FALSE(trail->emit);
     EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
 }
 
