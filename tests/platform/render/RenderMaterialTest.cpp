@@ -61,6 +61,33 @@ TEST_F(RenderMaterialTest, InstanceChangesOneRendererOnly) {
     EXPECT_EQ(inlineMat->mainTexture, "textures/grass.png");
 }
 
+// Each slot has its own shared material and its own instance; a renderer with no material that
+// asks for an instance gets a copy of white, never the one fallback every bare renderer draws with.
+TEST_F(RenderMaterialTest, SlotsHaveTheirOwnInstancesAndTheFallbackStaysShared) {
+    ASSERT_TRUE(w.Load(R"({"scene": "M", "objects": [
+        {"name": "A", "components": [{"type": "MeshRenderer", "materials": ["materials/red.json", {"name": "Zebra_armour"}]}]},
+        {"name": "B", "components": [{"type": "MeshRenderer", "materials": ["materials/red.json"]}]},
+        {"name": "Bare", "components": [{"type": "MeshRenderer"}]}]})"));
+    MeshRenderer* a = Renderer("A");
+    ASSERT_EQ(a->materialCount(), 2u);
+    a->material(1).mainTexture = "gen:stripes";
+    EXPECT_EQ(a->material(1).name, "Zebra_armour (Instance)");
+    EXPECT_FALSE(a->HasOwnMaterial(0)); // slot 0 still shared
+    EXPECT_EQ(a->drawMaterial(0), Renderer("B")->drawMaterial(0));
+    EXPECT_EQ(a->sharedMaterial(1)->mainTexture, "");
+    a->material(0).color = {0, 1, 0, 1};
+    EXPECT_EQ(Renderer("B")->drawMaterial(0)->color, (Color{1, 0, 0, 1}));
+    a->SetSharedMaterial(1, a->materials[0]); // back to shared: the instance goes
+    EXPECT_FALSE(a->HasOwnMaterial(1));
+    EXPECT_TRUE(a->HasOwnMaterial(0));
+
+    Material& own = Renderer("Bare")->material();
+    own.color = {0, 0, 1, 1};
+    EXPECT_EQ(MaterialLibrary::Fallback()->color, (Color{1, 1, 1, 1}));
+    EXPECT_EQ(MaterialLibrary::Fallback()->name.find("Instance"), std::string::npos);
+    EXPECT_NE(&own, MaterialLibrary::Fallback().get());
+}
+
 TEST_F(RenderMaterialTest, BadMaterialFilesFallBackWithOneError) {
     ASSERT_TRUE(w.Load(R"({"scene": "M", "objects": [
         {"name": "A", "components": [{"type": "MeshRenderer", "materials": ["materials/broken.json", "materials/missing.json"]}]}]})"));
