@@ -372,7 +372,7 @@ bool GLRenderer::Start(const WindowOptions& options) {
 }
 
 bool GLRenderer::MakePrograms() {
-    const char* prefix = gles_ ? kGlesPrefix : kDesktopPrefix;
+    const char* prefix = shaderPrefix();
     litProgram_ = Link(prefix, kLitVertex, kLitFragment, why_);
     skyProgram_ = litProgram_ ? Link(prefix, kSkyVertex, kSkyFragment, why_) : 0;
     depthProgram_ = skyProgram_ ? Link(prefix, kDepthVertex, kDepthFragment, why_) : 0;
@@ -417,6 +417,8 @@ bool GLRenderer::MakeShadowMap() {
     if (!complete) why_ = "the shadow map frame buffer is incomplete";
     return complete;
 }
+
+const char* GLRenderer::shaderPrefix() const { return gles_ ? kGlesPrefix : kDesktopPrefix; }
 
 bool GLRenderer::SetVsync(bool on) {
     if (!ok_ && !context_) return false;

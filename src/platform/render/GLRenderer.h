@@ -38,6 +38,9 @@ public:
     // Waits for the display's refresh on each frame shown; false when the driver refuses.
     bool SetVsync(bool on) override;
     bool gles() const { return gles_; }
+    // The first lines every shader of this context needs ("#version 330 core", or the ES version
+    // and default precisions); other passes (the UI) put it before their version-less sources.
+    const char* shaderPrefix() const;
 
 protected:
     void BeginDraw() override;

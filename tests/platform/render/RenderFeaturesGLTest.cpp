@@ -115,6 +115,7 @@ protected:
 
 TEST_F(RenderGlesTest, SameScenesDrawOnAnEsContext) {
     EXPECT_TRUE(gl->gles());
+    EXPECT_EQ(std::string(gl->shaderPrefix()).rfind("#version 300 es\n", 0), 0u);
     LoadView(R"(,
         {"name": "Cube", "position": [0, 0, 6], "components": [{"type": "MeshFilter", "mesh": "Cube"},
             {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]},
