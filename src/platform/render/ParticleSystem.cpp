@@ -190,7 +190,8 @@ void ParticleSystem::Step(float dt) {
         const float cycle = std::max(duration, 0.05f);
         const float before = cycleTime_;
         float after = before + dt;
-        const float rate = std::isfinite(rateOverTime) ? std::max(rateOverTime, 0.0f) : 0;
+        // At most a million a second: the store caps what lives anyway, and the count stays an int.
+        const float rate = std::isfinite(rateOverTime) ? std::clamp(rateOverTime, 0.0f, 1e6f) : 0;
         emitCarry_ += rate * dt;
         const int n = static_cast<int>(emitCarry_);
         emitCarry_ -= static_cast<float>(n);

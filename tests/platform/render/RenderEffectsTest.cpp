@@ -183,10 +183,15 @@ TEST_F(RenderEffects, ColourOverLifeBlendsBetweenKeysTimesTheStartColour) {
 
 TEST_F(RenderEffects, BadParticleNumbersAreClampedNotFatal) {
     ASSERT_TRUE(Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": -5, "startLifetime": -1,
-        "maxParticles": 100000000, "angle": 400, "duration": 0, "bursts": [{"time": 0, "count": 3}]}]})"));
+        "maxParticles": 100000000, "angle": 400, "duration": 0, "bursts": [{"time": 0, "count": 3}]}]},
+        {"name": "Flood", "components": [{"type": "ParticleSystem", "rateOverTime": 1e30, "maxParticles": 50,
+            "startSize": 1e30, "bursts": [{"time": 0, "count": 2147483647}]}]})"));
     w.Step(10);
     auto* ps = Get<ParticleSystem>("Fx");
     EXPECT_EQ(ps->particleCount(), 0); // no life, nothing born
+    auto* flood = Get<ParticleSystem>("Flood");
+    EXPECT_EQ(flood->particleCount(), 50); // the cap holds against any rate or burst
+    for (const auto& p : flood->particles()) EXPECT_LE(p.size, 1e4f);
     EXPECT_EQ(w.log.Count(LogLevel::Warning, "maxParticles 100000000 is over"), 1);
 }
 
