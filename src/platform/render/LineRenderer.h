@@ -2,6 +2,7 @@
 // A line through world-space points, as wide as startWidth at the first point and endWidth at
 // the last, its colour running from startColor to endColor along its length; it turns its flat
 // side to the camera.
+#include <algorithm>
 #include <vector>
 
 #include "platform/render/EffectRenderer.h"
@@ -22,7 +23,8 @@ public:
     bool useWorldSpace = true;
 
     int positionCount() const { return static_cast<int>(positions.size()); }
-    void SetPositionCount(int count) { positions.resize(static_cast<std::size_t>(std::max(count, 0))); }
+    // 0..kMaxPositions; new points start at the origin.
+    void SetPositionCount(int count) { positions.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxPositions))); }
     void SetPosition(int index, const Vec3& p);
     Vec3 GetPosition(int index) const;
 

@@ -264,6 +264,8 @@ TEST_F(RenderEffects, LineRunsItsColourAndWidthAlongItsLength) {
         }
     EXPECT_NEAR(yMid, (0.2f + 0.8f * 0.25f) / 2, 1e-4f); // turned to the eye: the width lies along y
     tris.clear();
+    Get<LineRenderer>("L")->SetPositionCount(1 << 30);
+    EXPECT_EQ(Get<LineRenderer>("L")->positionCount(), LineRenderer::kMaxPositions);
     Get<LineRenderer>("L")->SetPositionCount(1);
     Get<LineRenderer>("L")->AppendTriangles({2, 0, -10}, tris);
     EXPECT_TRUE(tris.empty());
