@@ -1,6 +1,5 @@
 #include "platform/ui/RectTransform.h"
 
-#include <vector>
 
 #include "platform/ui/Canvas.h"
 
@@ -25,24 +24,29 @@ Rect RectTransform::RectIn(const Rect& parent) const {
     return {corner.x, corner.y, extent.x, extent.y};
 }
 
-Rect RectTransform::WorldRect() const {
-    // Collect the chain up to the top once, so deep trees cost one walk.
-    std::vector<const SceneObject*> chain;
-    for (const Transform* t = &transform(); t; t = t->parent()) chain.push_back(&t->gameObject());
+namespace {
 
+// The rect of `t`, laid out from `top` (the root canvas's transform, or null: an empty rect at the
+// origin above the root) down. Recursion instead of a list of the chain: this runs per frame.
+Rect LaidOut(const Transform& t, const Transform* top, const Canvas* canvas) {
+    if (&t == top) return canvas->rect();
+    const Rect parent = t.parent() ? LaidOut(*t.parent(), top, canvas) : Rect{};
+    const auto* rt = t.gameObject().GetComponent<RectTransform>();
+    return rt ? rt->RectIn(parent) : parent;
+}
+
+} // namespace
+
+Rect RectTransform::WorldRect() const {
     // The topmost canvas sets the space; nested canvases lay out like any other element.
-    std::size_t start = chain.size();
-    Rect rect;
-    for (std::size_t i = chain.size(); i-- > 0;)
-        if (const Canvas* canvas = chain[i]->GetComponent<Canvas>()) {
-            rect = canvas->rect();
-            start = i;
-            break;
+    const Transform* top = nullptr;
+    const Canvas* canvas = nullptr;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (const Canvas* c = t->gameObject().GetComponent<Canvas>()) {
+            top = t;
+            canvas = c;
         }
-    if (start == 0) return rect; // this object is the root canvas
-    for (std::size_t i = start; i-- > 0;)
-        if (const RectTransform* rt = chain[i]->GetComponent<RectTransform>()) rect = rt->RectIn(rect);
-    return rect;
+    return LaidOut(transform(), top, canvas);
 }
 
 } // namespace engine
