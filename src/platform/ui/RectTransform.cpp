@@ -1,6 +1,5 @@
 #include "platform/ui/RectTransform.h"
 
-
 #include "platform/ui/Canvas.h"
 
 namespace engine {
