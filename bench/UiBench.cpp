@@ -74,6 +74,7 @@ void MainMenu(benchmark::State& state, bool withUi) {
     }
     state.counters["uiDrawCalls"] = painter.stats().drawCalls;
     state.counters["uiVertices"] = painter.stats().vertices;
+    state.counters["atlasResets"] = painter.stats().atlasResets;
     state.counters["labelRenders"] = static_cast<double>(renders);
     state.counters["uiAllocations"] = static_cast<double>(uiAllocations);
     state.counters["drawCalls3d"] = gl.stats().drawCalls;

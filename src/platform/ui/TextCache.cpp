@@ -24,11 +24,11 @@ std::string_view Cut(std::string_view text, std::size_t max) {
 } // namespace
 
 TextCache::TextCache() {
-    if (!TTF_WasInit()) {
-        if (TTF_Init() != 0) {
-            Log::Error(std::string("text: cannot start SDL_ttf (") + TTF_GetError() + "); text is not drawn");
-            return;
-        }
+    // Counted: every cache starts it and shuts it down once, so two caches never pull the library
+    // from under each other.
+    if (TTF_Init() != 0) {
+        Log::Error(std::string("text: cannot start SDL_ttf (") + TTF_GetError() + "); text is not drawn");
+        return;
     }
     ttfStarted_ = true;
     regular_ = TTF_OpenFont(kRegularFont, 32);
@@ -44,7 +44,7 @@ TextCache::~TextCache() {
     labels_.clear();
     if (bold_) TTF_CloseFont(bold_);
     if (regular_) TTF_CloseFont(regular_);
-    if (ttfStarted_) TTF_Quit(); // counted: only the last user shuts it down
+    if (ttfStarted_) TTF_Quit();
 }
 
 TextLabel& TextCache::Get(const void* owner, std::string_view text, int pixelSize, int wrapWidth, bool bold, int align,

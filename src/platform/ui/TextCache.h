@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/UiAtlas.h"
+
 struct _TTF_Font;
 
 namespace engine {
@@ -25,7 +27,8 @@ struct TextLabel {
     std::vector<std::uint8_t> rgba;
     unsigned revision = 0; // bumped on every render
     long long lastUsed = 0;
-    // The drawer's GPU copy of it.
+    // The drawer's GPU copy of it: in the shared atlas, or a texture of its own when too big.
+    AtlasPlace place;
     unsigned texture = 0;
     unsigned uploadedRevision = 0;
 };

@@ -38,16 +38,17 @@ void UiMesh::AddRectClipped(std::vector<UiVertex>& out, const Rect& r, const UvR
     AddRect(out, {x0, y0, x1 - x0, y1 - y0}, {u(x0), v(y1), u(x1), v(y0)}, c);
 }
 
-void UiMesh::AddSliced(std::vector<UiVertex>& out, const Rect& r, std::array<float, 4> b, std::array<float, 4> tb,
-                       UiColor32 c, const Rect& clip) {
+void UiMesh::AddSliced(std::vector<UiVertex>& out, const Rect& r, const UvRect& uv, std::array<float, 4> b,
+                       std::array<float, 4> tb, UiColor32 c, const Rect& clip) {
     if (!(r.width > 0 && r.height > 0)) return;
     // Corners that do not fit shrink together, so a small button keeps round ends.
     const float sx = b[0] + b[2] > r.width ? r.width / (b[0] + b[2]) : 1.0f;
     const float sy = b[1] + b[3] > r.height ? r.height / (b[1] + b[3]) : 1.0f;
     const float xs[4] = {r.x, r.x + b[0] * sx, r.xMax() - b[2] * sx, r.xMax()};
     const float ys[4] = {r.y, r.y + b[1] * sy, r.yMax() - b[3] * sy, r.yMax()};
-    const float us[4] = {0, tb[0], 1 - tb[2], 1};
-    const float vs[4] = {1, 1 - tb[1], tb[3], 0}; // v runs top to bottom
+    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
+    const float us[4] = {uv.u0, uv.u0 + tb[0] * du, uv.u1 - tb[2] * du, uv.u1};
+    const float vs[4] = {uv.v1, uv.v1 - tb[1] * dv, uv.v0 + tb[3] * dv, uv.v0}; // v runs top to bottom
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};

@@ -33,8 +33,9 @@ void AddRect(std::vector<UiVertex>& out, const Rect& rect, const UvRect& uv, UiC
 void AddRectClipped(std::vector<UiVertex>& out, const Rect& rect, const UvRect& uv, UiColor32 color, const Rect& clip);
 // Nine-slice: the corners keep their size (borderPx on screen: left, bottom, right, top), the
 // edges stretch one way, the middle both. Borders wider than the rect shrink to fit.
-// texBorder is the same border as fractions of the texture (left, bottom, right, top).
-void AddSliced(std::vector<UiVertex>& out, const Rect& rect, std::array<float, 4> borderPx,
+// texBorder is the same border as fractions of the image (left, bottom, right, top), which
+// lies at `uv` in its texture.
+void AddSliced(std::vector<UiVertex>& out, const Rect& rect, const UvRect& uv, std::array<float, 4> borderPx,
                std::array<float, 4> texBorder, UiColor32 color, const Rect& clip);
 // The fill's visible part of a rect for a horizontal (origin 0 left, 1 right) or vertical
 // (0 bottom, 1 top) fill.

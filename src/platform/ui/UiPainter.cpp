@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -41,6 +42,11 @@ Color StateColor(const Button& b) {
 }
 
 constexpr long long kPruneEvery = 120; // frames; labels and sprite slots unused that long go
+// Sprites this small share the atlas (which has no mipmaps, so big ones shown small keep their own
+// mipmapped texture); labels are drawn at the size rendered, so any that fit go in.
+constexpr int kAtlasSpriteSide = 256;
+constexpr int kAtlasSpriteArea = 128 * 128;
+constexpr int kAtlasLabelWidth = 1024, kAtlasLabelHeight = 512;
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
@@ -98,7 +104,8 @@ unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned 
 
 } // namespace
 
-UiPainter::UiPainter(World& world) : world_(world), text_(std::make_unique<TextCache>()) {
+UiPainter::UiPainter(World& world, int atlasSize)
+    : world_(world), text_(std::make_unique<TextCache>()), atlas_(std::clamp(atlasSize, 64, 8192)) {
     vertices_.reserve(4096);
     batches_.reserve(64);
 }
@@ -111,6 +118,7 @@ UiPainter::~UiPainter() {
     });
     for (auto& [img, id] : textures_) glDeleteTextures(1, &id);
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &atlasTexture_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
@@ -171,6 +179,14 @@ bool UiPainter::StartGl() {
 
     const unsigned char white[4] = {255, 255, 255, 255};
     whiteTexture_ = Upload(1, 1, white, false);
+    glGenTextures(1, &atlasTexture_);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.size(), atlas_.size(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    white_ = Textures::Get("gen:white");
     glOk_ = true;
     return true;
 }
@@ -181,6 +197,49 @@ unsigned UiPainter::TextureOf(const TextureImage& image) {
     // The fallback checker stays crisp, so a missing image is plain to see.
     if (added) it->second = Upload(image.width, image.height, image.rgba.data(), true, 0, image.fallback);
     return it->second;
+}
+
+bool UiPainter::PlaceInAtlas(int w, int h, const unsigned char* rgba, unsigned revision, AtlasPlace& place) {
+    if (!glOk_) return false;
+    if (place.generation == atlas_.generation() && place.revision == revision) return true;
+    UiAtlas::Slot s;
+    if (!atlas_.Allocate(w + 2, h + 2, s)) {
+        // Full of images no longer shown, most likely: start it afresh once a frame, and lay
+        // the frame out again so nothing drawn earlier points at a reused spot.
+        if (!atlasCleared_) {
+            atlas_.Clear();
+            atlasCleared_ = true;
+            ++stats_.atlasResets;
+            restart_ = true;
+        }
+        return false;
+    }
+    // A one-pixel copy of the edges around it, so filtering at the edge never reads a neighbour.
+    const std::size_t rowOut = static_cast<std::size_t>(w + 2) * 4, rowIn = static_cast<std::size_t>(w) * 4;
+    scratch_.resize(rowOut * static_cast<std::size_t>(h + 2));
+    for (int y = 0; y < h + 2; ++y) {
+        const unsigned char* src = rgba + static_cast<std::size_t>(std::clamp(y - 1, 0, h - 1)) * rowIn;
+        unsigned char* dst = &scratch_[static_cast<std::size_t>(y) * rowOut];
+        std::memcpy(dst + 4, src, rowIn);
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + rowOut - 4, src + rowIn - 4, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, s.x, s.y, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+    const float k = 1.0f / static_cast<float>(atlas_.size());
+    place = {atlas_.generation(), revision,
+             {(s.x + 1) * k, (s.y + 1) * k, (s.x + 1 + w) * k, (s.y + 1 + h) * k}};
+    return true;
+}
+
+UiPainter::Source UiPainter::SourceOf(const TextureImage& image) {
+    if (glOk_ && !image.fallback && image.width <= kAtlasSpriteSide && image.height <= kAtlasSpriteSide &&
+        image.width * image.height <= kAtlasSpriteArea) {
+        AtlasPlace& place = atlasPlaces_[&image];
+        if (PlaceInAtlas(image.width, image.height, image.rgba.data(), 1, place)) return {atlasTexture_, place.uv};
+    }
+    return {TextureOf(image), {}};
 }
 
 const TextureImage* UiPainter::SpriteOf(const Image& image) {
@@ -197,6 +256,7 @@ Color UiPainter::FadedTint(const Button& button) {
     const Color target = StateColor(button);
     auto [it, added] = fades_.try_emplace(&button);
     Fade& f = it->second;
+    if (!added && f.lastFrame == frame_) return f.now; // a frame laid out again does not fade twice
     // First seen (or back after being hidden): no fade in from some old state.
     if (added || f.lastFrame < frame_ - 1) f = {target, target, target, 0, frame_};
     f.lastFrame = frame_;
@@ -234,8 +294,12 @@ void UiPainter::Paint(Vec2 screen) {
     const long long rendersBefore = text_->renders();
     if (renderer_ && !glTried_) StartGl();
 
-    if (screen.x > 0 && screen.y > 0) {
-        CollectCanvases();
+    if (screen.x > 0 && screen.y > 0) CollectCanvases();
+    atlasCleared_ = false;
+    for (int pass = 0; pass < 2 && screen.x > 0 && screen.y > 0; ++pass) {
+        restart_ = false;
+        vertices_.clear();
+        batches_.clear();
         for (Canvas* canvas : roots_) {
             if (canvas->renderMode == Canvas::RenderMode::WorldSpace) {
                 PaintWorldCanvas(*canvas);
@@ -249,6 +313,7 @@ void UiPainter::Paint(Vec2 screen) {
             const CanvasSpace space{screen / size, screen.y / size.y, true};
             Walk(canvas->gameObject(), canvas->rect(), 1.0f, true, space);
         }
+        if (!restart_) break;
     }
     if (!batches_.empty()) batches_.back().count = static_cast<int>(vertices_.size()) - batches_.back().first;
     std::erase_if(batches_, [](const Batch& b) { return b.count == 0; });
@@ -355,9 +420,11 @@ void UiPainter::DrawImage(const Image& image, const Rect& units, float alpha, co
     Rect px{units.x * space.pixelsPerUnit.x, units.y * space.pixelsPerUnit.y, units.width * space.pixelsPerUnit.x,
             units.height * space.pixelsPerUnit.y};
     const TextureImage* tex = image.sprite.empty() ? nullptr : SpriteOf(image);
-    BeginBatch(tex ? TextureOf(*tex) : whiteTexture_);
+    const Source source = tex ? SourceOf(*tex) : white_ ? SourceOf(*white_) : Source{whiteTexture_, {}};
+    if (restart_) return;
+    BeginBatch(source.texture);
     const UiColor32 c32 = UiColor32::From(color);
-    const UvRect uv{};
+    const UvRect& uv = source.uv;
     const bool sliced = tex && tex->sliced() && fill != Image::FillMethod::Radial360;
     if (tex && image.preserveAspect && !sliced && tex->height > 0) {
         const RectTransform* rt = image.gameObject().GetComponent<RectTransform>();
@@ -371,7 +438,7 @@ void UiPainter::DrawImage(const Image& image, const Rect& units, float alpha, co
         // Border pixels are canvas units, like the rest of the layout.
         const auto& b = tex->border;
         const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
-        UiMesh::AddSliced(vertices_, px,
+        UiMesh::AddSliced(vertices_, px, uv,
                           {b[0] * space.pixelsPerUnit.x, b[1] * space.pixelsPerUnit.y, b[2] * space.pixelsPerUnit.x,
                            b[3] * space.pixelsPerUnit.y},
                           {b[0] / w, b[1] / h, b[2] / w, b[3] / h}, c32, clip);
@@ -398,8 +465,14 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
     const int wrap = text.wrap ? std::max(1, static_cast<int>(std::floor(units.width * textScale))) : 0;
     TextLabel& label = text_->Get(&text, text.text, pixelSize, wrap, text.bold, column, frame_);
     if (label.width <= 0 || label.height <= 0) return;
-    if (glOk_ && label.uploadedRevision != label.revision) {
-        label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
+    Source source{label.texture, {}};
+    if (label.width <= kAtlasLabelWidth && label.height <= kAtlasLabelHeight &&
+        PlaceInAtlas(label.width, label.height, label.rgba.data(), label.revision, label.place)) {
+        source = {atlasTexture_, label.place.uv};
+    } else if (restart_) {
+        return;
+    } else if (glOk_ && label.uploadedRevision != label.revision) {
+        source.texture = label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
         label.uploadedRevision = label.revision;
     }
     const float w = static_cast<float>(label.width) / textScale * space.pixelsPerUnit.x;
@@ -411,8 +484,8 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
         x = std::round(x);
         y = std::round(y);
     }
-    BeginBatch(label.texture);
-    UiMesh::AddRect(vertices_, {x, y, w, h}, {}, UiColor32::From(color));
+    BeginBatch(source.texture);
+    UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(color));
 }
 
 void UiPainter::PaintWorldCanvas(Canvas& canvas) {

@@ -12,6 +12,7 @@
 #include "platform/math/Math.h"
 #include "platform/scene/Handle.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiAtlas.h"
 #include "platform/ui/UiMesh.h"
 
 namespace engine {
@@ -28,11 +29,13 @@ struct UiPaintStats {
     int drawCalls = 0;
     int vertices = 0;
     int textRenders = 0; // labels rendered this frame (0 on a steady frame)
+    int atlasResets = 0; // the atlas filled up and was started afresh (0 on a steady frame)
 };
 
 class UiPainter {
 public:
-    explicit UiPainter(World& world);
+    // atlasSize: the side of the shared texture small images go in (tests make it small).
+    explicit UiPainter(World& world, int atlasSize = UiAtlas::kDefaultSize);
     // Frees its GL objects; the renderer it is attached to (and its context) must still live.
     ~UiPainter();
     UiPainter(const UiPainter&) = delete;
@@ -59,6 +62,11 @@ private:
         const TextureImage* image = nullptr;
         long long lastUsed = 0;
     };
+    // What an image is drawn from: a texture and the part of it.
+    struct Source {
+        unsigned texture;
+        UvRect uv;
+    };
     struct Fade {
         Color from, to, now;
         float elapsed = 0;
@@ -82,6 +90,8 @@ private:
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
     void DrawText(const class Text& text, const Rect& units, float alpha, const CanvasSpace& space);
     unsigned TextureOf(const TextureImage& image);
+    Source SourceOf(const TextureImage& image);
+    bool PlaceInAtlas(int w, int h, const unsigned char* rgba, unsigned revision, AtlasPlace& place);
     const TextureImage* SpriteOf(const Image& image);
     void BeginBatch(unsigned texture);
     Color FadedTint(const class Button& button);
@@ -100,6 +110,13 @@ private:
     std::unordered_map<const TextureImage*, unsigned> textures_;
     std::unordered_map<const Image*, SpriteSlot> sprites_;
     std::unordered_map<const Button*, Fade> fades_;
+    std::unordered_map<const TextureImage*, AtlasPlace> atlasPlaces_;
+    UiAtlas atlas_;
+    unsigned atlasTexture_ = 0;
+    const TextureImage* white_ = nullptr;
+    bool atlasCleared_ = false; // this frame
+    bool restart_ = false;      // the atlas filled up mid-frame: lay the frame out again
+    std::vector<unsigned char> scratch_;
     // Rebuilt each frame; capacities stay, so a steady frame allocates nothing.
     std::vector<Ref<Canvas>> canvases_;
     std::size_t canvasObjectCount_ = ~std::size_t(0);

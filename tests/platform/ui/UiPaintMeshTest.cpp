@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/UiAtlas.h"
 #include "platform/ui/UiMesh.h"
 
 using namespace engine;
@@ -74,7 +75,7 @@ TEST(UiPaintMesh, FillClipAndClippedUvs) {
 TEST(UiPaintMesh, NineSliceCornersKeepTheirSizeAndShrinkWhenTheyDoNotFit) {
     std::vector<UiVertex> v;
     const Rect big{0, 0, 300, 100};
-    UiMesh::AddSliced(v, big, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, big);
+    UiMesh::AddSliced(v, big, {}, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, big);
     ASSERT_EQ(v.size(), 9u * 6u);
     // The lower-left cell: 20 x 20 on screen, the lower-left quarter of the texture (v runs down).
     float maxX = 0, maxY = 0, maxU = 0, minV = 1;
@@ -90,12 +91,12 @@ TEST(UiPaintMesh, NineSliceCornersKeepTheirSizeAndShrinkWhenTheyDoNotFit) {
 
     v.clear();
     const Rect small{0, 0, 30, 100}; // 40 of border on a 30-wide rect
-    UiMesh::AddSliced(v, small, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, small);
+    UiMesh::AddSliced(v, small, {}, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, small);
     EXPECT_TRUE(AllInside(v, small));
     EXPECT_NEAR(Area(v), 3000, 1); // no folded-over cells
 
     v.clear();
-    UiMesh::AddSliced(v, big, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, UiMesh::FillClip(big, true, 0, 0.5f));
+    UiMesh::AddSliced(v, big, {}, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, UiMesh::FillClip(big, true, 0, 0.5f));
     EXPECT_TRUE(AllInside(v, {0, 0, 150, 100}));
     EXPECT_NEAR(Area(v), 15000, 1);
 }
@@ -110,4 +111,29 @@ TEST(UiPaintMesh, FitAspectCentresOnThePivot) {
     const Rect tall = UiMesh::FitAspect(wide, 4.0f, {0.5f, 1});
     EXPECT_FLOAT_EQ(tall.height, 50);
     EXPECT_FLOAT_EQ(tall.y, 50);
+}
+
+TEST(UiPaintMesh, AtlasSlotsNeverOverlapAndClearingFreesThemAll) {
+    UiAtlas atlas(256);
+    std::vector<UiAtlas::Slot> slots;
+    const int sizes[][2] = {{100, 30}, {60, 28}, {120, 64}, {30, 30}, {200, 20}, {90, 64}, {256, 10}, {40, 50}};
+    for (int round = 0; round < 40; ++round) {
+        UiAtlas::Slot s;
+        const auto& sz = sizes[round % 8];
+        if (!atlas.Allocate(sz[0], sz[1], s)) break;
+        EXPECT_EQ(s.w, sz[0]);
+        EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x + s.w <= 256 && s.y + s.h <= 256);
+        for (const UiAtlas::Slot& o : slots)
+            EXPECT_FALSE(s.x < o.x + o.w && o.x < s.x + s.w && s.y < o.y + o.h && o.y < s.y + s.h) << "overlap";
+        slots.push_back(s);
+    }
+    EXPECT_GT(slots.size(), 6u);
+    UiAtlas::Slot s;
+    EXPECT_FALSE(atlas.Allocate(257, 1, s)); // bigger than the atlas
+    const unsigned before = atlas.generation();
+    while (atlas.Allocate(120, 64, s)) {
+    }
+    atlas.Clear();
+    EXPECT_NE(atlas.generation(), before);
+    EXPECT_TRUE(atlas.Allocate(256, 256, s));
 }

@@ -195,6 +195,33 @@ TEST_F(UiPaintTest, SlicedPanelKeepsRoundCornersAndFillsItsMiddle) {
     EXPECT_TRUE(Near(Pixel(80, 21), {255, 255, 255})) << "straight edge: " << Str(Pixel(80, 21));
 }
 
+TEST_F(UiPaintTest, ATinyAtlasThatFillsMidFrameDrawsTheSameFrame) {
+    // Labels and panels enough to fill a 64-pixel atlas several times over: it is cleared, the
+    // frame laid out again, and what still does not fit takes textures of its own.
+    std::string elements;
+    for (int i = 0; i < 24; ++i) {
+        const int x = (i % 6) * 26, y = (i / 6) * 30;
+        if (!elements.empty()) elements += ", ";
+        elements += Box("P", x, y, 25, 29, R"({"type": "Image", "sprite": "gen:panel?r=6", "color": [0.2, 0.3, 0.9, 1]})",
+                        Box("L", 0, 4, 25, 20, std::string(R"({"type": "Text", "fontSize": 13, "alignment": "MiddleCenter",
+                            "color": [1, 1, 0, 1], "text": "A)") + std::to_string(i) + "\"}"));
+    }
+    Draw(Scene(elements));
+    const std::vector<unsigned char> reference = rgba;
+    const int callsWithRoom = painter->stats().drawCalls;
+    painter = std::make_unique<UiPainter>(w.world, 64);
+    ASSERT_TRUE(painter->Attach(*gl));
+    w.Step(); // its first frame: the one that fills up part way through
+    ASSERT_TRUE(gl->ReadPixels(rgba, width, height));
+    int differing = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        if (std::abs(rgba[i] - reference[i]) > 3) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(callsWithRoom, 1); // everything shares the atlas when it has room
+    EXPECT_GT(painter->stats().drawCalls, 1);
+    EXPECT_EQ(painter->stats().atlasResets, 1);
+}
+
 TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
     for (float z : {5.0f, -5.0f}) {
         SCOPED_TRACE(z);
