@@ -1,5 +1,5 @@
 #pragma once
-// A small gameplay scene for the level controller: four levels (two objectives; one timed
+// A small gameplay scene for the level controller: a robot form beside a lake, four levels (two objectives; one timed
 // objective with reward windows; an unmarked objective and one without instruction; a broken
 // level with no objectives), the panels, the labels and the sounds. The scene and a main menu are
 // written into an assets folder of their own, so panel actions load real scenes by name and by
@@ -38,6 +38,12 @@ inline constexpr const char* kLevelScene = R"({"scene": "GamePlay", "objects": [
   {"name": "Level2", "active": false, "children": [{"name": "Gate"}]},
   {"name": "Level3", "active": false, "children": [{"name": "Tower"}]},
   {"name": "Level4", "active": false},
+  {"name": "Robot", "tag": "Player", "position": [0, 0, -30], "components": [
+    {"type": "Rigidbody", "isKinematic": true, "useGravity": false}, {"type": "SphereCollider", "radius": 0.5},
+    {"type": "AudioSource"}, {"type": "HealthManager", "robot": true, "playerHealth": 100, "MaxHealth": 100},
+    {"type": "WaterCollision"}]},
+  {"name": "Lake", "tag": "Water", "position": [30, 0, -30], "components": [
+    {"type": "BoxCollider", "isTrigger": true, "size": [6, 2, 6]}]},
   {"name": "GameController", "tag": "GameController", "components": [{"type": "VLK_GameController",
     "coinsTxt": "@Hud/Coins", "levelrwrdTxt": "@Hud/Bonus", "rewardtxt": "@Hud/Reward",
     "PreviousScene": "MainMenu", "NextScene": "GamePlay", "PlayableLevels": 3, "ReasonBased": true,

@@ -231,3 +231,25 @@ TEST(LevelOutcome, AnEnemyDyingAfterTheLossStartsNoWin) {
     EXPECT_EQ(SaveData::Instance->Level, 1);
     EXPECT_EQ(SaveData::Instance->Coins, 0);
 }
+
+TEST(LevelOutcome, WaterAndDeathLoseTheLevelAndKeepTheProgress) {
+    for (const bool drown : {true, false}) {
+        SCOPED_TRACE(drown ? "water" : "health");
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(1));
+        SceneObject* robot = l.Find("Robot");
+        GameManager::Instance().CoinsCount = 4;
+        if (drown) robot->transform().SetPosition({30, 0, -30});
+        else robot->SendMessage("ApplyDamage", Arg::Float(150.0f));
+        l.Seconds(0.5f);
+        EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
+        EXPECT_FALSE(l.Active("Panels/LevelFailed"));
+        l.Seconds(2);
+        EXPECT_TRUE(l.Active("Panels/LevelFailed"));
+        EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), "You were destroyed");
+        EXPECT_EQ(Time::TimeScale(), 0.0f);
+        EXPECT_EQ(Saved(l, "Level"), 1);
+        EXPECT_EQ(Saved(l, "Coins"), 0);
+        EXPECT_FALSE(SavedBonus(l, 1));
+    }
+}
