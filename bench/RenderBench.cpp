@@ -5,19 +5,18 @@
 // unless the name says otherwise (the shadow pass draws the casters once more, depth only). The
 // particle runs keep 500 particles alive: drawn as one instanced call, and simulated headless
 // with and without a raycast per particle step.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/physics/Collider.h"
 #include "platform/scene/World.h"
 
 using namespace engine;
@@ -44,7 +43,8 @@ void TimedFrames(benchmark::State& state, World& world) {
         world.Step(1.0f / 60);
         ++frames;
     }
-    state.counters["allocsPerFrame"] = frames ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0;
+    state.counters["allocsPerFrame"] =
+        frames ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0;
 }
 
 void Frame(benchmark::State& state, bool mostlyBehind, bool shadows = true) {
@@ -68,7 +68,8 @@ void Frame(benchmark::State& state, bool mostlyBehind, bool shadows = true) {
     for (int i = 0; i < n; ++i) {
         SceneObject* o = world.CreateObject("C" + std::to_string(i));
         const bool behind = mostlyBehind && i % 10 != 0;
-        o->transform().SetPosition({static_cast<float>(i % 50) - 25, static_cast<float>(i / 50 % 40) - 20, behind ? -60.0f : 60.0f});
+        o->transform().SetPosition(
+            {static_cast<float>(i % 50) - 25, static_cast<float>(i / 50 % 40) - 20, behind ? -60.0f : 60.0f});
         o->AddComponent<MeshFilter>()->SetMesh("Cube");
         o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
     }

@@ -45,8 +45,8 @@ Material& BaseRenderer::material(std::size_t slot) {
     return *own_[slot];
 }
 
-void BaseRenderer::AppendMesh(const Mesh& mesh, const Mat4& model, int firstSlot, const Frustum& view, const Material& fallback,
-                              std::vector<DrawItem>& out, int& culled) const {
+void BaseRenderer::AppendMesh(const Mesh& mesh, const Mat4& model, int firstSlot, const Frustum& view,
+                              const Material& fallback, std::vector<DrawItem>& out, int& culled) const {
     const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter, 1.0f));
     if (!view.SphereVisible(centre, mesh.boundsRadius * MaxScale(model))) {
         ++culled;

@@ -25,7 +25,9 @@ public:
     std::size_t materialCount() const { return materials.size(); }
     // A slot's shared material (null when empty or out of range): editing it changes every
     // renderer that shares it.
-    Material* sharedMaterial(std::size_t slot = 0) const { return slot < materials.size() ? materials[slot].get() : nullptr; }
+    Material* sharedMaterial(std::size_t slot = 0) const {
+        return slot < materials.size() ? materials[slot].get() : nullptr;
+    }
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials; }
     // Puts a shared material in a slot (growing the list) and drops this renderer's own copy of it.
     void SetSharedMaterial(std::shared_ptr<Material> m) { SetSharedMaterial(0, std::move(m)); }

@@ -25,8 +25,10 @@ void AppendFacingStrip(const Vec3* points, const float* widths, const Color* col
         Vec3 along = points[std::min(i + 1, count - 1)] - points[i > 0 ? i - 1 : 0];
         Vec3 side = glm::cross(along, eye - p);
         // Seen end-on or with repeated points: keep the last good side.
-        if (glm::dot(side, side) < 1e-12f) side = lastSide;
-        else side = glm::normalize(side);
+        if (glm::dot(side, side) < 1e-12f)
+            side = lastSide;
+        else
+            side = glm::normalize(side);
         lastSide = side;
         const Vec3 l = p - side * (widths[i] * 0.5f), r = p + side * (widths[i] * 0.5f);
         if (i > 0) {

@@ -37,8 +37,8 @@ void LoadSettings() {
         const auto it = json->find(key);
         if (it == json->end()) return;
         if (!it->is_number_integer() || it->get<long long>() < lo || it->get<long long>() > hi) {
-            Log::Warning(std::string("settings.json: ") + key + ": expected a whole number " + std::to_string(lo) + ".." +
-                         std::to_string(hi) + "; keeping the default");
+            Log::Warning(std::string("settings.json: ") + key + ": expected a whole number " + std::to_string(lo) +
+                         ".." + std::to_string(hi) + "; keeping the default");
             return;
         }
         set(static_cast<int>(it->get<long long>()));

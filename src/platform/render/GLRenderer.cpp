@@ -1,13 +1,10 @@
 #include "platform/render/GLRenderer.h"
-#include "platform/render/SanitizerDriverPin.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
+#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/input/SdlInput.h"
@@ -17,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
+#include "platform/render/SanitizerDriverPin.h"
 #include "platform/render/Texture.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
@@ -193,7 +191,8 @@ void main() { oColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a); }
 )";
 
 const char* kDesktopPrefix = "#version 330 core\n";
-const char* kGlesPrefix = "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+const char* kGlesPrefix =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
 
 unsigned Compile(GLenum type, const char* prefix, const char* source, std::string& why) {
     const GLuint s = glCreateShader(type);
@@ -237,7 +236,9 @@ unsigned Link(const char* prefix, const char* vertex, const char* fragment, std:
     return p;
 }
 
-void SetColor3(int location, const Color& c, float scale = 1) { glUniform3f(location, c.r * scale, c.g * scale, c.b * scale); }
+void SetColor3(int location, const Color& c, float scale = 1) {
+    glUniform3f(location, c.r * scale, c.g * scale, c.b * scale);
+}
 
 bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -341,7 +342,8 @@ bool GLRenderer::Start(const WindowOptions& options) {
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(0));
     glVertexAttribDivisor(0, 1);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
     glVertexAttribDivisor(1, 1);
     // Effects: position and colour per vertex.
     glGenVertexArrays(1, &effectVao_);
@@ -380,16 +382,16 @@ bool GLRenderer::MakePrograms() {
     effectProgram_ = particleProgram_ ? Link(prefix, kEffectVertex, kEffectFragment, why_) : 0;
     if (!effectProgram_) return false;
     auto at = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
-    lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uColor"),      at(litProgram_, "uMainTex"),
-            at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"), at(litProgram_, "uAmbient"),
-            at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),   at(litProgram_, "uFog"),
-            at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),   at(litProgram_, "uPointColor"),
+    lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uColor"),         at(litProgram_, "uMainTex"),
+            at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"),    at(litProgram_, "uAmbient"),
+            at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),      at(litProgram_, "uFog"),
+            at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),      at(litProgram_, "uPointColor"),
             at(litProgram_, "uShadowMap"),  at(litProgram_, "uLightViewProj"), at(litProgram_, "uShadow")};
     sky_ = {at(skyProgram_, "uInvViewProj"), at(skyProgram_, "uCameraPos"), at(skyProgram_, "uTop"),
             at(skyProgram_, "uHorizon"), at(skyProgram_, "uGround")};
     depth_ = {at(depthProgram_, "uLightViewProj")};
-    particle_ = {at(particleProgram_, "uViewProj"), at(particleProgram_, "uRight"),     at(particleProgram_, "uUp"),
-                 at(particleProgram_, "uCameraPos"), at(particleProgram_, "uFog"), at(particleProgram_, "uFogColor")};
+    particle_ = {at(particleProgram_, "uViewProj"),  at(particleProgram_, "uRight"), at(particleProgram_, "uUp"),
+                 at(particleProgram_, "uCameraPos"), at(particleProgram_, "uFog"),   at(particleProgram_, "uFogColor")};
     effect_ = {at(effectProgram_, "uViewProj"), at(effectProgram_, "uCameraPos"), at(effectProgram_, "uFog"),
                at(effectProgram_, "uFogColor")};
     return true;
@@ -398,7 +400,8 @@ bool GLRenderer::MakePrograms() {
 bool GLRenderer::MakeShadowMap() {
     glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
     // Compared in the sampler; linear filtering adds a 2x2 blend to each PCF tap.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -465,7 +468,8 @@ const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
@@ -473,8 +477,8 @@ const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
     // The per-instance model matrix: four vec4 columns from the shared instance buffer.
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (int c = 0; c < 4; ++c) {
@@ -503,8 +507,10 @@ unsigned GLRenderer::LoadTexture(const std::string& path) {
         const auto row = static_cast<std::size_t>(image.width) * 4;
         std::vector<unsigned char> flipped(image.rgba.size());
         for (int y = 0; y < image.height; ++y)
-            std::memcpy(&flipped[static_cast<std::size_t>(y) * row], &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            std::memcpy(&flipped[static_cast<std::size_t>(y) * row],
+                        &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     flipped.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -570,15 +576,18 @@ void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vect
         }
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        const auto* offset = reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t));
+        const auto* offset =
+            reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t));
         for (std::size_t done = 0; done < b.count;) {
             const std::size_t n = std::min<std::size_t>(b.count - done, kMaxInstancesPerDraw);
             for (std::size_t i = 0; i < n; ++i)
-                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model), 16 * sizeof(float));
+                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model),
+                            16 * sizeof(float));
             // Orphan the buffer so the driver need not wait for the last draw still reading it.
             glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 16 * sizeof(float)), instanceData_.data());
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT, offset, static_cast<GLsizei>(n));
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT, offset,
+                                    static_cast<GLsizei>(n));
             ++stats_.drawCalls;
             done += n;
         }
@@ -588,7 +597,8 @@ void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vect
 
 void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     const Vec4 r = camera.pixelRect();
-    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.z), h = static_cast<int>(r.w);
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.z),
+              h = static_cast<int>(r.w);
     if (w <= 0 || h <= 0) return;
     const RenderSettings& settings = activeSettings();
     if (view.shadowed) DrawShadowMap(view);
@@ -774,8 +784,10 @@ void GLRenderer::OnEvent(const SDL_Event& e) {
     if (e.type != SDL_KEYDOWN || e.key.repeat) return;
     const SDL_Scancode key = e.key.keysym.scancode;
     const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-    if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))) SetFullscreen(!fullscreen_);
-    else if (key == SDL_SCANCODE_F12) RequestScreenshot();
+    if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)))
+        SetFullscreen(!fullscreen_);
+    else if (key == SDL_SCANCODE_F12)
+        RequestScreenshot();
 }
 
 bool WindowOptions::DefaultGles() {
@@ -792,8 +804,10 @@ std::unique_ptr<Renderer> MakeRenderer(World& world, bool wantGl, const WindowOp
     std::unique_ptr<Renderer> r;
     if (wantGl) {
         auto gl = std::make_unique<GLRenderer>(world, options);
-        if (gl->ok()) r = std::move(gl);
-        else Log::Warning("cannot start drawing (" + gl->why() + "); running without a picture");
+        if (gl->ok())
+            r = std::move(gl);
+        else
+            Log::Warning("cannot start drawing (" + gl->why() + "); running without a picture");
     }
     if (!r) r = std::make_unique<NullRenderer>(world);
     world.AddSystem(r.get());

@@ -8,11 +8,13 @@
 namespace engine {
 
 void LineRenderer::SetPosition(int index, const Vec3& p) {
-    if (index >= 0 && static_cast<std::size_t>(index) < positions.size()) positions[static_cast<std::size_t>(index)] = p;
+    if (index >= 0 && static_cast<std::size_t>(index) < positions.size())
+        positions[static_cast<std::size_t>(index)] = p;
 }
 
 Vec3 LineRenderer::GetPosition(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < positions.size() ? positions[static_cast<std::size_t>(index)] : Vec3(0.0f);
+    return index >= 0 && static_cast<std::size_t>(index) < positions.size() ? positions[static_cast<std::size_t>(index)]
+                                                                            : Vec3(0.0f);
 }
 
 void LineRenderer::AppendTriangles(const Vec3& eye, std::vector<EffectVertex>& out) const {

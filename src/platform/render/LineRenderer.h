@@ -24,7 +24,9 @@ public:
 
     int positionCount() const { return static_cast<int>(positions.size()); }
     // 0..kMaxPositions; new points start at the origin.
-    void SetPositionCount(int count) { positions.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxPositions))); }
+    void SetPositionCount(int count) {
+        positions.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxPositions)));
+    }
     void SetPosition(int index, const Vec3& p);
     Vec3 GetPosition(int index) const;
 

@@ -29,11 +29,15 @@ Vec3 UnitVector(std::mt19937& rng) {
     return {r * std::cos(a), r * std::sin(a), z};
 }
 
-float Usable(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+float Usable(float v, float lo, float hi, float fallback) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
 
 } // namespace
 
-void ParticleBurst::Describe(TypeBuilder<ParticleBurst>& t) { t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count); }
+void ParticleBurst::Describe(TypeBuilder<ParticleBurst>& t) {
+    t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+}
 
 void ParticleColorKey::Describe(TypeBuilder<ParticleColorKey>& t) {
     t.Field("time", &ParticleColorKey::time).Field("color", &ParticleColorKey::color);
@@ -63,8 +67,9 @@ void ParticleSystem::Reserve() {
     const int want = std::clamp(maxParticles, 0, kMaxParticlesLimit);
     if (want == reservedFor_) return;
     if (maxParticles > kMaxParticlesLimit)
-        Log::Warning(gameObject().Path() + ": ParticleSystem: maxParticles " + std::to_string(maxParticles) + " is over " +
-                     std::to_string(kMaxParticlesLimit) + "; using " + std::to_string(kMaxParticlesLimit));
+        Log::Warning(gameObject().Path() + ": ParticleSystem: maxParticles " + std::to_string(maxParticles) +
+                     " is over " + std::to_string(kMaxParticlesLimit) + "; using " +
+                     std::to_string(kMaxParticlesLimit));
     reservedFor_ = want;
     particles_.reserve(static_cast<std::size_t>(want));
     events_.reserve(static_cast<std::size_t>(std::min(want, 1024)));
@@ -83,9 +88,7 @@ void ParticleSystem::Play() {
         if (b.time <= 0) Emit(b.count);
 }
 
-void ParticleSystem::Stop() {
-    playing_ = emitting_ = false;
-}
+void ParticleSystem::Stop() { playing_ = emitting_ = false; }
 
 void ParticleSystem::Clear() {
     particles_.clear();
@@ -151,7 +154,8 @@ void ParticleSystem::Step(float dt) {
     const bool anyGravity = gravityModifier != 0 && std::isfinite(gravityModifier);
     const Vec3 g = anyGravity ? Gravity() * gravityModifier : Vec3(0.0f);
     if (collision && !physics_) physics_ = &gameObject().world().System<PhysicsSystem>();
-    const float bounceK = Usable(bounce, 0, 2, 1), dampenK = Usable(dampen, 0, 1, 0), lossK = Usable(lifetimeLoss, 0, 1, 0);
+    const float bounceK = Usable(bounce, 0, 2, 1), dampenK = Usable(dampen, 0, 1, 0),
+                lossK = Usable(lifetimeLoss, 0, 1, 0);
     for (std::size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.age += dt;
@@ -159,13 +163,16 @@ void ParticleSystem::Step(float dt) {
         const Vec3 move = p.velocity * dt;
         const float len = glm::length(move);
         RaycastHit hit;
-        if (collision && len > 1e-6f && physics_->Raycast(p.position, move / len, &hit, len, collidesWith, QueryTriggerInteraction::Ignore)) {
+        if (collision && len > 1e-6f &&
+            physics_->Raycast(p.position, move / len, &hit, len, collidesWith, QueryTriggerInteraction::Ignore)) {
             ParticleCollisionEvent e;
             e.intersection = hit.point;
             e.normal = hit.normal;
             e.velocity = p.velocity;
             e.collider = hit.collider;
-            e.other = hit.rigidbody ? &hit.rigidbody->gameObject() : hit.collider ? &hit.collider->gameObject() : nullptr;
+            e.other = hit.rigidbody  ? &hit.rigidbody->gameObject()
+                      : hit.collider ? &hit.collider->gameObject()
+                                     : nullptr;
             if (events_.size() < events_.capacity()) events_.push_back(e);
             const Vec3 n = glm::dot(hit.normal, hit.normal) > 1e-12f ? glm::normalize(hit.normal) : -move / len;
             const float into = glm::dot(p.velocity, n);
@@ -224,8 +231,10 @@ void Tell(const Ref<SceneObject>& receiver, const Ref<SceneObject>& named) {
         if (!arg) return; // a handler destroyed it
         Component* c = to->components()[i].get();
         if (c->IsDestroyed()) continue;
-        if (c->Type().Has(kCbOnParticleCollision)) c->OnParticleCollision(*arg);
-        else if (const MethodInfo* m = c->Type().Handler(kParticleCollision.Id())) m->call(*c, Arg::Of(arg));
+        if (c->Type().Has(kCbOnParticleCollision))
+            c->OnParticleCollision(*arg);
+        else if (const MethodInfo* m = c->Type().Handler(kParticleCollision.Id()))
+            m->call(*c, Arg::Of(arg));
         to = receiver.Get();
     }
 }
@@ -233,7 +242,8 @@ void Tell(const Ref<SceneObject>& receiver, const Ref<SceneObject>& named) {
 
 void ParticleSystem::Report() {
     for (const ParticleCollisionEvent& e : events_)
-        if (e.other && std::find(struck_.begin(), struck_.end(), e.other) == struck_.end() && struck_.size() < struck_.capacity())
+        if (e.other && std::find(struck_.begin(), struck_.end(), e.other) == struck_.end() &&
+            struck_.size() < struck_.capacity())
             struck_.push_back(e.other);
     // Handlers may destroy either side or deactivate us; the handles notice.
     const Ref<SceneObject> self(&gameObject());
@@ -261,9 +271,12 @@ Color ParticleSystem::ColorAt(float life) const {
         if (k.time >= life && (!hi || k.time < hi->time)) hi = &k;
     }
     Color c;
-    if (!lo) c = hi->color;
-    else if (!hi || hi->time <= lo->time) c = lo->color;
-    else c = LerpColor(lo->color, hi->color, (life - lo->time) / (hi->time - lo->time));
+    if (!lo)
+        c = hi->color;
+    else if (!hi || hi->time <= lo->time)
+        c = lo->color;
+    else
+        c = LerpColor(lo->color, hi->color, (life - lo->time) / (hi->time - lo->time));
     return MulColor(startColor, c);
 }
 

@@ -34,8 +34,8 @@ struct ParticleColorKey {
 struct ParticleCollisionEvent {
     Vec3 intersection{0.0f};
     Vec3 normal{0.0f};
-    Vec3 velocity{0.0f}; // just before the strike
-    Ref<SceneObject> other;  // the struck body's object, or the collider's without a body
+    Vec3 velocity{0.0f};    // just before the strike
+    Ref<SceneObject> other; // the struck body's object, or the collider's without a body
     Ref<Collider> collider;
 };
 
@@ -45,7 +45,7 @@ public:
     // Hard cap on maxParticles; the store is sized once per change of maxParticles.
     static constexpr int kMaxParticlesLimit = 100000;
 
-    float duration = 5;      // seconds of one cycle
+    float duration = 5; // seconds of one cycle
     bool looping = true;
     bool playOnAwake = true;
     float startLifetime = 5;

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <system_error>
-
 #include <stb/stb_image_write.h>
+#include <system_error>
 
 #include "platform/render/BaseRenderer.h"
 #include "platform/render/Camera.h"
@@ -69,7 +68,8 @@ void Renderer::Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batch
     for (std::size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (batches.empty() || batches.back().mesh != it.mesh || batches.back().firstIndex != it.firstIndex ||
-            (byMaterial && (batches.back().material != it.material || batches.back().receiveShadows != it.receiveShadows)))
+            (byMaterial &&
+             (batches.back().material != it.material || batches.back().receiveShadows != it.receiveShadows)))
             batches.push_back({it.mesh, it.material, it.firstIndex, it.indexCount, it.receiveShadows, i, 0});
         ++batches.back().count;
     }
@@ -78,7 +78,8 @@ void Renderer::Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batch
 void Renderer::Gather(const Camera& camera) {
     items_.clear();
     const Frustum frustum(camera.viewProjectionMatrix());
-    for (const BaseRenderer* r : scene_.renderers()) r->AppendDrawItems(frustum, *defaultMaterial_, items_, stats_.objectsCulled);
+    for (const BaseRenderer* r : scene_.renderers())
+        r->AppendDrawItems(frustum, *defaultMaterial_, items_, stats_.objectsCulled);
     Batch(items_, batches_, true);
     stats_.objectsDrawn += static_cast<int>(items_.size());
 
@@ -132,7 +133,8 @@ void Renderer::Draw() {
     SizeCanvases();
     const auto& cams = scene_.cameras;
     cameras_.assign(cams.begin(), cams.end());
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* cam : cameras_) {
         cam->SetScreenSize(screenSize_);
         if (!DrawsPixels()) continue;
@@ -141,8 +143,8 @@ void Renderer::Draw() {
         Vec3 lightDir(0, -1, 0);
         float texel = 0;
         const bool shadowed = GatherShadowCasters(*cam, lightViewProj, lightDir, texel);
-        const ViewDraw view{items_,    batches_,   casterItems_, casterBatches_,  shadowed,
-                            lightViewProj, lightDir, texel,      particles_,      effectTriangles_};
+        const ViewDraw view{items_,        batches_, casterItems_, casterBatches_, shadowed,
+                            lightViewProj, lightDir, texel,        particles_,     effectTriangles_};
         DrawCamera(*cam, view);
     }
     BeginOverlay();

@@ -25,7 +25,8 @@ class SkinnedMeshRenderer : public BaseRenderer {
 public:
     std::vector<SkinnedPart> parts;
 
-    void AppendDrawItems(const Frustum& view, const Material& fallback, std::vector<DrawItem>& out, int& culled) const override;
+    void AppendDrawItems(const Frustum& view, const Material& fallback, std::vector<DrawItem>& out,
+                         int& culled) const override;
     static void Describe(TypeBuilder<SkinnedMeshRenderer>& t);
 };
 

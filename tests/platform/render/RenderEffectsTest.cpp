@@ -39,7 +39,9 @@ class StrikeMessageTaker : public Component {
 public:
     int hits = 0;
     void Hit() { ++hits; }
-    static void Describe(TypeBuilder<StrikeMessageTaker>& t) { t.Method("OnParticleCollision", &StrikeMessageTaker::Hit); }
+    static void Describe(TypeBuilder<StrikeMessageTaker>& t) {
+        t.Method("OnParticleCollision", &StrikeMessageTaker::Hit);
+    }
 };
 
 struct Registered {
@@ -53,8 +55,7 @@ struct Registered {
 class RenderEffects : public ::testing::Test {
 protected:
     bool Load(const std::string& objects) { return w.Load(R"({"scene": "E", "objects": [)" + objects + "]}"); }
-    template <class T>
-    T* Get(const char* path) {
+    template <class T> T* Get(const char* path) {
         SceneObject* o = w.world.Find(path);
         return o ? o->GetComponent<T>() : nullptr;
     }
@@ -64,7 +65,8 @@ protected:
 } // namespace
 
 TEST_F(RenderEffects, ParticlesFallWithGravityAndDieAtTheEndOfTheirLife) {
-    ASSERT_TRUE(Load(R"({"name": "Fx", "position": [0, 10, 0], "components": [{"type": "ParticleSystem", "rateOverTime": 0,
+    ASSERT_TRUE(
+        Load(R"({"name": "Fx", "position": [0, 10, 0], "components": [{"type": "ParticleSystem", "rateOverTime": 0,
         "startSpeed": 0, "startLifetime": 1.5, "radius": 0, "gravityModifier": 1, "randomSeed": 3, "looping": false,
         "duration": 1, "bursts": [{"time": 0, "count": 5}]}]})"));
     auto* ps = Get<ParticleSystem>("Fx");
@@ -127,7 +129,8 @@ TEST_F(RenderEffects, ParticlesThatLoseTheirWholeLifeOnAStrikeDieThere) {
 }
 
 TEST_F(RenderEffects, EmissionRateBurstsCapStopAndSeeds) {
-    ASSERT_TRUE(Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": 30, "startLifetime": 10,
+    ASSERT_TRUE(
+        Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": 30, "startLifetime": 10,
         "randomSeed": 9, "duration": 1, "bursts": [{"time": 0.5, "count": 7}]}]})"));
     auto* ps = Get<ParticleSystem>("Fx");
     w.Step(60);
@@ -182,7 +185,8 @@ TEST_F(RenderEffects, ColourOverLifeBlendsBetweenKeysTimesTheStartColour) {
 }
 
 TEST_F(RenderEffects, BadParticleNumbersAreClampedNotFatal) {
-    ASSERT_TRUE(Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": -5, "startLifetime": -1,
+    ASSERT_TRUE(
+        Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": -5, "startLifetime": -1,
         "maxParticles": 100000000, "angle": 400, "duration": 0, "bursts": [{"time": 0, "count": 3}]}]},
         {"name": "Flood", "components": [{"type": "ParticleSystem", "rateOverTime": 1e30, "maxParticles": 50,
             "startSize": 1e30, "bursts": [{"time": 0, "count": 2147483647}]}]})"));
@@ -196,7 +200,8 @@ TEST_F(RenderEffects, BadParticleNumbersAreClampedNotFatal) {
 }
 
 TEST_F(RenderEffects, TrailKeepsItsTimeAndFadesTowardsTheOldEnd) {
-    ASSERT_TRUE(Load(R"({"name": "Mover", "components": [{"type": "TrailRenderer", "time": 0.5, "minVertexDistance": 0.05,
+    ASSERT_TRUE(
+        Load(R"({"name": "Mover", "components": [{"type": "TrailRenderer", "time": 0.5, "minVertexDistance": 0.05,
         "startColor": [1, 0, 0, 1], "endColor": [1, 0, 0, 0]}]})"));
     auto* trail = Get<TrailRenderer>("Mover");
     Transform& t = w.world.Find("Mover")->transform();
@@ -241,7 +246,7 @@ TEST_F(RenderEffects, WeaponRibbonRecordsOnlyWhileEmittingThenFades) {
     EXPECT_EQ(trail->sampleCount(), 6);
     std::vector<EffectVertex> tris;
     trail->AppendTriangles({0, 0, -5}, tris);
-    EXPECT_EQ(tris.size(), 5u * 6u); // a band between each pair of edges
+    EXPECT_EQ(tris.size(), 5u * 6u);                                             // a band between each pair of edges
     for (const auto& v : tris) EXPECT_LE(glm::length(v.position), 1.0f + 1e-4f); // between the blade's base and tip
     trail->SetEmit(false);
     swing(20);
@@ -249,7 +254,8 @@ TEST_F(RenderEffects, WeaponRibbonRecordsOnlyWhileEmittingThenFades) {
 }
 
 TEST_F(RenderEffects, LineRunsItsColourAndWidthAlongItsLength) {
-    ASSERT_TRUE(Load(R"({"name": "L", "components": [{"type": "LineRenderer", "positions": [[0, 0, 0], [1, 0, 0], [4, 0, 0]],
+    ASSERT_TRUE(
+        Load(R"({"name": "L", "components": [{"type": "LineRenderer", "positions": [[0, 0, 0], [1, 0, 0], [4, 0, 0]],
         "startWidth": 0.2, "endWidth": 1, "startColor": [1, 0, 0, 1], "endColor": [0, 0, 1, 1]}]})"));
     std::vector<EffectVertex> tris;
     Get<LineRenderer>("L")->AppendTriangles({2, 0, -10}, tris);

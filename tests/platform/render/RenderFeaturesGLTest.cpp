@@ -19,7 +19,8 @@ TEST_F(RenderGLTest, MaterialSlotOnePaintsTheSecondPart) {
     LoadView(R"(, {"name": "Pair", "position": [0, 0, 6], "components": [{"type": "MeshFilter"},
         {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}, {"color": [0, 0, 1]}]}]})");
     static const Mesh cube = Primitives::Box();
-    const MeshPart parts[] = {{&cube, glm::translate(Mat4(1.0f), Vec3(-1, 0, 0))}, {&cube, glm::translate(Mat4(1.0f), Vec3(1, 0, 0))}};
+    const MeshPart parts[] = {{&cube, glm::translate(Mat4(1.0f), Vec3(-1, 0, 0))},
+                              {&cube, glm::translate(Mat4(1.0f), Vec3(1, 0, 0))}};
     auto* filter = w.world.Find("Pair")->GetComponent<MeshFilter>();
     filter->mesh = {"pair", std::make_shared<Mesh>(MergeMeshes(parts))};
     w.Step(2);
@@ -44,22 +45,27 @@ TEST_F(RenderGLTest, ACubeShadowsThePlaneUnderItUnlessAFlagSaysNo) {
         const char* name;
         bool cast, receive, shadowed;
     };
-    for (const Case& c : {Case{"both", true, true, true}, Case{"no caster", false, true, false}, Case{"no receiver", true, false, false}}) {
+    for (const Case& c : {Case{"both", true, true, true}, Case{"no caster", false, true, false},
+                          Case{"no receiver", true, false, false}}) {
         SCOPED_TRACE(c.name);
         const std::string scene = std::string(R"({"scene": "S", "objects": [
             {"name": "Cam", "position": [0, 6, -6], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
             {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "DirectionalLight", "intensity": 0.6}]},
             {"name": "Ground", "components": [{"type": "MeshFilter", "mesh": "Plane"},
-                {"type": "MeshRenderer", "receiveShadows": )") + (c.receive ? "true" : "false") + R"(}]},
+                {"type": "MeshRenderer", "receiveShadows": )") +
+                                  (c.receive ? "true" : "false") + R"(}]},
             {"name": "Box", "position": [0, 2.5, 0], "components": [{"type": "MeshFilter", "mesh": "Cube"},
-                {"type": "MeshRenderer", "castShadows": )" + (c.cast ? "true" : "false") + R"(}]}]})";
+                {"type": "MeshRenderer", "castShadows": )" +
+                                  (c.cast ? "true" : "false") + R"(}]}]})";
         ASSERT_TRUE(w.Load(scene, std::string(c.name) + ".json"));
         cam = w.world.Find("Cam")->GetComponent<Camera>();
         w.Step(2);
         const auto under = Pixel(cam->WorldToScreenPoint({0, 0, 0}));
         const auto beside = Pixel(cam->WorldToScreenPoint({3, 0, 0}));
-        if (c.shadowed) EXPECT_LT(under[0], beside[0] * 0.75) << ToString(under) << " vs " << ToString(beside);
-        else EXPECT_NEAR(under[0], beside[0], 6) << ToString(under) << " vs " << ToString(beside);
+        if (c.shadowed)
+            EXPECT_LT(under[0], beside[0] * 0.75) << ToString(under) << " vs " << ToString(beside);
+        else
+            EXPECT_NEAR(under[0], beside[0], 6) << ToString(under) << " vs " << ToString(beside);
     }
 }
 
@@ -97,7 +103,8 @@ TEST_F(RenderGLTest, SkinnedPartFollowsItsBone) {
 }
 
 TEST_F(RenderGLTest, SceneEnvironmentPaintsTheSkyWhileEnabled) {
-    LoadView(R"(, {"name": "Env", "components": [{"type": "RenderEnvironment", "skyTop": [1, 0, 0], "skyHorizon": [1, 0, 0]}]})");
+    LoadView(
+        R"(, {"name": "Env", "components": [{"type": "RenderEnvironment", "skyTop": [1, 0, 0], "skyHorizon": [1, 0, 0]}]})");
     w.Step();
     EXPECT_TRUE(Near(Pixel({80, 110}), 255, 0, 0, 5)) << ToString(Pixel({80, 110}));
     w.world.Find("Env")->SetActive(false);

@@ -1,7 +1,6 @@
 // Frame pacing settings, and the window's units shared by the Display, the mouse and touches.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include "TempDir.h"
 #include "TestWorld.h"
