@@ -7,7 +7,7 @@
 //   gen:white                                  4x4 white (flat colours, tinted by the user)
 //   gen:circle?size=64                         white disc, soft edge
 //   gen:panel?r=24&edge=3                      white rounded rectangle, corner radius r, a darker
-//                                              rim edge px wide; nine-slice border = r + edge
+//                                              rim edge px wide; nine-slice border max(r, edge) + 2
 //   gen:gradient?top=#RRGGBB&bottom=#RRGGBB    vertical gradient, 4x256
 //   gen:stripes?a=#RRGGBB&b=#RRGGBB&w=8        diagonal stripes w px wide, 64x64
 //

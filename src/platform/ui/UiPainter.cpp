@@ -105,7 +105,7 @@ unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned 
 } // namespace
 
 UiPainter::UiPainter(World& world, int atlasSize)
-    : world_(world), text_(std::make_unique<TextCache>()), atlas_(std::clamp(atlasSize, 64, 8192)) {
+    : world_(world), atlas_(std::clamp(atlasSize, 64, 8192)) {
     vertices_.reserve(4096);
     batches_.reserve(64);
 }
@@ -113,9 +113,11 @@ UiPainter::UiPainter(World& world, int atlasSize)
 UiPainter::~UiPainter() {
     Detach();
     if (!glOk_) return;
-    text_->ForEach([](TextLabel& l) {
-        if (l.texture) glDeleteTextures(1, &l.texture);
-    });
+    if (text_) {
+        text_->ForEach([](TextLabel& l) {
+            if (l.texture) glDeleteTextures(1, &l.texture);
+        });
+    }
     for (auto& [img, id] : textures_) glDeleteTextures(1, &id);
     glDeleteTextures(1, &whiteTexture_);
     glDeleteTextures(1, &atlasTexture_);
@@ -291,7 +293,7 @@ void UiPainter::Paint(Vec2 screen) {
     ++frame_;
     vertices_.clear();
     batches_.clear();
-    const long long rendersBefore = text_->renders();
+    const long long rendersBefore = text_ ? text_->renders() : 0;
     if (renderer_ && !glTried_) StartGl();
 
     if (screen.x > 0 && screen.y > 0) CollectCanvases();
@@ -318,7 +320,7 @@ void UiPainter::Paint(Vec2 screen) {
     if (!batches_.empty()) batches_.back().count = static_cast<int>(vertices_.size()) - batches_.back().first;
     std::erase_if(batches_, [](const Batch& b) { return b.count == 0; });
     stats_.vertices = static_cast<int>(vertices_.size());
-    stats_.textRenders = static_cast<int>(text_->renders() - rendersBefore);
+    stats_.textRenders = static_cast<int>((text_ ? text_->renders() : 0) - rendersBefore);
     if (frame_ % kPruneEvery == 0) Prune();
     if (!glOk_ || vertices_.empty()) return;
 
@@ -463,6 +465,8 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
     if (!(textScale > 0)) return;
     const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * textScale));
     const int wrap = text.wrap ? std::max(1, static_cast<int>(std::floor(units.width * textScale))) : 0;
+    // Fonts open with the first text drawn, so a painter never used costs nothing.
+    if (!text_) text_ = std::make_unique<TextCache>();
     TextLabel& label = text_->Get(&text, text.text, pixelSize, wrap, text.bold, column, frame_);
     if (label.width <= 0 || label.height <= 0) return;
     Source source{label.texture, {}};
@@ -523,9 +527,11 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
 
 void UiPainter::Prune() {
     const long long before = frame_ - kPruneEvery;
-    text_->Prune(before, [this](TextLabel& l) {
-        if (glOk_ && l.texture) glDeleteTextures(1, &l.texture);
-    });
+    if (text_) {
+        text_->Prune(before, [this](TextLabel& l) {
+            if (glOk_ && l.texture) glDeleteTextures(1, &l.texture);
+        });
+    }
     std::erase_if(sprites_, [before](const auto& kv) { return kv.second.lastUsed < before; });
     std::erase_if(fades_, [before](const auto& kv) { return kv.second.lastFrame < before; });
 }
