@@ -28,12 +28,13 @@ ShadowView FitShadowView(const Camera& camera, float distance, const Vec3& light
 
     const Vec3 dir = glm::length(lightDir) > 1e-6f ? glm::normalize(lightDir) : Vec3(0, -1, 0);
     const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    Mat4 view = glm::lookAt(centre - dir * (radius + kShadowCasterReach), centre, up);
-    // Snap the centre to the texel grid in light space.
+    // Light space with its origin fixed in the world, so snapping the centre to the texel grid
+    // there moves the box in whole texels (a box built around the centre would never snap).
+    const Mat4 turn = glm::lookAt(Vec3(0.0f), dir, up);
     const float texel = 2.0f * radius / static_cast<float>(std::max(mapSize, 1));
-    const Vec4 lc = view * Vec4(centre, 1.0f);
-    const Vec2 snapped = glm::floor(Vec2(lc) / texel) * texel;
-    view = glm::translate(Mat4(1.0f), Vec3(snapped.x - lc.x, snapped.y - lc.y, 0)) * view;
+    const Vec3 lc = Vec3(turn * Vec4(centre, 1.0f));
+    const Vec3 eye(std::floor(lc.x / texel) * texel, std::floor(lc.y / texel) * texel, lc.z + radius + kShadowCasterReach);
+    const Mat4 view = glm::translate(Mat4(1.0f), -eye) * turn;
     const Mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + kShadowCasterReach);
     return {proj * view, centre, radius};
 }
