@@ -538,7 +538,7 @@ void GLRenderer::BeginDraw() {
     glDisable(GL_SCISSOR_TEST);
     // The overlay leaves depth writes off, and a masked depth buffer ignores glClear.
     glDepthMask(GL_TRUE);
-    const Color& c = settings.skyHorizon;
+    const Color& c = activeSettings().skyHorizon; // where no camera draws
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

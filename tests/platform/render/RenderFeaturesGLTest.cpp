@@ -105,8 +105,11 @@ TEST_F(RenderGLTest, SkinnedPartFollowsItsBone) {
 TEST_F(RenderGLTest, SceneEnvironmentPaintsTheSkyWhileEnabled) {
     LoadView(
         R"(, {"name": "Env", "components": [{"type": "RenderEnvironment", "skyTop": [1, 0, 0], "skyHorizon": [1, 0, 0]}]})");
+    cam->viewport = {0, 0, 0.5f, 1};
     w.Step();
-    EXPECT_TRUE(Near(Pixel({80, 110}), 255, 0, 0, 5)) << ToString(Pixel({80, 110}));
+    EXPECT_TRUE(Near(Pixel({40, 110}), 255, 0, 0, 5)) << ToString(Pixel({40, 110}));
+    EXPECT_TRUE(Near(Pixel({150, 60}), 255, 0, 0, 5)) << "beside the viewport too: " << ToString(Pixel({150, 60}));
+    cam->viewport = {0, 0, 1, 1};
     w.world.Find("Env")->SetActive(false);
     w.Step();
     const auto sky = Pixel({80, 110});
