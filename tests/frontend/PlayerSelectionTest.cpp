@@ -4,7 +4,9 @@
 
 #include "GameFixture.h"
 #include "core/VLK_SaveLoad.h"
+#include "frontend/ShowcaseSkin.h"
 #include "frontend/VLK_PlayerSelection.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/services/Files.h"
@@ -200,4 +202,28 @@ TEST(PlayerSelection, PlayLoadsGamePlayBehindTheBarWithOrWithoutTheLoadingAd) {
         f.w.Step();
         EXPECT_EQ(f.w.world.scenes().active().name(), "GamePlay");
     }
+}
+
+TEST(PlayerSelection, EachShowcaseWearsItsOwnSkinAndPutsItsNameOnTheCard) {
+    RosterFixture f;
+    ASSERT_TRUE(f.StartAt("PlayerSelection"));
+    f.w.Step();
+    VLK_PlayerSelection& s = f.Selection();
+    auto steel = [&](int i) -> const Material* {
+        for (auto* r : s.Players[static_cast<std::size_t>(i)].PlayerObject->GetComponentsInChildren<MeshRenderer>(true))
+            if (r->sharedMaterial() && r->sharedMaterial()->name == "RobotSteel") return r->drawMaterial();
+        return nullptr;
+    };
+    const Text& name = *f.Find("Canvas/Card/Name")->GetComponent<Text>();
+    const std::string first = name.text;
+    EXPECT_FALSE(first.empty());
+    s.Next();
+    EXPECT_NE(name.text, first);
+    ASSERT_TRUE(steel(0) && steel(1));
+    // Painted on each model's own materials, not on the shared ones the other models use.
+    const ShowcaseSkin& skin1 = *s.Players[1].PlayerObject->GetComponent<ShowcaseSkin>();
+    EXPECT_FLOAT_EQ(steel(1)->color.b, skin1.bodyColor.b);
+    EXPECT_EQ(steel(1)->mainTexture, skin1.bodyTexture);
+    EXPECT_NE(steel(0)->color.b, steel(1)->color.b);
+    EXPECT_EQ(name.text, skin1.displayName);
 }
