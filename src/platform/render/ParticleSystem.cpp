@@ -121,10 +121,11 @@ void ParticleSystem::EmitOne() {
     worldDir = glm::dot(worldDir, worldDir) > 1e-12f ? glm::normalize(worldDir) : Vec3(0, 0, 1);
     Particle p;
     p.position = Vec3(m * Vec4(local, 1.0f));
-    p.velocity = worldDir * Usable(startSpeed, -1e4f, 1e4f, 0);
+    auto draw = [this](float lo, float hi) { return hi > lo ? lo + (hi - lo) * Uniform(rng_) : lo; };
+    p.velocity = worldDir * draw(Usable(startSpeed, -1e4f, 1e4f, 0), Usable(startSpeedMax, -1e4f, 1e4f, 0));
     p.age = 0;
-    p.lifetime = Usable(startLifetime, 0, 1e6f, 0);
-    p.size = Usable(startSize, 0, 1e4f, 0);
+    p.lifetime = draw(Usable(startLifetime, 0, 1e6f, 0), Usable(startLifetimeMax, 0, 1e6f, 0));
+    p.size = draw(Usable(startSize, 0, 1e4f, 0), Usable(startSizeMax, 0, 1e4f, 0));
     if (p.lifetime <= 0) return;
     particles_.push_back(p);
 }
@@ -291,6 +292,9 @@ void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("startSpeed", &ParticleSystem::startSpeed)
         .Field("startSize", &ParticleSystem::startSize)
+        .Field("startLifetimeMax", &ParticleSystem::startLifetimeMax)
+        .Field("startSpeedMax", &ParticleSystem::startSpeedMax)
+        .Field("startSizeMax", &ParticleSystem::startSizeMax)
         .Field("startColor", &ParticleSystem::startColor)
         .Field("gravityModifier", &ParticleSystem::gravityModifier)
         .Field("maxParticles", &ParticleSystem::maxParticles)

@@ -51,6 +51,10 @@ public:
     float startLifetime = 5;
     float startSpeed = 5;
     float startSize = 1;
+    // Above the start value: each particle draws its own between the two (0: all the same).
+    float startLifetimeMax = 0;
+    float startSpeedMax = 0;
+    float startSizeMax = 0;
     Color startColor{1, 1, 1, 1};
     float gravityModifier = 0;
     int maxParticles = 1000;

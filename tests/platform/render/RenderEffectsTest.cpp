@@ -165,6 +165,26 @@ TEST_F(RenderEffects, EmissionRateBurstsCapStopAndSeeds) {
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].position, b[i].position);
 }
 
+TEST_F(RenderEffects, StartRangesGiveEachParticleItsOwnValue) {
+    ASSERT_TRUE(Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": 0, "playOnAwake": false,
+        "startSpeed": 2, "startSpeedMax": 4, "startSize": 0.5, "startSizeMax": 1.5, "startLifetime": 1, "startLifetimeMax": 3}]})"));
+    auto* ps = Get<ParticleSystem>("Fx");
+    ps->Emit(200);
+    float lo = 1e9f, hi = 0;
+    for (const auto& p : ps->particles()) {
+        const float speed = glm::length(p.velocity);
+        EXPECT_GE(speed, 2 - 1e-4f);
+        EXPECT_LE(speed, 4 + 1e-4f);
+        EXPECT_GE(p.size, 0.5f);
+        EXPECT_LE(p.size, 1.5f);
+        EXPECT_GE(p.lifetime, 1);
+        EXPECT_LE(p.lifetime, 3);
+        lo = std::min(lo, speed), hi = std::max(hi, speed);
+    }
+    EXPECT_LT(lo, 2.2f); // spread over the range, not one value
+    EXPECT_GT(hi, 3.8f);
+}
+
 TEST_F(RenderEffects, ColourOverLifeBlendsBetweenKeysTimesTheStartColour) {
     ASSERT_TRUE(Load(R"({"name": "Fx", "components": [{"type": "ParticleSystem", "rateOverTime": 0, "startSpeed": 0,
         "startLifetime": 1, "startColor": [1, 1, 1, 0.5], "playOnAwake": false,
