@@ -3,13 +3,13 @@
 // attached, "NoUi" the same frame without it; the difference is the UI's cost. Counters: the UI
 // pass's draw calls and vertices, labels rendered in the timed frames and heap allocations made
 // inside the UI pass (both 0 when steady).
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
+#include "TempDir.h"
 #include "app/TypeRegistration.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/scene/SceneManager.h"
@@ -17,7 +17,6 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UiPainter.h"
-#include "TempDir.h"
 
 namespace {
 std::atomic<long long> gAllocations{0};

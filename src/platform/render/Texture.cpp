@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <stb/stb_image.h>
 #include <string>
 #include <unordered_map>
-
-#include <stb/stb_image.h>
 
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
@@ -47,7 +46,8 @@ bool Parse(std::string_view ref, ParsedRef& out, std::string* why) {
         const std::string_view pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         const std::size_t eq = pair.find('=');
-        if (eq == std::string_view::npos || eq == 0) return *why = "expected key=value, got \"" + std::string(pair) + "\"", false;
+        if (eq == std::string_view::npos || eq == 0)
+            return *why = "expected key=value, got \"" + std::string(pair) + "\"", false;
         if (out.count == kMaxParams) return *why = "more than " + std::to_string(kMaxParams) + " parameters", false;
         out.params[out.count++] = {pair.substr(0, eq), pair.substr(eq + 1)};
     }
@@ -92,9 +92,12 @@ bool ParseBorder(std::string_view text, std::array<int, 4>& out) {
         text.remove_prefix(comma + 1);
         if (n == 4) return false;
     }
-    if (n == 1) out = {values[0], values[0], values[0], values[0]};
-    else if (n == 4) out = {values[0], values[1], values[2], values[3]};
-    else return false;
+    if (n == 1)
+        out = {values[0], values[0], values[0], values[0]};
+    else if (n == 4)
+        out = {values[0], values[1], values[2], values[3]};
+    else
+        return false;
     return true;
 }
 
@@ -105,14 +108,18 @@ void Resize(TextureImage& img, int w, int h) {
 }
 
 void Put(TextureImage& img, int x, int y, float grey, float alpha) {
-    unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+    unsigned char* p =
+        &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) *
+                  4];
     const auto g = static_cast<unsigned char>(std::lround(std::clamp(grey, 0.0f, 1.0f) * 255));
     p[0] = p[1] = p[2] = g;
     p[3] = static_cast<unsigned char>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
 }
 
 void PutColor(TextureImage& img, int x, int y, Rgba c) {
-    unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+    unsigned char* p =
+        &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) *
+                  4];
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
@@ -137,8 +144,7 @@ void Fallback(TextureImage& img) {
 }
 
 // Runs each parameter through `take`; "border" is left to the caller.
-template <class F>
-bool EachParam(const ParsedRef& ref, std::string* why, F take) {
+template <class F> bool EachParam(const ParsedRef& ref, std::string* why, F take) {
     for (int i = 0; i < ref.count; ++i) {
         const Param& p = ref.params[i];
         if (p.key == "border") continue;
@@ -247,7 +253,8 @@ bool Generate(const ParsedRef& ref, TextureImage& img, std::string* why) {
 
 bool Decode(const ParsedRef& ref, TextureImage& img, std::string* why) {
     for (int i = 0; i < ref.count; ++i)
-        if (ref.params[i].key != "border") return *why = "unknown parameter \"" + std::string(ref.params[i].key) + "\"", false;
+        if (ref.params[i].key != "border")
+            return *why = "unknown parameter \"" + std::string(ref.params[i].key) + "\"", false;
     const auto bytes = Resources::Read(ref.name, Textures::kMaxFileBytes, why);
     if (!bytes) return false;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
@@ -256,7 +263,9 @@ bool Decode(const ParsedRef& ref, TextureImage& img, std::string* why) {
     if (!stbi_info_from_memory(data, size, &w, &h, &channels))
         return *why = std::string("not a readable image (") + stbi_failure_reason() + ")", false;
     if (w <= 0 || h <= 0 || w > Textures::kMaxSide || h > Textures::kMaxSide)
-        return *why = std::to_string(w) + "x" + std::to_string(h) + " is larger than " + std::to_string(Textures::kMaxSide) + " a side", false;
+        return *why = std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
+                      std::to_string(Textures::kMaxSide) + " a side",
+               false;
     stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
     if (!pixels) return *why = std::string("cannot decode (") + stbi_failure_reason() + ")", false;
     img.width = w;
@@ -288,9 +297,12 @@ bool Textures::Load(std::string_view refText, TextureImage& out, std::string* wh
     for (int i = 0; i < ref.count; ++i) {
         if (ref.params[i].key != "border") continue;
         std::array<int, 4> b{};
-        if (!ParseBorder(ref.params[i].value, b)) return *why = "bad border \"" + std::string(ref.params[i].value) + "\"", false;
+        if (!ParseBorder(ref.params[i].value, b))
+            return *why = "bad border \"" + std::string(ref.params[i].value) + "\"", false;
         if (b[0] + b[2] > out.width || b[1] + b[3] > out.height)
-            return *why = "border wider than the " + std::to_string(out.width) + "x" + std::to_string(out.height) + " image", false;
+            return *why = "border wider than the " + std::to_string(out.width) + "x" + std::to_string(out.height) +
+                          " image",
+                   false;
         out.border = b;
     }
     return true;
@@ -303,7 +315,8 @@ const TextureImage* Textures::Get(std::string_view ref) {
     std::string why;
     if (!Load(ref, *img, &why)) {
         // Cached as the fallback, so a bad reference is reported once, not every frame.
-        Log::Warning("texture \"" + std::string(ref.substr(0, kMaxRefLength)) + "\": " + why + "; drawing the fallback");
+        Log::Warning("texture \"" + std::string(ref.substr(0, kMaxRefLength)) + "\": " + why +
+                     "; drawing the fallback");
         Fallback(*img);
     }
     const TextureImage* out = img.get();

@@ -56,7 +56,8 @@ void Dropdown::AddListener(std::function<void(int)> listener) {
 }
 
 void Dropdown::RefreshShownValue() {
-    if (Text* caption = captionText.Get()) caption->text = options.empty() ? std::string() : options[static_cast<std::size_t>(value())];
+    Text* caption = captionText.Get();
+    if (caption) caption->text = options.empty() ? std::string() : options[static_cast<std::size_t>(value())];
 }
 
 void Dropdown::Start() {
@@ -111,7 +112,8 @@ void Dropdown::Show() {
     const int fontSize = itemFontSize > 0 ? itemFontSize : caption ? caption->fontSize : 36;
     const Ref<Dropdown> self(this);
 
-    SceneObject* catcher = MakeBox(world, "Dropdown List", root->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    SceneObject* catcher =
+        MakeBox(world, "Dropdown List", root->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     catcher->AddComponent<Image>()->color = {0, 0, 0, 0}; // invisible, but takes the pointer
     auto* close = catcher->AddComponent<Button>();
     close->normalColor = close->highlightedColor = close->pressedColor = close->disabledColor = {1, 1, 1, 1};
@@ -126,7 +128,8 @@ void Dropdown::Show() {
     back->color = listColor;
     for (std::size_t i = 0; i < options.size(); ++i) {
         const float top = -8 - rowHeight * static_cast<float>(i);
-        SceneObject* row = MakeBox(world, "Item", panel->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, top}, {-16, rowHeight});
+        SceneObject* row =
+            MakeBox(world, "Item", panel->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, top}, {-16, rowHeight});
         auto* bg = row->AddComponent<Image>();
         bg->sprite = listSprite;
         bg->color = static_cast<int>(i) == value() ? selectedColor : itemColor;

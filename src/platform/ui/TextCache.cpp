@@ -1,9 +1,8 @@
 #include "platform/ui/TextCache.h"
 
+#include <SDL2/SDL_ttf.h>
 #include <algorithm>
 #include <cstring>
-
-#include <SDL2/SDL_ttf.h>
 
 #include "platform/services/Log.h"
 
@@ -37,7 +36,9 @@ TextCache::TextCache() {
         return;
     }
     bold_ = TTF_OpenFont(kBoldFont, 32);
-    if (!bold_) Log::Warning(std::string("text: cannot open ") + kBoldFont + " (" + TTF_GetError() + "); bold text drawn regular");
+    if (!bold_)
+        Log::Warning(std::string("text: cannot open ") + kBoldFont + " (" + TTF_GetError() +
+                     "); bold text drawn regular");
 }
 
 TextCache::~TextCache() {
@@ -75,21 +76,25 @@ void TextCache::Render(TextLabel& label) {
     TTF_Font* font = label.bold && bold_ ? bold_ : regular_;
     if (!font || label.text.empty()) return;
     TTF_SetFontSize(font, label.pixelSize);
-    TTF_SetFontWrappedAlign(font, label.align == 1 ? TTF_WRAPPED_ALIGN_CENTER
+    TTF_SetFontWrappedAlign(font, label.align == 1   ? TTF_WRAPPED_ALIGN_CENTER
                                   : label.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                      : TTF_WRAPPED_ALIGN_LEFT);
     const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, label.text.c_str(), white, static_cast<Uint32>(label.wrapWidth));
+    SDL_Surface* rendered =
+        TTF_RenderUTF8_Blended_Wrapped(font, label.text.c_str(), white, static_cast<Uint32>(label.wrapWidth));
     if (!rendered) return; // only blank text (nothing to draw) gets here in practice
     SDL_Surface* s = rendered;
-    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) s = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888)
+        s = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
     if (s) {
         label.width = std::min(s->w, kMaxLabelSide);
         label.height = std::min(s->h, kMaxLabelSide);
         label.rgba.assign(static_cast<std::size_t>(label.width) * static_cast<std::size_t>(label.height) * 4, 255);
         SDL_LockSurface(s);
         for (int y = 0; y < label.height; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(s->pitch));
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                static_cast<std::size_t>(y) * static_cast<std::size_t>(s->pitch));
             std::uint8_t* out = &label.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(label.width) * 4];
             for (int x = 0; x < label.width; ++x) out[x * 4 + 3] = static_cast<std::uint8_t>(row[x] >> 24);
         }

@@ -51,8 +51,7 @@ public:
     TextLabel& Get(const void* owner, std::string_view text, int pixelSize, int wrapWidth, bool bold, int align,
                    long long frame);
     // Drops labels not used since `before`; onDrop sees each one first (to free its texture).
-    template <class F>
-    void Prune(long long before, F onDrop) {
+    template <class F> void Prune(long long before, F onDrop) {
         for (auto it = labels_.begin(); it != labels_.end();) {
             if (it->second.lastUsed < before) {
                 onDrop(it->second);
@@ -62,8 +61,7 @@ public:
             }
         }
     }
-    template <class F>
-    void ForEach(F f) {
+    template <class F> void ForEach(F f) {
         for (auto& [owner, label] : labels_) f(label);
     }
     std::size_t size() const { return labels_.size(); }

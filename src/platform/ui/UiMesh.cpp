@@ -28,7 +28,8 @@ void UiMesh::AddRect(std::vector<UiVertex>& out, const Rect& r, const UvRect& uv
     out.insert(out.end(), {bl, br, tr, bl, tr, tl});
 }
 
-void UiMesh::AddRectClipped(std::vector<UiVertex>& out, const Rect& r, const UvRect& uv, UiColor32 c, const Rect& clip) {
+void UiMesh::AddRectClipped(std::vector<UiVertex>& out, const Rect& r, const UvRect& uv, UiColor32 c,
+                            const Rect& clip) {
     const float x0 = std::max(r.x, clip.x), x1 = std::min(r.xMax(), clip.xMax());
     const float y0 = std::max(r.y, clip.y), y1 = std::min(r.yMax(), clip.yMax());
     if (!(x1 > x0 && y1 > y0)) return;

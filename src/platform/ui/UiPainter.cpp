@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <string>
-
 #include <epoxy/gl.h>
+#include <string>
 
 #include "platform/render/Camera.h"
 #include "platform/render/RenderScene.h"
@@ -24,10 +23,7 @@
 namespace engine {
 namespace {
 
-template <class T>
-T* As(Component* c) {
-    return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr;
-}
+template <class T> T* As(Component* c) { return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr; }
 
 Color Multiply(Color a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -104,8 +100,7 @@ unsigned Upload(int w, int h, const unsigned char* rgba, bool mipmaps, unsigned 
 
 } // namespace
 
-UiPainter::UiPainter(World& world, int atlasSize)
-    : world_(world), atlas_(std::clamp(atlasSize, 64, 8192)) {
+UiPainter::UiPainter(World& world, int atlasSize) : world_(world), atlas_(std::clamp(atlasSize, 64, 8192)) {
     vertices_.reserve(4096);
     batches_.reserve(64);
 }
@@ -176,7 +171,8 @@ bool UiPainter::StartGl() {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, r)));
     glBindVertexArray(0);
 
     const unsigned char white[4] = {255, 255, 255, 255};
@@ -230,8 +226,7 @@ bool UiPainter::PlaceInAtlas(int w, int h, const unsigned char* rgba, unsigned r
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, s.x, s.y, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
     const float k = 1.0f / static_cast<float>(atlas_.size());
-    place = {atlas_.generation(), revision,
-             {(s.x + 1) * k, (s.y + 1) * k, (s.x + 1 + w) * k, (s.y + 1 + h) * k}};
+    place = {atlas_.generation(), revision, {(s.x + 1) * k, (s.y + 1) * k, (s.x + 1 + w) * k, (s.y + 1 + h) * k}};
     return true;
 }
 
@@ -357,7 +352,8 @@ void UiPainter::CollectCanvases() {
     // Searched again only when the object count changes, a known canvas died (a scene swap can
     // keep the count) and once a second, so a steady frame searches nothing.
     const long long worldFrame = world_.clock().frameCount;
-    bool stale = world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
+    bool stale =
+        world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
     for (const Ref<Canvas>& ref : canvases_) stale = stale || !ref.Get() || ref.Get()->IsDestroyed();
     if (stale) {
         canvasObjectCount_ = world_.ObjectCount();
@@ -506,14 +502,16 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
                         glm::translate(Mat4(1.0f), Vec3(-pivot * size, 0.0f));
     const Vec4 view = camera->pixelRect();
     auto toPixels = [&](Vec4 clip) {
-        return Vec2{view.x + (clip.x / clip.w * 0.5f + 0.5f) * view.z, view.y + (clip.y / clip.w * 0.5f + 0.5f) * view.w};
+        return Vec2{view.x + (clip.x / clip.w * 0.5f + 0.5f) * view.z,
+                    view.y + (clip.y / clip.w * 0.5f + 0.5f) * view.w};
     };
     // All of it in front of the camera, or none of it: a canvas crossing the eye would smear.
     const Vec2 corners[4] = {{0, 0}, {size.x, 0}, {0, size.y}, size};
     for (const Vec2& c : corners)
         if (!((toClip * Vec4(c, 0, 1)).w > 1e-3f)) return;
     const Vec2 mid = size * 0.5f;
-    const float textScale = glm::length(toPixels(toClip * Vec4(mid + Vec2{0, 1}, 0, 1)) - toPixels(toClip * Vec4(mid, 0, 1)));
+    const float textScale =
+        glm::length(toPixels(toClip * Vec4(mid + Vec2{0, 1}, 0, 1)) - toPixels(toClip * Vec4(mid, 0, 1)));
     const std::size_t first = vertices_.size();
     tints_.clear();
     Walk(canvas.gameObject(), canvas.rect(), 1.0f, true, {{1, 1}, textScale, false});

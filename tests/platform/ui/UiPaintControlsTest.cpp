@@ -64,7 +64,7 @@ TEST_F(UiPaintControls, PointerDragsTheSliderUntilItGoesUp) {
     MouseTo(Px(450, 120));
     w.Step();
     EXPECT_FLOAT_EQ(s->value(), 0.25f); // hovering does nothing
-    MouseDown(Px(450, 400));             // pressing elsewhere and sliding over does nothing
+    MouseDown(Px(450, 400));            // pressing elsewhere and sliding over does nothing
     MouseTo(Px(450, 120));
     w.Step();
     MouseUp(Px(450, 120));
@@ -108,8 +108,8 @@ TEST_F(UiPaintControls, DropdownListOpensOnTopAndChoosesWithThePointer) {
 }
 
 TEST_F(UiPaintControls, DropdownNearTheBottomOpensUpwardAndHidesWhenDisabled) {
-    ASSERT_TRUE(Load(CanvasObj("C", El("D", 100, 20, 400, 80,
-                                       R"({"type": "Image"}, {"type": "Dropdown", "options": ["A", "B"]})"))));
+    ASSERT_TRUE(Load(CanvasObj(
+        "C", El("D", 100, 20, 400, 80, R"({"type": "Image"}, {"type": "Dropdown", "options": ["A", "B"]})"))));
     w.Step();
     Dropdown* d = w.world.Find("C/D")->GetComponent<Dropdown>();
     d->Show();

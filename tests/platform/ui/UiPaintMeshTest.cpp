@@ -1,7 +1,6 @@
 // UI geometry without GL: fills, pies, nine-slice, aspect fitting.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/ui/UiAtlas.h"
@@ -14,7 +13,9 @@ namespace {
 float Area(const std::vector<UiVertex>& v) {
     float sum = 0;
     for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-        sum += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) * 0.5f;
+        sum +=
+            std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) *
+            0.5f;
     return sum;
 }
 
@@ -96,7 +97,8 @@ TEST(UiPaintMesh, NineSliceCornersKeepTheirSizeAndShrinkWhenTheyDoNotFit) {
     EXPECT_NEAR(Area(v), 3000, 1); // no folded-over cells
 
     v.clear();
-    UiMesh::AddSliced(v, big, {}, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {}, UiMesh::FillClip(big, true, 0, 0.5f));
+    UiMesh::AddSliced(v, big, {}, {20, 20, 20, 20}, {0.25f, 0.25f, 0.25f, 0.25f}, {},
+                      UiMesh::FillClip(big, true, 0, 0.5f));
     EXPECT_TRUE(AllInside(v, {0, 0, 150, 100}));
     EXPECT_NEAR(Area(v), 15000, 1);
 }

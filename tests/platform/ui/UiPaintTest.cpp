@@ -1,9 +1,8 @@
 // The UI drawn over an offscreen frame: fills, tints, text, group alpha, order. A machine with no
 // usable GL skips the pixel tests; Mesa's llvmpipe is enough.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -40,8 +39,7 @@ std::string Scene(const std::string& elements, const std::string& moreCanvases =
     return R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
         {"type": "Canvas"}], "children": [)" +
            Box("Back", 0, 0, 160, 120, R"({"type": "Image", "color": [0, 0, 0, 1]})") +
-           (elements.empty() ? "" : ", " + elements) + "]}" +
-           moreCanvases + "]}";
+           (elements.empty() ? "" : ", " + elements) + "]}" + moreCanvases + "]}";
 }
 
 class UiPaintTest : public ::testing::Test {
@@ -70,7 +68,8 @@ protected:
         ASSERT_TRUE(gl->ReadPixels(rgba, width, height));
     }
     Rgb Pixel(int x, int y) const {
-        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
         return {rgba[at], rgba[at + 1], rgba[at + 2]};
     }
     static bool Near(const Rgb& got, const Rgb& want, int tolerance = 6) {
@@ -144,8 +143,9 @@ TEST_F(UiPaintTest, ButtonTintsItsImageByState) {
 }
 
 TEST_F(UiPaintTest, TextDrawsInItsColourInsideItsRectOnly) {
-    Draw(Scene(Box("Label", 20, 40, 120, 40,
-                   R"({"type": "Text", "text": "Hello", "fontSize": 22, "alignment": "MiddleCenter", "color": [0, 1, 0, 1]})")));
+    Draw(Scene(Box(
+        "Label", 20, 40, 120, 40,
+        R"({"type": "Text", "text": "Hello", "fontSize": 22, "alignment": "MiddleCenter", "color": [0, 1, 0, 1]})")));
     const int inside = Lit(20, 40, 140, 80);
     EXPECT_GT(inside, 80);
     EXPECT_EQ(Lit(0, 0, 160, 120) - inside, 0) << "text pixels outside the label's rect";
@@ -158,29 +158,31 @@ TEST_F(UiPaintTest, TextDrawsInItsColourInsideItsRectOnly) {
 
 TEST_F(UiPaintTest, GroupAlphaMultipliesDownAndZeroHides) {
     const std::string red = R"({"type": "Image", "color": [1, 0, 0, 1]})";
-    Draw(Scene(Box("Hidden", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0})",
-                   Box("Child", 10, 10, 40, 40, red)) +
-               ", " +
-               Box("Half", 80, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
-                   Box("Inner", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
-                       Box("Child", 10, 10, 40, 40, red)))));
+    Draw(Scene(
+        Box("Hidden", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0})", Box("Child", 10, 10, 40, 40, red)) +
+        ", " +
+        Box("Half", 80, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
+            Box("Inner", 0, 0, 80, 120, R"({"type": "CanvasGroup", "alpha": 0.5})",
+                Box("Child", 10, 10, 40, 40, red)))));
     EXPECT_TRUE(Near(Pixel(30, 30), {0, 0, 0})) << Str(Pixel(30, 30));
     // Children lay out in their parent's rect: Half's child sits at (90, 10).
     EXPECT_TRUE(Near(Pixel(100, 20), {64, 0, 0}, 8)) << Str(Pixel(100, 20));
 }
 
 TEST_F(UiPaintTest, HierarchyOrderSortingOrderAndInactiveObjects) {
-    const std::string top = R"(, {"name": "Top", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5}],
-        "children": [)" + Box("Blue", 100, 60, 40, 40, R"({"type": "Image", "color": [0, 0, 1, 1]})") +
-                            "]}";
+    const std::string top =
+        R"(, {"name": "Top", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5}],
+        "children": [)" +
+        Box("Blue", 100, 60, 40, 40, R"({"type": "Image", "color": [0, 0, 1, 1]})") + "]}";
     // The Top canvas comes first in the file but sorts above; Green is a later sibling of Red.
-    const std::string scene = R"({"scene": "U", "objects": [)" + top.substr(2) + R"(, {"name": "Canvas",
+    const std::string scene =
+        R"({"scene": "U", "objects": [)" + top.substr(2) + R"(, {"name": "Canvas",
         "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [)" +
-                              Box("Red", 20, 20, 120, 80, R"({"type": "Image", "color": [1, 0, 0, 1]})") + ", " +
-                              Box("Green", 60, 20, 40, 40, R"({"type": "Image", "color": [0, 1, 0, 1]})") + ", " +
-                              R"({"name": "Off", "active": false, "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+        Box("Red", 20, 20, 120, 80, R"({"type": "Image", "color": [1, 0, 0, 1]})") + ", " +
+        Box("Green", 60, 20, 40, 40, R"({"type": "Image", "color": [0, 1, 0, 1]})") + ", " +
+        R"({"name": "Off", "active": false, "components": [{"type": "RectTransform", "anchorMin": [0, 0],
             "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 1, 1, 1]}]})" +
-                              "]}]}";
+        "]}]}";
     Draw(scene);
     EXPECT_TRUE(Near(Pixel(70, 30), {0, 255, 0})) << Str(Pixel(70, 30));
     EXPECT_TRUE(Near(Pixel(120, 80), {0, 0, 255})) << Str(Pixel(120, 80));
@@ -189,7 +191,8 @@ TEST_F(UiPaintTest, HierarchyOrderSortingOrderAndInactiveObjects) {
 }
 
 TEST_F(UiPaintTest, SlicedPanelKeepsRoundCornersAndFillsItsMiddle) {
-    Draw(Scene(Box("Panel", 20, 20, 120, 80, R"({"type": "Image", "sprite": "gen:panel?r=12", "color": [1, 1, 1, 1]})")));
+    Draw(Scene(
+        Box("Panel", 20, 20, 120, 80, R"({"type": "Image", "sprite": "gen:panel?r=12", "color": [1, 1, 1, 1]})")));
     EXPECT_TRUE(Near(Pixel(21, 21), {0, 0, 0}, 40)) << "rounded corner: " << Str(Pixel(21, 21));
     EXPECT_TRUE(Near(Pixel(80, 60), {255, 255, 255})) << Str(Pixel(80, 60));
     EXPECT_TRUE(Near(Pixel(80, 21), {255, 255, 255})) << "straight edge: " << Str(Pixel(80, 21));
@@ -202,9 +205,12 @@ TEST_F(UiPaintTest, ATinyAtlasThatFillsMidFrameDrawsTheSameFrame) {
     for (int i = 0; i < 24; ++i) {
         const int x = (i % 6) * 26, y = (i / 6) * 30;
         if (!elements.empty()) elements += ", ";
-        elements += Box("P", x, y, 25, 29, R"({"type": "Image", "sprite": "gen:panel?r=6", "color": [0.2, 0.3, 0.9, 1]})",
-                        Box("L", 0, 4, 25, 20, std::string(R"({"type": "Text", "fontSize": 13, "alignment": "MiddleCenter",
-                            "color": [1, 1, 0, 1], "text": "A)") + std::to_string(i) + "\"}"));
+        elements +=
+            Box("P", x, y, 25, 29, R"({"type": "Image", "sprite": "gen:panel?r=6", "color": [0.2, 0.3, 0.9, 1]})",
+                Box("L", 0, 4, 25, 20,
+                    std::string(R"({"type": "Text", "fontSize": 13, "alignment": "MiddleCenter",
+                            "color": [1, 1, 0, 1], "text": "A)") +
+                        std::to_string(i) + "\"}"));
     }
     Draw(Scene(elements));
     const std::vector<unsigned char> reference = rgba;
@@ -226,7 +232,8 @@ TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
     for (float z : {5.0f, -5.0f}) {
         SCOPED_TRACE(z);
         const std::string world = R"(, {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
-            {"name": "Board", "position": [0, 0, )" + std::to_string(z) + R"(], "components": [
+            {"name": "Board", "position": [0, 0, )" +
+                                  std::to_string(z) + R"(], "components": [
                 {"type": "RectTransform", "sizeDelta": [2, 2]}, {"type": "Canvas", "renderMode": "WorldSpace"}],
              "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
                 "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 0, 0, 1]}]}]})";
@@ -240,6 +247,38 @@ TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
     }
 }
 
+TEST(UiPaintFrame, TextAlignmentPlacesTheLabelInItsRect) {
+    uitest::RegisterForTests();
+    struct Case {
+        const char* alignment;
+        float fx, fy; // where the label's box sits in the rect's free space: 0 left/bottom .. 1 right/top
+    };
+    const Case cases[] = {{"UpperLeft", 0, 1}, {"UpperRight", 1, 1},     {"MiddleCenter", 0.5f, 0.5f},
+                          {"LowerLeft", 0, 0}, {"LowerCenter", 0.5f, 0}, {"MiddleRight", 1, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        TestWorld w;
+        ASSERT_TRUE(
+            w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
+            {"type": "Canvas"}], "children": [)" +
+                   Box("T", 100, 100, 400, 200,
+                       std::string(R"({"type": "Text", "text": "Go", "fontSize": 30, "wrap": false, "alignment": ")") +
+                           c.alignment + "\"}") +
+                   "]}]}"));
+        UiPainter painter(w.world);
+        w.Step();
+        painter.Paint({1920, 1080});
+        ASSERT_EQ(painter.vertices().size(), 6u);
+        const UiVertex& lo = painter.vertices()[0]; // lower left
+        const UiVertex& hi = painter.vertices()[2]; // upper right
+        const float w0 = hi.x - lo.x, h0 = hi.y - lo.y;
+        ASSERT_GT(w0, 10);
+        ASSERT_LT(w0, 400);
+        EXPECT_NEAR(lo.x, 100 + (400 - w0) * c.fx, 0.5f);
+        EXPECT_NEAR(lo.y, 100 + (200 - h0) * c.fy, 0.5f);
+    }
+}
+
 // Without GL the painter still builds its geometry, so the tint's fade is read off the vertices.
 TEST(UiPaintFrame, ButtonTintFadesOverItsDurationInRealTime) {
     uitest::RegisterForTests();
@@ -247,7 +286,8 @@ TEST(UiPaintFrame, ButtonTintFadesOverItsDurationInRealTime) {
     ASSERT_TRUE(w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
         {"type": "Canvas"}], "children": [)" +
                        Box("B", 0, 0, 100, 100, R"({"type": "Image"}, {"type": "Button", "normalColor": [1, 1, 1, 1],
-                           "disabledColor": [0, 0, 0, 1], "fadeDuration": 0.1})") + "]}]}"));
+                           "disabledColor": [0, 0, 0, 1], "fadeDuration": 0.1})") +
+                       "]}]}"));
     UiPainter painter(w.world);
     auto red = [&] { return static_cast<int>(painter.vertices().at(0).r); };
     w.Step();
@@ -274,7 +314,8 @@ TEST(UiPaintFrame, SteadyFramesRenderNoTextAndAChangeRendersOnce) {
     TestWorld w;
     ASSERT_TRUE(w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
         {"type": "Canvas"}, {"type": "CanvasScaler"}], "children": [)" +
-                       Box("Label", 20, 40, 120, 40, R"({"type": "Text", "text": "Score 1", "fontSize": 22})") + "]}]}"));
+                       Box("Label", 20, 40, 120, 40, R"({"type": "Text", "text": "Score 1", "fontSize": 22})") +
+                       "]}]}"));
     UiPainter painter(w.world);
     w.Step();
     painter.Paint({1920, 1080});

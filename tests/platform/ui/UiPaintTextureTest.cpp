@@ -1,9 +1,7 @@
 // Texture references: generated images, PNG assets, and the fallback for anything bad.
 #include <gtest/gtest.h>
-
-#include <vector>
-
 #include <stb/stb_image_write.h>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/render/Texture.h"
@@ -29,7 +27,9 @@ protected:
         ASSERT_TRUE(stbi_write_png((dir / name).string().c_str(), w, h, 4, px.data(), w * 4));
     }
     static std::array<int, 4> At(const TextureImage& img, int x, int y) {
-        const unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+        const unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                                            static_cast<std::size_t>(x)) *
+                                           4];
         return {p[0], p[1], p[2], p[3]};
     }
 
@@ -45,7 +45,7 @@ TEST_F(UiPaintTexture, GeneratedImagesFollowTheirParameters) {
     EXPECT_TRUE(panel->sliced());
     EXPECT_GE(panel->border[0], 24);
     EXPECT_LE(panel->border[0] * 2, panel->width);
-    EXPECT_EQ(At(*panel, 0, 0)[3], 0);                               // rounded off
+    EXPECT_EQ(At(*panel, 0, 0)[3], 0);                                  // rounded off
     EXPECT_EQ(At(*panel, panel->width / 2, panel->height / 2)[3], 255); // solid middle
     EXPECT_LT(At(*panel, panel->width / 2, 1)[0], 230);                 // darker rim
 
@@ -81,16 +81,16 @@ TEST_F(UiPaintTexture, BadReferencesWarnOnceAndShowTheFallback) {
     WritePng("wide.png", 9000, 1, 0);
     WritePng("small.png", 4, 4, 0);
     const char* bad[] = {
-        "gen:sparkles",                 // unknown generator
-        "gen:panel?r=-3",               // out of range
-        "gen:panel?radius=3",           // unknown parameter
-        "gen:gradient?top=#12345",      // not a colour
-        "gen:circle?size",              // no value
-        "missing.png",                  // no such file
-        "../outside.png",               // leaves the assets
-        "wide.png",                     // too wide
-        "small.png?border=3",           // border wider than the image
-        "small.png?tint=#fff",          // files take a border only
+        "gen:sparkles",            // unknown generator
+        "gen:panel?r=-3",          // out of range
+        "gen:panel?radius=3",      // unknown parameter
+        "gen:gradient?top=#12345", // not a colour
+        "gen:circle?size",         // no value
+        "missing.png",             // no such file
+        "../outside.png",          // leaves the assets
+        "wide.png",                // too wide
+        "small.png?border=3",      // border wider than the image
+        "small.png?tint=#fff",     // files take a border only
         "",
     };
     for (const char* ref : bad) {
