@@ -13,7 +13,7 @@
 // One selectable character of the roster.
 struct PlayerAttributes {
     engine::Ref<engine::SceneObject> PlayerObject; // the showcase model
-    int Strength = 0; // 0..100
+    int Strength = 0;                              // 0..100
     int Speed = 0;
     int Combo = 0;
     int Stamina = 0;

@@ -1,7 +1,6 @@
 #include "promo/VLK_CrossPromotion.h"
 
 #include <filesystem>
-
 #include <pugixml.hpp>
 
 #include "platform/scene/SceneObject.h"
@@ -58,10 +57,10 @@ void VLK_CrossPromotion::GetGames() {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(DeveloperFile.data(), DeveloperFile.size());
     if (DeveloperFile.empty() || !parsed) {
-        engine::Log::Warning("Cross promotion list " + listPath + " could not be read (" +
-                             (DeveloperFile.empty() ? (why.empty() ? std::string("empty") : why)
-                                                    : std::string(parsed.description())) +
-                             "); the promotion panel stays hidden");
+        engine::Log::Warning(
+            "Cross promotion list " + listPath + " could not be read (" +
+            (DeveloperFile.empty() ? (why.empty() ? std::string("empty") : why) : std::string(parsed.description())) +
+            "); the promotion panel stays hidden");
         return;
     }
     const pugi::xml_node list = doc.last_child();

@@ -9,8 +9,7 @@
 // Publisher brands with a game list under CrossPromotion/Developers/<name>.xml and icons under
 // CrossPromotion/Icons/<name>/.
 enum class Developers : int { AmberHollow = 0, PebbleCove = 1, CloudLantern = 2, MossyGate = 3, SaltMarsh = 4 };
-TRIFORM_ENUM(Developers, {"AmberHollow", 0}, {"PebbleCove", 1}, {"CloudLantern", 2}, {"MossyGate", 3},
-             {"SaltMarsh", 4})
+TRIFORM_ENUM(Developers, {"AmberHollow", 0}, {"PebbleCove", 1}, {"CloudLantern", 2}, {"MossyGate", 3}, {"SaltMarsh", 4})
 
 enum class Promo : int { Banner = 0, Frame = 1 };
 TRIFORM_ENUM(Promo, {"Banner", 0}, {"Frame", 1})

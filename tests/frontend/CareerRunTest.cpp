@@ -1,8 +1,7 @@
 // The built game from a fresh data dir through the front end into gameplay with the career
 // timeline. A whole process: keep it to this one run.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 
 #include "TempDir.h"

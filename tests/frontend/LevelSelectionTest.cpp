@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -62,10 +61,9 @@ TEST(LevelSelection, GridOpensLevelsByModeAndProgress) {
         int open; // levels 1..open are interactable
     };
     const Case cases[] = {
-        {true, 1, 6, 1},   // fresh record
-        {true, 4, 6, 4},
-        {true, 7, 6, 6},   // beyond the playable levels
-        {false, 1, 6, 6},  // open mode ignores the record
+        {true, 1, 6, 1},                   // fresh record
+        {true, 4, 6, 4},  {true, 7, 6, 6}, // beyond the playable levels
+        {false, 1, 6, 6},                  // open mode ignores the record
         {false, 9, 3, 3},
     };
     for (const Case& c : cases) {

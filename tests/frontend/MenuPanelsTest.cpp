@@ -22,7 +22,8 @@ TEST(MenuPanels, PromotionShowsAGameAndTheOfferPanelRequestsTheVideo) {
     ASSERT_TRUE(click("Canvas/Support"));
     ASSERT_NE(f.w.world.Find("Canvas/OfferPanel"), nullptr);
     ASSERT_TRUE(click("Canvas/OfferPanel/Card/Watch"));
-    EXPECT_TRUE(f.w.log.Contains(LogLevel::Info, "Show Ad Called ----------> Sequence ID : 3 | Scene : Rewarded Video"));
+    EXPECT_TRUE(
+        f.w.log.Contains(LogLevel::Info, "Show Ad Called ----------> Sequence ID : 3 | Scene : Rewarded Video"));
     ASSERT_FALSE(AdService::Instance()->Requests().empty());
     ASSERT_TRUE(click("Canvas/OfferPanel/Card/Close"));
     EXPECT_EQ(f.w.world.Find("Canvas/OfferPanel"), nullptr);

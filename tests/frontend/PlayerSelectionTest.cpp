@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "GameFixture.h"
@@ -43,7 +42,9 @@ struct RosterFixture : GameFixture {
     SceneObject* Find(const char* path) { return w.world.Find(path); }
     bool Shown(const char* path) { return Find(path) != nullptr; }
     Button& BuyButton() { return *Selection().BuyBtn->GetComponent<Button>(); }
-    std::string PriceLabel() { return Selection().BuyBtn->transform().GetChild(0)->gameObject().GetComponent<Text>()->text; }
+    std::string PriceLabel() {
+        return Selection().BuyBtn->transform().GetChild(0)->gameObject().GetComponent<Text>()->text;
+    }
     std::string CoinLabel() { return Find("Canvas/TopBar/Coins")->GetComponent<Text>()->text; }
 };
 
@@ -67,7 +68,8 @@ TEST(PlayerSelection, FreshRecordOwnsOnlyTheFirstAndBrowsingFollowsTheDisplayedE
         SCOPED_TRACE("entry " + std::to_string(i));
         s.Next();
         const PlayerAttributes& e = s.Players[static_cast<std::size_t>(i)];
-        for (int m = 0; m < 6; ++m) EXPECT_EQ(s.Players[static_cast<std::size_t>(m)].PlayerObject->activeSelf(), m == i);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(s.Players[static_cast<std::size_t>(m)].PlayerObject->activeSelf(), m == i);
         EXPECT_FALSE(s.Selection_UI.PlayBtn->interactable);
         EXPECT_TRUE(f.Shown("Canvas/Buy"));
         EXPECT_GT(e.Price, 0);
@@ -189,7 +191,7 @@ TEST(PlayerSelection, PlayLoadsGamePlayBehindTheBarWithOrWithoutTheLoadingAd) {
         const auto op = s.async;
         bool sawFull = false;
         for (int i = 0; i < 200 && !sawFull; ++i) {
-            const float p = op->progress; // shown in the next frame
+            const float p = op->progress;        // shown in the next frame
             op->allowSceneActivation = p < 0.9f; // hold the switch for one look at the full bar
             f.w.Step();
             ASSERT_FALSE(op->isDone);

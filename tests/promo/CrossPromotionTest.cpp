@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -79,8 +78,8 @@ TEST(CrossPromotion, BannerCyclesThroughTheListAtTheRepeatRate) {
     ASSERT_TRUE(f.LoadPanel(PanelScene("PebbleCove", "Banner")));
     f.w.Step(); // the panel starts
     // (frames after the start at 60 a second, the name shown then)
-    const std::vector<std::pair<int, std::string>> expected = {
-        {59, ""}, {60, "alpha"}, {359, "alpha"}, {360, "beta"}, {660, "gamma"}, {960, "alpha"}};
+    const std::vector<std::pair<int, std::string>> expected = {{59, ""},      {60, "alpha"},  {359, "alpha"},
+                                                               {360, "beta"}, {660, "gamma"}, {960, "alpha"}};
     int frame = 0;
     for (const auto& [at, name] : expected) {
         f.w.Step(at - frame);
@@ -100,7 +99,10 @@ TEST(CrossPromotion, BannerCyclesThroughTheListAtTheRepeatRate) {
 TEST(CrossPromotion, FrameStyleLeavesTheNameAndTouchOpensTheStorePage) {
     PromoFixture f;
     std::vector<std::string> opened;
-    Browser::SetLauncherForTests([&](const std::string& url) { opened.push_back(url); return true; });
+    Browser::SetLauncherForTests([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     f.WriteList("SaltMarsh", GameList({"one", "two"}));
     ASSERT_TRUE(f.LoadPanel(PanelScene("SaltMarsh", "Frame", true, 2)));
     f.Panel().OpenPromoGame(); // nothing shown yet: nothing to open
