@@ -9,6 +9,7 @@
 #include "core/SaveData.h"
 #include "core/VLK_SaveLoad.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/render/FramePacing.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
 #include "platform/services/Analytics.h"
@@ -50,8 +51,9 @@ void VLK_GameController::Start() {
     engine::Time::SetTimeScale(1);
     engine::AudioSource::SetPausedAll(false);
     if (!gm.FreeMode) Init();
-    // The desktop and headless runners pace their own frames and keep the screen awake; there is
-    // no platform call yet for a target frame rate, vertical sync or the sleep timeout.
+    // The window never lets the screen saver in (SDL's default), so only the pace is asked for.
+    engine::FramePacing::SetTargetFrameRate(300);
+    engine::FramePacing::SetVSyncCount(0);
     VLK_AdsManager::HideBanner();
     VLK_AdsManager::ShowBanner(2, "GamePlay");
     engine::Analytics::LevelStart(gm.CurrentLevel - 1);

@@ -1,8 +1,7 @@
 #include "player/GamePlayManager.h"
 
-#include <memory>
-
 #include "core/GameManager.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"
 
 namespace {
@@ -15,22 +14,6 @@ const T* Entry(const std::vector<T>& list, int index, const char* field) {
     return nullptr;
 }
 
-constexpr std::string_view kInstanceSuffix = " (Instance)";
-
-// The renderer's own copy of a slot, so that painting one body leaves the shared material alone.
-engine::Material* OwnMaterial(engine::MeshRenderer& renderer, std::size_t slot) {
-    if (slot == 0) return &renderer.material();
-    auto& shared = renderer.materials[slot];
-    if (!shared) return nullptr;
-    if (!shared->name.ends_with(kInstanceSuffix)) {
-        auto own = std::make_shared<engine::Material>(*shared);
-        own->name += kInstanceSuffix;
-        own->assetPath.clear();
-        shared = std::move(own);
-    }
-    return shared.get();
-}
-
 } // namespace
 
 void GamePlayManager::Start() { SpawnPlayer(); }
@@ -41,20 +24,26 @@ void GamePlayManager::SpawnPlayer() {
     if (!GameManager::Instance().FreeMode) PlaceRobot();
 }
 
-void GamePlayManager::PaintObject(engine::SceneObject* object, RendererKind /*kind*/, std::initializer_list<Paint> paints) {
+void GamePlayManager::PaintObject(engine::SceneObject* object, RendererKind kind, std::initializer_list<Paint> paints) {
     if (!object) return;
-    for (engine::MeshRenderer* renderer : object->GetComponentsInChildren<engine::MeshRenderer>()) {
-        for (std::size_t slot = 0; slot < renderer->materials.size(); ++slot) {
-            const engine::Material* drawn = slot == 0 ? renderer->drawMaterial() : renderer->materials[slot].get();
+    std::vector<engine::BaseRenderer*> renderers;
+    if (kind == RendererKind::Skinned)
+        for (auto* r : object->GetComponentsInChildren<engine::SkinnedMeshRenderer>()) renderers.push_back(r);
+    // Bodies built of rigid parts on the bones draw with plain renderers: the skinned steps reach
+    // those too, the plain steps never reach a skinned renderer.
+    for (auto* r : object->GetComponentsInChildren<engine::MeshRenderer>()) renderers.push_back(r);
+    for (engine::BaseRenderer* renderer : renderers) {
+        for (std::size_t slot = 0; slot < renderer->materialCount(); ++slot) {
+            const engine::Material* drawn = renderer->drawMaterial(slot);
             if (!drawn) continue;
             // Later matches win for the same property, so the tests run in the order given.
             for (const Paint& paint : paints) {
                 if ((!paint.texture && !paint.color) || drawn->name.find(paint.tag) == std::string::npos) continue;
-                engine::Material* own = OwnMaterial(*renderer, slot);
-                if (!own) continue;
-                if (paint.texture) own->mainTexture = *paint.texture;
-                if (paint.color) own->color = *paint.color;
-                drawn = own;
+                // The renderer's own copy, so that painting one body leaves the shared material alone.
+                engine::Material& own = renderer->material(slot);
+                if (paint.texture) own.mainTexture = *paint.texture;
+                if (paint.color) own.color = *paint.color;
+                drawn = &own;
             }
         }
     }

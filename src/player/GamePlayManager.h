@@ -41,9 +41,7 @@ public:
     static void Describe(engine::TypeBuilder<GamePlayManager>& t);
 
 private:
-    // Robot and zebra bodies are skinned, car bodies plain. This engine draws both with
-    // MeshRenderer (rigid parts riding the bones), so the two kinds reach the same renderers; the
-    // steps keep them apart so that a skinned renderer slots in where the pass asks for one.
+    // Robot and zebra bodies are skinned, car bodies plain.
     enum class RendererKind { Skinned, Plain };
     struct Paint {
         std::string_view tag;

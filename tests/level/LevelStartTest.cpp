@@ -2,6 +2,7 @@
 
 #include "LevelFixture.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/render/FramePacing.h"
 
 using namespace engine;
 
@@ -46,6 +47,7 @@ TEST(LevelStart, ResetsTheRunPlacesItemsAndPreparesTheSoundSource) {
     gm.SoundSession = true;
     Time::SetTimeScale(0);
     AudioSource::SetPausedAll(true);
+    FramePacing::SetVSyncCount(1);
     ASSERT_TRUE(l.Start(1));
     EXPECT_EQ(gm.CoinsCount, 0);
     EXPECT_FALSE(gm.GameStatus.has_value());
@@ -70,6 +72,9 @@ TEST(LevelStart, ResetsTheRunPlacesItemsAndPreparesTheSoundSource) {
     EXPECT_EQ(l.f.analytics.Events().front()["event"], "level_start");
     EXPECT_EQ(l.f.analytics.Events().front()["level"], 0);
     EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Hide Banner Called"));
+    EXPECT_EQ(FramePacing::TargetFrameRate(), 300);
+    EXPECT_EQ(FramePacing::VSyncCount(), 0);
+    FramePacing::Reset();
 }
 
 TEST(LevelStart, DesignerFaultsAreLoggedAndTheLevelStillStarts) {

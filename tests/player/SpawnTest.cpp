@@ -2,14 +2,16 @@
 
 #include "GameFixture.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "player/GamePlayManager.h"
 
 using namespace engine;
 
 namespace {
 
-// Every body with named materials: the robot's second slot, a zebra part with both zebra tags, a
-// zebra part whose tag is in lower case, and an inactive part the pass must not reach.
+// Every body with named materials: the robot's second slot, a skinned zebra part with both zebra
+// tags, a zebra part whose tag is in lower case, a skinned part on the car that the car's plain
+// step must leave alone, and an inactive part the pass must not reach.
 constexpr const char* kSpawnScene = R"({"scene": "GamePlay", "objects": [
   {"name": "Hud", "children": [{"name": "Ins", "components": [{"type": "Text"}]}]},
   {"name": "Spawns", "children": [{"name": "S1", "position": [1, 0, 0]}, {"name": "S2", "position": [2, 0, 0]},
@@ -18,9 +20,10 @@ constexpr const char* kSpawnScene = R"({"scene": "GamePlay", "objects": [
     {"name": "Body", "components": [{"type": "MeshRenderer", "materials": [{"name": "Joint"}, {"name": "Hull_robot"}]}]},
     {"name": "Spare", "active": false, "components": [{"type": "MeshRenderer", "materials": [{"name": "Spare_robot"}]}]}]},
   {"name": "Zebra", "children": [
-    {"name": "Body", "components": [{"type": "MeshRenderer", "materials": [{"name": "Skin_Zebra_armour"}]}]},
+    {"name": "Body", "components": [{"type": "SkinnedMeshRenderer", "materials": [{"name": "Skin_Zebra_armour"}]}]},
     {"name": "Mane", "components": [{"type": "MeshRenderer", "materials": [{"name": "mane_zebra", "_MainTex": "keep.png"}]}]}]},
-  {"name": "Car", "components": [{"type": "MeshRenderer", "materials": [{"name": "Paint_car", "_MainTex": "car.png"}]}]},
+  {"name": "Car", "components": [{"type": "MeshRenderer", "materials": [{"name": "Paint_car", "_MainTex": "car.png"}]}],
+   "children": [{"name": "Driver", "components": [{"type": "SkinnedMeshRenderer", "materials": [{"name": "Driver_car"}]}]}]},
   {"name": "FormulaCar", "components": [{"type": "MeshRenderer", "materials": [{"name": "Formula_car"}]}]},
   {"name": "RobotToCar", "components": [{"type": "MeshRenderer", "materials": [{"name": "M_robot"}, {"name": "M_car"}]}]},
   {"name": "RobotToZebra", "components": [{"type": "MeshRenderer", "materials": [{"name": "M_robot"}, {"name": "M_Zebra"}]}]},
@@ -50,9 +53,8 @@ struct SpawnFixture {
     }
     const Material* Slot(std::string_view path, std::size_t slot = 0) const {
         SceneObject* o = f.w.world.Find(path);
-        auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr;
-        if (!r) return nullptr;
-        return slot == 0 ? r->drawMaterial() : r->materials.at(slot).get();
+        auto* r = o ? o->GetComponent<BaseRenderer>() : nullptr;
+        return r ? r->drawMaterial(slot) : nullptr;
     }
     std::string Texture(std::string_view path, std::size_t slot = 0) const {
         const Material* m = Slot(path, slot);
@@ -71,6 +73,7 @@ TEST(PlayerSpawn, RegularCharacterIsPaintedWithItsIndexAndTheCarTinted) {
     EXPECT_EQ(s.Texture("Zebra/Mane"), "keep.png");
     EXPECT_EQ(s.Slot("Car")->color, (Color{0, 0, 1, 1}));
     EXPECT_EQ(s.Texture("Car"), "car.png"); // tinted, never textured
+    EXPECT_EQ(s.Slot("Car/Driver")->color, (Color{1, 1, 1, 1}));
     EXPECT_EQ(s.Texture("RobotToZebra", 0), "r2.png");
     EXPECT_EQ(s.Texture("RobotToZebra", 1), "z2.png");
     EXPECT_EQ(s.Texture("RobotToCar", 0), "r2.png");
@@ -118,6 +121,14 @@ TEST(PlayerSpawn, TheRobotStandsAtTheLevelsSpawnPointWithItsInstruction) {
     EXPECT_EQ(s.f.w.world.Find("Hud/Ins")->GetComponent<Text>()->text, "three");
     // The zebra stays where the scene put it.
     EXPECT_FLOAT_EQ(s.f.w.world.Find("Zebra")->transform().position().x, 0.0f);
+
+    // Free mode places the robot its own way: not at a career spawn point.
+    SpawnFixture free;
+    GameManager::Instance().FreeMode = true;
+    ASSERT_TRUE(free.Start(0, 0, false, 3));
+    EXPECT_FLOAT_EQ(free.f.w.world.Find("Player")->transform().position().x, 0.0f);
+    EXPECT_EQ(free.f.w.world.Find("Hud/Ins")->GetComponent<Text>()->text, "");
+    EXPECT_EQ(free.Texture("Player/Body", 1), "r0.png");
 }
 
 TEST(PlayerSpawn, MissingSkinEntriesAreReportedAndNothingBreaks) {
