@@ -88,7 +88,9 @@ TEST_F(RenderGLTest, LinesAndParticlesDrawTheirColours) {
 
 TEST_F(RenderGLTest, SkinnedPartFollowsItsBone) {
     LoadView(R"(, {"name": "Body", "position": [0, 0, 6], "components": [{"type": "SkinnedMeshRenderer",
-            "materials": [{"color": [1, 0, 0]}], "parts": [{"bone": "@Body/Arm/Hand", "mesh": "Cube", "scale": [0.8, 0.8, 0.8]}]}],
+            "materials": [{"color": [1, 0, 0]}, {"color": [0, 0, 1]}], "parts": [
+                {"bone": "@Body/Arm/Hand", "mesh": "Cube", "scale": [0.8, 0.8, 0.8]},
+                {"mesh": "Cube", "position": [0, -1.2, 0], "scale": [0.6, 0.6, 0.6], "material": 1}]}],
         "children": [{"name": "Arm", "children": [{"name": "Hand", "position": [-1.2, 0, 0]}]}]})");
     w.Step(2);
     EXPECT_GT(Pixel(cam->WorldToScreenPoint({-1.2f, 0, 5.6f}))[0], 120);
@@ -100,6 +102,10 @@ TEST_F(RenderGLTest, SkinnedPartFollowsItsBone) {
     EXPECT_GT(now[0], 120) << ToString(now);
     EXPECT_LT(now[1], 40) << ToString(now);
     EXPECT_GT(before[2], before[0]) << "sky where the part was: " << ToString(before);
+    // The boneless part rides on the body and paints with its own slot.
+    const auto slot1 = Pixel(cam->WorldToScreenPoint({0, -1.2f, 5.7f}));
+    EXPECT_GT(slot1[2], 120) << ToString(slot1);
+    EXPECT_LT(slot1[0], 40) << ToString(slot1);
 }
 
 TEST_F(RenderGLTest, SceneEnvironmentPaintsTheSkyWhileEnabled) {
