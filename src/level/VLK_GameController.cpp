@@ -126,8 +126,10 @@ void VLK_GameController::ActivateLevel() {
     for (std::size_t i = 0; i < Levels.size(); ++i) {
         engine::SceneObject* root = Levels[i].LevelObject.Get();
         if (!root) continue;
-        if (static_cast<int>(i) == currentLevel - 1) root->SetActive(true);
-        else if (!freeMode) gameObject().world().Destroy(root);
+        if (static_cast<int>(i) == currentLevel - 1)
+            root->SetActive(true);
+        else if (!freeMode)
+            gameObject().world().Destroy(root);
     }
     const Level_Data* level = CurrentLevelData();
     GameManager::Instance().Objectives = level ? static_cast<int>(level->Objectives.size()) : 0;
@@ -227,8 +229,10 @@ void VLK_GameController::OnLevelCheck(int reasonIndex) {
     }
     const GameManager& gm = GameManager::Instance();
     if (gm.Objectives >= 1 && !IsLost()) {
-        if (!level->Objectives.empty()) ActivateFinishPoint();
-        else engine::Log::Warning("No Objectives have been defined in the inspector !");
+        if (!level->Objectives.empty())
+            ActivateFinishPoint();
+        else
+            engine::Log::Warning("No Objectives have been defined in the inspector !");
         return;
     }
     if (gm.Objectives >= 1) {
@@ -238,8 +242,10 @@ void VLK_GameController::OnLevelCheck(int reasonIndex) {
         BeginOutcome(Outcome::Lost);
         return;
     }
-    if (!level->Objectives.empty()) ActivateFinishPoint();
-    else engine::Log::Warning("No Objectives have been defined in the inspector !");
+    if (!level->Objectives.empty())
+        ActivateFinishPoint();
+    else
+        engine::Log::Warning("No Objectives have been defined in the inspector !");
     if (level->GiveReward) GiveRewards();
     // In free mode a won level hands over to the free-mode loop, which comes with it; no panel
     // and no coins here.
@@ -363,9 +369,12 @@ void VLK_GameController::UpdateLevel() {
 void VLK_GameController::ShowPanels() {
     // The decided outcome, not a loss reported after a win began.
     const bool lost = outcome_ == Outcome::Lost || (outcome_ == Outcome::None && IsLost());
-    if (lost) SetActive(Game_Elements.LevelFailed, true);
-    else if (currentLevel == PlayableLevels) SetActive(Game_Elements.FinalComplete, true);
-    else SetActive(Game_Elements.LevelComplete, true);
+    if (lost)
+        SetActive(Game_Elements.LevelFailed, true);
+    else if (currentLevel == PlayableLevels)
+        SetActive(Game_Elements.FinalComplete, true);
+    else
+        SetActive(Game_Elements.LevelComplete, true);
 }
 
 // ---- panel actions -----------------------------------------------------------------------------

@@ -6,11 +6,10 @@
 
 namespace {
 
-template <class T>
-const T* Entry(const std::vector<T>& list, int index, const char* field) {
+template <class T> const T* Entry(const std::vector<T>& list, int index, const char* field) {
     if (index >= 0 && index < static_cast<int>(list.size())) return &list[static_cast<std::size_t>(index)];
-    engine::Log::Error(std::string("GamePlayManager.") + field + " has no entry " + std::to_string(index) +
-                       " (" + std::to_string(list.size()) + " set)");
+    engine::Log::Error(std::string("GamePlayManager.") + field + " has no entry " + std::to_string(index) + " (" +
+                       std::to_string(list.size()) + " set)");
     return nullptr;
 }
 

@@ -81,7 +81,8 @@ struct LevelFixture {
         WriteAsset("scenes/MainMenu.json", kMenuScene);
         std::filesystem::create_directories(assets / "templates");
         for (const char* name : {"healthPack", "coinPack"})
-            std::filesystem::copy_file(std::filesystem::path(TRIFORM_SOURCE_DIR) / "assets/templates" / (std::string(name) + ".json"),
+            std::filesystem::copy_file(std::filesystem::path(TRIFORM_SOURCE_DIR) / "assets/templates" /
+                                           (std::string(name) + ".json"),
                                        assets / "templates" / (std::string(name) + ".json"));
         engine::Resources::SetRoot(assets.Path());
         engine::TemplateLibrary::Clear();

@@ -8,7 +8,9 @@ using namespace engine;
 namespace {
 
 int Saved(const LevelFixture& l, const char* key) { return l.SavedFile().value(key, -1); }
-bool SavedBonus(const LevelFixture& l, int level) { return l.SavedFile()["LevelReward"][static_cast<std::size_t>(level - 1)]; }
+bool SavedBonus(const LevelFixture& l, int level) {
+    return l.SavedFile()["LevelReward"][static_cast<std::size_t>(level - 1)];
+}
 
 } // namespace
 
@@ -213,8 +215,8 @@ TEST(LevelOutcome, LossReasonsFollowTheReasonSetting) {
         l.Seconds(1.1f);
         EXPECT_TRUE(l.Active("Panels/LevelFailed"));
         EXPECT_EQ(l.Active("Panels/LevelFailed/Reason"), c.shown);
-        EXPECT_EQ(l.f.w.log.Contains(LogLevel::Error, "Game over reason for index " + std::to_string(c.reason) +
-                                                          " does not exist !"),
+        EXPECT_EQ(l.f.w.log.Contains(LogLevel::Error,
+                                     "Game over reason for index " + std::to_string(c.reason) + " does not exist !"),
                   c.error);
     }
 }
@@ -239,8 +241,10 @@ TEST(LevelOutcome, WaterAndDeathLoseTheLevelAndKeepTheProgress) {
         ASSERT_TRUE(l.Start(1));
         SceneObject* robot = l.Find("Robot");
         GameManager::Instance().CoinsCount = 4;
-        if (drown) robot->transform().SetPosition({30, 0, -30});
-        else robot->SendMessage("ApplyDamage", Arg::Float(150.0f));
+        if (drown)
+            robot->transform().SetPosition({30, 0, -30});
+        else
+            robot->SendMessage("ApplyDamage", Arg::Float(150.0f));
         l.Seconds(0.5f);
         EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
         EXPECT_FALSE(l.Active("Panels/LevelFailed"));

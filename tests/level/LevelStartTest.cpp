@@ -14,8 +14,9 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         const char* instruction;
         const char* marker; // the current objective's finish point, or null
     };
-    for (const Case c : {Case{1, "Level1", 2, "Reach A", "Level1/A"}, Case{2, "Level2", 1, "Beat the clock", "Level2/Gate"},
-                         Case{3, "Level3", 2, "Defeat the guard", nullptr}}) {
+    for (const Case c :
+         {Case{1, "Level1", 2, "Reach A", "Level1/A"}, Case{2, "Level2", 1, "Beat the clock", "Level2/Gate"},
+          Case{3, "Level3", 2, "Defeat the guard", nullptr}}) {
         SCOPED_TRACE(c.level);
         LevelFixture l;
         ASSERT_TRUE(l.Start(c.level));
@@ -30,8 +31,8 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         if (c.marker) {
             EXPECT_TRUE(l.Active(c.marker));
         }
-        for (const char* panel : {"LevelComplete", "FinalComplete", "LevelFailed", "GameExit", "PauseMenu", "HelpScreen",
-                                  "LoadingScreen"})
+        for (const char* panel :
+             {"LevelComplete", "FinalComplete", "LevelFailed", "GameExit", "PauseMenu", "HelpScreen", "LoadingScreen"})
             EXPECT_FALSE(l.Active(std::string("Panels/") + panel)) << panel;
         // Only the timed level shows its timer.
         EXPECT_EQ(l.Active("Hud/Timer"), c.level == 2);

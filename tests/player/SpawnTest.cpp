@@ -68,7 +68,7 @@ TEST(PlayerSpawn, RegularCharacterIsPaintedWithItsIndexAndTheCarTinted) {
     SpawnFixture s;
     ASSERT_TRUE(s.Start(2, 1, false));
     EXPECT_EQ(s.Texture("Player/Body", 1), "r2.png");
-    EXPECT_EQ(s.Texture("Player/Body", 0), ""); // no tag, untouched
+    EXPECT_EQ(s.Texture("Player/Body", 0), "");   // no tag, untouched
     EXPECT_EQ(s.Texture("Zebra/Body"), "a2.png"); // both tags: the armour comes last and stays
     EXPECT_EQ(s.Texture("Zebra/Mane"), "keep.png");
     EXPECT_EQ(s.Slot("Car")->color, (Color{0, 0, 1, 1}));

@@ -1,10 +1,11 @@
+#include "player/WaterCollision.h"
+
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
 #include "combat/HealthManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
-#include "player/WaterCollision.h"
 
 using namespace engine;
 
