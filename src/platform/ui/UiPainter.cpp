@@ -354,19 +354,39 @@ void UiPainter::CollectCanvases() {
     const long long worldFrame = world_.clock().frameCount;
     bool stale =
         world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
-    for (const Ref<Canvas>& ref : canvases_) stale = stale || !ref.Get() || ref.Get()->IsDestroyed();
+    for (const KnownCanvas& k : canvases_) stale = stale || !k.canvas.Get() || k.canvas.Get()->IsDestroyed();
     if (stale) {
         canvasObjectCount_ = world_.ObjectCount();
         canvasFrame_ = worldFrame;
-        canvases_.clear();
-        for (Canvas* c : world_.FindObjectsOfType<Canvas>()) canvases_.emplace_back(c);
+        // Inactive ones too: showing one later must not wait for the next search. Known ones keep
+        // their place; new ones join at the end in creation order (file order in a scene).
+        std::erase_if(canvases_, [](const KnownCanvas& k) { return !k.canvas.Get() || k.canvas.Get()->IsDestroyed(); });
+        for (Canvas* c : world_.FindObjectsOfType<Canvas>(true))
+            if (std::none_of(canvases_.begin(), canvases_.end(), [c](const KnownCanvas& k) { return k.canvas == c; }))
+                canvases_.push_back({c, c->isActiveAndEnabled()});
     }
-    // Bottom to top: sortingOrder, then creation order (file order in a scene), as pointers are
-    // routed. Insertion sort: stable, no allocation, and there are few canvases.
+    // A canvas enabled since last frame goes on top of those of its sorting order, as UiSystem
+    // lists canvases in the order they were enabled (rotations: no allocation).
+    for (std::size_t i = 0, n = canvases_.size(); i < n;) {
+        KnownCanvas& k = canvases_[i];
+        const bool active = k.canvas.Get() && k.canvas.Get()->isActiveAndEnabled();
+        const bool enabledNow = active && !k.active;
+        k.active = active;
+        if (enabledNow) {
+            // After any moved before it this frame, so several keep the order they came in.
+            std::rotate(canvases_.begin() + static_cast<std::ptrdiff_t>(i),
+                        canvases_.begin() + static_cast<std::ptrdiff_t>(i) + 1, canvases_.end());
+            --n; // it is at the end now, checked
+        } else {
+            ++i;
+        }
+    }
+    // Bottom to top: sortingOrder, then enable order. Insertion sort: stable, no allocation, and
+    // there are few canvases.
     roots_.clear();
-    for (const Ref<Canvas>& ref : canvases_) {
-        Canvas* c = ref.Get();
-        if (!c || c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
+    for (const KnownCanvas& k : canvases_) {
+        Canvas* c = k.canvas.Get();
+        if (!c || c->IsDestroyed() || !k.active || HasCanvasAbove(c->gameObject())) continue;
         auto at = roots_.end();
         while (at != roots_.begin() && (*(at - 1))->sortingOrder > c->sortingOrder) --at;
         roots_.insert(at, c);

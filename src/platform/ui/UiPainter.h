@@ -118,7 +118,11 @@ private:
     bool restart_ = false;      // the atlas filled up mid-frame: lay the frame out again
     std::vector<unsigned char> scratch_;
     // Rebuilt each frame; capacities stay, so a steady frame allocates nothing.
-    std::vector<Ref<Canvas>> canvases_;
+    struct KnownCanvas {
+        Ref<Canvas> canvas;
+        bool active; // as of the last frame
+    };
+    std::vector<KnownCanvas> canvases_; // in the order they were enabled, as UiSystem routes them
     std::size_t canvasObjectCount_ = ~std::size_t(0);
     long long canvasFrame_ = 0;
     std::vector<Canvas*> roots_;

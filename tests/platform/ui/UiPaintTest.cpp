@@ -12,9 +12,11 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiPainter.h"
+#include "platform/ui/UiSystem.h"
 
 using namespace engine;
 
@@ -188,6 +190,30 @@ TEST_F(UiPaintTest, HierarchyOrderSortingOrderAndInactiveObjects) {
     EXPECT_TRUE(Near(Pixel(120, 80), {0, 0, 255})) << Str(Pixel(120, 80));
     EXPECT_TRUE(Near(Pixel(30, 80), {255, 0, 0})) << Str(Pixel(30, 80));
     EXPECT_GT(painter->stats().drawCalls, 0);
+}
+
+TEST_F(UiPaintTest, ACanvasShownLaterDrawsOnTopWhereThePointerReachesIt) {
+    // Both at sorting order 0: the one enabled last is on top, for drawing as for routing, whatever
+    // the file order.
+    auto canvas = [](const char* name, bool active, const char* colour) {
+        return std::string(R"({"name": ")") + name + R"(", "active": )" + (active ? "true" : "false") +
+               R"(, "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [)" +
+               Box("Face", 40, 30, 80, 60, std::string(R"({"type": "Image", "color": )") + colour + "}") + "]}";
+    };
+    Draw(R"({"scene": "U", "objects": [)" + canvas("Popup", false, "[0, 0, 1, 1]") + ", " +
+         canvas("Main", true, "[1, 0, 0, 1]") + "]}");
+    EXPECT_TRUE(Near(Pixel(80, 60), {255, 0, 0})) << Str(Pixel(80, 60));
+    SceneObject* popup = nullptr; // Find sees active objects only
+    for (Canvas* c : w.world.FindObjectsOfType<Canvas>(true))
+        if (c->gameObject().name() == "Popup") popup = &c->gameObject();
+    ASSERT_NE(popup, nullptr);
+    popup->SetActive(true);
+    w.Step(2);
+    ASSERT_TRUE(gl->ReadPixels(rgba, width, height));
+    EXPECT_TRUE(Near(Pixel(80, 60), {0, 0, 255})) << Str(Pixel(80, 60));
+    const SceneObject* hit = UiSystem::Find(w.world)->Raycast({80, 60});
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Path(), "Popup/Face");
 }
 
 TEST_F(UiPaintTest, SlicedPanelKeepsRoundCornersAndFillsItsMiddle) {
