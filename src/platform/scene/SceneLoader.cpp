@@ -182,6 +182,7 @@ bool SceneLoader::ApplyComponents(SceneObject& o, const Json& list, Scope& scope
             for (auto& existing : o.components_)
                 if (&existing->Type() == type) c = existing.get();
         if (!c) c = o.AddComponent(*type);
+        if (!c) return Fail(&o, typeName, "", "an abstract type, name one of its concrete kinds");
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (it.key() == "type") continue;
             const FieldInfo* f = type->FindField(it.key());

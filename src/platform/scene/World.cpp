@@ -1,6 +1,7 @@
 #include "platform/scene/World.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Log.h"
@@ -508,6 +509,36 @@ void World::Compact() {
     listsDirty_ = false;
 }
 
+namespace {
+
+using ProfileClock = std::chrono::steady_clock;
+
+double Since(ProfileClock::time_point start) { return std::chrono::duration<double>(ProfileClock::now() - start).count(); }
+
+} // namespace
+
+template <class Call>
+void World::WalkSystems(Call call) {
+    if (!profiler_) {
+        for (walk_ = 0; walk_ < systems_.size(); ++walk_) call(*systems_[walk_]);
+        return;
+    }
+    for (walk_ = 0; walk_ < systems_.size(); ++walk_) {
+        WorldSystem* system = systems_[walk_];
+        const auto start = ProfileClock::now();
+        call(*system);
+        profiler_->Add(system, Since(start));
+    }
+}
+
+template <class Call>
+void World::Timed(FrameProfiler::Work work, Call call) {
+    if (!profiler_) return call();
+    const auto start = ProfileClock::now();
+    call();
+    profiler_->Add(work, Since(start));
+}
+
 // Systems are walked by index: a callback inside one may make the first instance of another.
 void World::Step(float realDt) {
     Clock& k = clock_;
@@ -516,9 +547,10 @@ void World::Step(float realDt) {
     k.realtime += realDt;
     k.time += k.deltaTime;
     ++k.frameCount;
+    if (profiler_) ++profiler_->frames;
 
-    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->BeginFrame();
-    RunStarts();
+    WalkSystems([](WorldSystem& s) { s.BeginFrame(); });
+    Timed(FrameProfiler::Work::Starts, [&] { RunStarts(); });
 
     k.fixedAccumulator += std::min(k.deltaTime, k.maximumDeltaTime);
     const float frameDelta = k.deltaTime;
@@ -527,26 +559,30 @@ void World::Step(float realDt) {
         k.fixedTime += k.fixedDeltaTime;
         k.inFixedStep = true;
         k.deltaTime = k.fixedDeltaTime;
-        RunList(kFixedList, &Component::FixedUpdate);
-        for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->FixedStep(k.fixedDeltaTime);
+        Timed(FrameProfiler::Work::FixedUpdate, [&] { RunList(kFixedList, &Component::FixedUpdate); });
+        WalkSystems([&](WorldSystem& s) { s.FixedStep(k.fixedDeltaTime); });
         k.inFixedStep = false;
         k.deltaTime = frameDelta;
-        RunStarts();
+        Timed(FrameProfiler::Work::Starts, [&] { RunStarts(); });
     }
 
-    RunStarts();
-    RunList(kUpdateList, &Component::Update);
-    RunSequences();
-    RunScheduled();
-    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->Animate(k.deltaTime);
-    RunList(kLateList, &Component::LateUpdate);
-    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->Draw();
+    Timed(FrameProfiler::Work::Starts, [&] { RunStarts(); });
+    Timed(FrameProfiler::Work::Update, [&] { RunList(kUpdateList, &Component::Update); });
+    Timed(FrameProfiler::Work::SequencesAndCalls, [&] {
+        RunSequences();
+        RunScheduled();
+    });
+    WalkSystems([&](WorldSystem& s) { s.Animate(k.deltaTime); });
+    Timed(FrameProfiler::Work::LateUpdate, [&] { RunList(kLateList, &Component::LateUpdate); });
+    WalkSystems([](WorldSystem& s) { s.Draw(); });
 
-    FlushDestroyed();
-    sceneManager_->EndOfFrame();
-    FlushDestroyed();
-    Compact();
-    for (walk_ = 0; walk_ < systems_.size(); ++walk_) systems_[walk_]->EndFrame();
+    Timed(FrameProfiler::Work::EndOfFrame, [&] {
+        FlushDestroyed();
+        sceneManager_->EndOfFrame();
+        FlushDestroyed();
+        Compact();
+    });
+    WalkSystems([](WorldSystem& s) { s.EndFrame(); });
 }
 
 } // namespace engine

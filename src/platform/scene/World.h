@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scene/FrameProfiler.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Clock.h"
@@ -93,6 +94,8 @@ public:
     template <class T>
     T& System();
     const std::vector<WorldSystem*>& systems() const { return systems_; }
+    // Times every phase of the following frames into `profiler` (null: off, the default).
+    void SetProfiler(FrameProfiler* profiler) { profiler_ = profiler; }
     std::size_t ObjectCount() const { return objects_.size(); }
 
     // Used by the scene loader: objects built staged join the world here, in hierarchy order.
@@ -139,6 +142,10 @@ private:
     void RunStarts();
     void RunSequences();
     void RunScheduled();
+    template <class Call>
+    void WalkSystems(Call call);
+    template <class Call>
+    void Timed(FrameProfiler::Work work, Call call);
     void ResumeSequence(std::size_t i);
     SceneObject* FindPath(std::string_view path) const;
 
@@ -166,6 +173,7 @@ private:
     std::unique_ptr<SceneManager> sceneManager_;
     Scene persistentScene_;
     std::vector<WorldSystem*> systems_; // by phase
+    FrameProfiler* profiler_ = nullptr;
     std::size_t walk_ = 0; // the system the frame is calling, kept right when the list changes
     std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
 

@@ -54,8 +54,18 @@ public:
     }
 };
 
+// A base that only its subclasses make real.
+class AbstractPart : public Component {
+    TRIFORM_COMPONENT(AbstractPart, Component)
+public:
+    virtual void Act() = 0;
+};
+
 struct Registered {
-    Registered() { TypeRegistry::Register<Holder>(); }
+    Registered() {
+        TypeRegistry::Register<Holder>();
+        TypeRegistry::Register<AbstractPart>();
+    }
 } registered;
 
 // Templates for these tests live in a temporary assets folder.
@@ -135,6 +145,8 @@ TEST_F(SceneFile, FaultsStopTheLoadWithOneErrorNamingTheSpot) {
     };
     const Case cases[] = {
         {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A: Nope: unknown component"},
+        {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "AbstractPart"}]}]})",
+         "A: AbstractPart: an abstract type, name one of its concrete kinds"},
         {R"({"scene": "S", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "cont": 1}]}]}]})",
          "A/B: Holder.cont: unknown field"},
         {R"({"scene": "S", "objects": [{"name": "A", "components": [{"type": "Holder", "count": "3"}]}]})",
