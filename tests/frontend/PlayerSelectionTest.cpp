@@ -96,7 +96,9 @@ TEST(PlayerSelection, RosterHasPricesRisingAndTwoFormulaDrivers) {
     int formula = 0;
     for (std::size_t i = 0; i < players.size(); ++i) {
         EXPECT_EQ(players[i].index, static_cast<int>(i));
-        if (i > 0) EXPECT_GT(players[i].Price, players[i - 1].Price);
+        if (i > 0) {
+            EXPECT_GT(players[i].Price, players[i - 1].Price);
+        }
         formula += players[i].formulaPlayer;
     }
     EXPECT_EQ(players[0].Price, 0);
