@@ -1,0 +1,252 @@
+// The gameplay scene as shipped: every career level starts whole, a lost level leaves progress
+// alone, and the demo player wins level 1 from a fresh data directory in a whole process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "GameFixture.h"
+#include "RunTriform.h"
+#include "core/VLK_SaveLoad.h"
+#include "level/EnemyHealthManager.h"
+#include "level/VLK_GameController.h"
+#include "platform/anim/Animator.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Json.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "player/GamePlayManager.h"
+
+using namespace engine;
+
+namespace {
+
+struct Level {
+    GameFixture f;
+    VLK_GameController* controller = nullptr;
+    SceneObject* player = nullptr;
+
+    // Loads "GamePlay" for career level `n`; `tune` may change the level records before the
+    // level starts (the first frame).
+    // `prepare` runs in the test's data dir before the scene loads.
+    explicit Level(int n, std::function<void(VLK_GameController&)> tune = {}, std::function<void()> prepare = {}) {
+        if (prepare) prepare();
+        GameManager::Instance().CurrentLevel = n;
+        EXPECT_TRUE(f.StartAt("GamePlay"));
+        controller = f.w.world.FindObjectOfType<VLK_GameController>();
+        player = f.w.world.Find("Player");
+        if (controller && tune) tune(*controller);
+        f.w.Step();
+    }
+    SceneObject* Find(const char* path) { return f.w.world.Find(path); }
+    bool Shown(const char* path) {
+        SceneObject* o = Find(path);
+        return o && o->activeInHierarchy();
+    }
+    void Seconds(float s) { f.w.Step(static_cast<int>(s * 60 + 0.5f)); }
+    std::vector<EnemyHealthManager*> LiveEnemies() {
+        std::vector<EnemyHealthManager*> out;
+        for (auto* e : f.w.world.FindObjectsOfType<EnemyHealthManager>())
+            if (!e->dead) out.push_back(e);
+        return out;
+    }
+    void Teleport(Vec3 to) {
+        player->transform().SetPosition(to);
+        if (auto* body = player->GetComponent<Rigidbody>()) body->MovePosition(to);
+    }
+};
+
+// An object by path from a scene root, active or not.
+SceneObject* Below(World& world, std::string_view path) {
+    const auto slash = path.find('/');
+    SceneObject* at = world.Find(path.substr(0, slash)); // the roots named here are active
+    for (std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1); at && !rest.empty();) {
+        const auto cut = rest.find('/');
+        const std::string_view name = rest.substr(0, cut);
+        SceneObject* next = nullptr;
+        for (Transform* child : at->transform().children())
+            if (child->gameObject().name() == name) next = &child->gameObject();
+        at = next;
+        rest = cut == std::string_view::npos ? "" : rest.substr(cut + 1);
+    }
+    return at;
+}
+
+bool CallsAction(const Button& b, std::string_view call) {
+    for (const BoundAction& a : b.onClick)
+        if (a.IsBound() && a.CallName() == call) return true;
+    return false;
+}
+
+} // namespace
+
+class CareerLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
+    {
+        const int n = GetParam();
+        Level level(n);
+        ASSERT_NE(level.controller, nullptr);
+        EXPECT_EQ(level.controller->PlayableLevels, 6);
+        ASSERT_EQ(level.controller->Levels.size(), 6u);
+        for (const LogLine& line : level.f.w.log.Lines())
+            EXPECT_LT(static_cast<int>(line.level), static_cast<int>(LogLevel::Warning)) << line.text;
+
+        // Only this level's subtree is left, and each of its enemies is one objective.
+        level.f.w.Step();
+        for (int other = 1; other <= 6; ++other)
+            EXPECT_EQ(level.Find(("Level" + std::to_string(other)).c_str()) != nullptr, other == n) << "Level" << other;
+        const auto enemies = level.LiveEnemies();
+        ASSERT_FALSE(enemies.empty());
+        EXPECT_EQ(GameManager::Instance().Objectives, static_cast<int>(enemies.size()));
+        for (EnemyHealthManager* e : enemies) {
+            const SceneObject& o = e->gameObject();
+            EXPECT_TRUE(e->EnemyCar ? o.tag() == "EnemyCar" : o.tag() == "Enemy") << o.Path();
+            EXPECT_EQ(o.layer(), 10) << o.Path();
+            EXPECT_TRUE(e->EnemyCar || o.GetComponent<Animator>()) << o.Path();
+            EXPECT_TRUE(e->HB) << o.Path();
+        }
+        // The first objective's marker is up, with its instruction; the timer only on timed levels.
+        const Level_Data& data = level.controller->Levels[static_cast<std::size_t>(n - 1)];
+        ASSERT_FALSE(data.Objectives.empty());
+        EXPECT_TRUE(data.Objectives[0].FinishPoint->activeInHierarchy());
+        EXPECT_EQ(level.controller->Game_Elements.InstructionText->text, data.Objectives[0].Instruction);
+        EXPECT_EQ(level.Shown("Canvas/HUD/Timer"), data.isTimeBased);
+
+        // The robot stands on this level's spawn point, the level line shows, the rest are hidden.
+        const auto* spawner = level.f.w.world.FindObjectOfType<GamePlayManager>();
+        const Vec3 spawn = spawner->SpawnPoints[static_cast<std::size_t>(n - 1)]->transform().position();
+        EXPECT_LT(glm::length(level.player->transform().position() - spawn), 0.5f);
+        EXPECT_EQ(spawner->ins->text, spawner->LevelIns[static_cast<std::size_t>(n - 1)]);
+        for (const char* hidden : {"Zebra", "Car", "FormulaCar", "RobotToCar", "RobotToZebra", "CarToZebra", "FormulaToRobot",
+                                   "FormulaToZebra", "Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/PauseMenu"})
+            EXPECT_FALSE(level.Shown(hidden)) << hidden;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GamePlayScene, CareerLevel, ::testing::Range(1, 7));
+
+TEST(GamePlayScene, HudAndPanelButtonsAreWiredToTheirActions) {
+    Level level(1);
+    const std::pair<const char*, const char*> wiring[] = {
+        {"Canvas/HUD/Pause", "VLK_GameController.PauseGame"},
+        {"Canvas/HUD/RobotControls/Special", "PlayerController.SpecialAttack"},
+        {"Canvas/HUD/RobotControls/Special", "CountDown.StartTimer"},
+        {"Canvas/LevelComplete/Card/Next", "VLK_GameController.NextLevel"},
+        {"Canvas/LevelComplete/Card/MainMenu", "VLK_GameController.MainMenu"},
+        {"Canvas/FinalComplete/Card/MainMenu", "VLK_GameController.MainMenu"},
+        {"Canvas/LevelFailed/Card/Retry", "VLK_GameController.RetryLevel"},
+        {"Canvas/PauseMenu/Card/Resume", "VLK_GameController.ResumeGame"},
+        {"Canvas/GameExit/Card/Leave", "VLK_GameController.MainMenu"},
+    };
+    for (const auto& [path, call] : wiring) {
+        SceneObject* o = Below(level.f.w.world, path);
+        ASSERT_NE(o, nullptr) << path;
+        const auto* b = o->GetComponent<Button>();
+        ASSERT_NE(b, nullptr) << path;
+        EXPECT_TRUE(CallsAction(*b, call)) << path << " -> " << call;
+    }
+
+    // Escape pauses (time stops, the menu opens) and Escape again resumes.
+    level.f.input.SetKey("Escape", true);
+    level.f.w.Step();
+    level.f.input.SetKey("Escape", false);
+    level.f.w.Step();
+    EXPECT_TRUE(level.Shown("Canvas/PauseMenu"));
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    level.f.input.SetKey("Escape", true);
+    level.f.w.Step();
+    level.f.input.SetKey("Escape", false);
+    level.f.w.Step();
+    EXPECT_FALSE(level.Shown("Canvas/PauseMenu"));
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+// Water in level 2, and level 3's clock cut to three seconds.
+struct LossCase {
+    const char* name;
+    int level;
+    bool water;
+};
+
+class GamePlayLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(GamePlayLoss, ShowsTheFailedPanelWithItsReasonAndChangesNoProgress) {
+    const LossCase c = GetParam();
+    std::string before;
+    const auto partWayThrough = [&] {
+        SaveData::Instance = std::make_shared<SaveData>();
+        SaveData::Instance->Level = 4;
+        SaveData::Instance->Coins = 2300;
+        SaveData::Instance->LevelReward[0] = SaveData::Instance->LevelReward[1] = true;
+        EXPECT_TRUE(VLK_SaveLoad::SaveProgress());
+        GameManager::Instance().Initialized = true;
+        before = VLK_SaveLoad::SaveObjectJSON();
+    };
+    const auto shortClock = [&](VLK_GameController& g) {
+        if (c.water) return;
+        Level_Data& data = g.Levels[static_cast<std::size_t>(c.level - 1)];
+        ASSERT_TRUE(data.isTimeBased);
+        data.Minutes = 0;
+        data.Seconds = 3;
+    };
+    Level level(c.level, shortClock, partWayThrough);
+    if (c.water) {
+        SceneObject* water = level.Find("Level2/Water1");
+        ASSERT_NE(water, nullptr);
+        ASSERT_EQ(water->tag(), "Water");
+        level.Teleport(water->transform().position() + Vec3(0, 0.2f, 0));
+    }
+    for (int frame = 0; frame < 5 * 60 && !GameManager::Instance().GameStatus; ++frame) level.f.w.Step();
+    ASSERT_TRUE(GameManager::Instance().GameStatus.has_value());
+    EXPECT_EQ(*GameManager::Instance().GameStatus, "Loose");
+    EXPECT_FALSE(level.Shown("Canvas/LevelFailed")) << "the panel waits for the loss delay";
+
+    level.Seconds(level.controller->GameLooseDelay + 1.6f);
+    EXPECT_TRUE(level.Shown("Canvas/LevelFailed"));
+    EXPECT_TRUE(level.Shown("Canvas/LevelFailed/Card/Reason"));
+    EXPECT_EQ(level.controller->Game_Elements.GameOverText->text, level.controller->States[0].Reason);
+    EXPECT_FALSE(level.Shown("Canvas/LevelComplete"));
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+
+    // Nothing earned or lost, in memory and on disk.
+    EXPECT_EQ(VLK_SaveLoad::SaveObjectJSON(), before);
+    SaveData::Instance = std::make_shared<SaveData>();
+    VLK_SaveLoad::LoadProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 4);
+    EXPECT_EQ(SaveData::Instance->Coins, 2300);
+    EXPECT_EQ(VLK_SaveLoad::SaveObjectJSON(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Career, GamePlayLoss,
+                         ::testing::Values(LossCase{"Water", 2, true}, LossCase{"TimeUp", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GamePlayEndToEnd, DemoFromAFreshDataDirWinsLevelOneAndQuitsInTheMainMenu) {
+    TempDir dir;
+    const auto data = dir / "data";
+    const auto dump = dir / "dump.json";
+    const auto run = apptest::RunTriform({"--headless", "--demo", "--data-dir", data.string(), "--dump", dump.string()},
+                                         dir.Path(), 60);
+    ASSERT_FALSE(run.killed) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("demo: won 1 of 1"), std::string::npos) << run.out;
+
+    std::string why;
+    const auto state = ParseJson(apptest::ReadAll(dump), &why);
+    ASSERT_TRUE(state) << why;
+    EXPECT_EQ((*state)["scene"], "MainMenu");
+    const Json& save = (*state)["SaveData"];
+    const int picked = (*state)["GameManager"]["CoinsCount"].get<int>();
+    EXPECT_GT(picked, 0) << "level 1 has coins on the way";
+    EXPECT_EQ(save["Level"], 2);
+    EXPECT_EQ(save["Coins"].get<int>(), picked * 100 + 1000);
+    EXPECT_EQ(save["LevelReward"][0], true);
+    EXPECT_EQ(save["LevelReward"][1], false);
+
+    const auto onDisk = ParseJson(apptest::ReadAll(data / "SavedGame.json"), &why);
+    ASSERT_TRUE(onDisk) << why;
+    EXPECT_EQ(*onDisk, save);
+}
