@@ -535,7 +535,7 @@ def build():
                   children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 62}])])
     i = "GamePlayManager"
     palette = ["#f2a516", "#3fa7ff", "#e0493b", "#42d35a", "#b05cff", "#f4f6fb"]
-    manager = {"type": i, "SpawnPoints": [f"@Level{n + 1}/SpawnPoint" for n in range(6)],
+    manager = {"type": i, "SpawnPoints": [f"@Level{n + 1}/SpawnPoint" for n in range(len(LEVELS))],
                "Player": "@Player", "Zebra": "@Zebra", "Car": "@Car", "FormulaCar": "@FormulaCar",
                "RobotToCar": "@RobotToCar", "RobotToZebra": "@RobotToZebra", "CarToZebra": "@CarToZebra",
                "FormulaToRobot": "@FormulaToRobot", "FormulaToZebra": "@FormulaToZebra",
@@ -564,7 +564,7 @@ def build():
                   "levelrwrdTxt": "@Canvas/LevelComplete/Card/Bonus", "rewardtxt": "@Canvas/LevelComplete/Card/Total",
                   "PreviousScene": "MainMenu", "NextScene": "GamePlay", "Game_Elements": ge,
                   "SFX_Elements": {"BGMusicLoops": [], "CountDown": "@Canvas/HUD/Hurry"},
-                  "PlayableLevels": 6, "Levels": list(data), "ReasonBased": True,
+                  "PlayableLevels": len(LEVELS), "Levels": list(data), "ReasonBased": True,
                   "States": [{"Icon": "gen:circle?size=128", "Reason": "Your robot is out of the fight."}],
                   "GameWinDelay": 1.5, "GameLooseDelay": 1.5, "SequenceID": 3, "AudioSource_Parent": "@SFXController"}
     canvas_children = [hud(), obj("DamageFlash", active=False, comps=[stretch(), image([0.85, 0.05, 0.05, 0.28], raycastTarget=False)])]
