@@ -43,7 +43,7 @@ public:
     explicit VirtualDisplay(const fs::path& scratch) {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid_ = apptest::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+        pid_ = apptest::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "2560x1440x24",
                                "-nolisten", "tcp", "-noreset"},
                               scratch / "xvfb.out", scratch / "xvfb.err");
         close(fds[1]);

@@ -311,7 +311,15 @@ bool GLRenderer::Start(const WindowOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (!offscreen) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int w = std::clamp(options.width, 16, 8192), h = std::clamp(options.height, 16, 8192);
+    int w = std::clamp(options.width, 16, 8192), h = std::clamp(options.height, 16, 8192);
+    // A window larger than the desktop would open cut off: shrink it to 90% of the usable area,
+    // keeping its shape (a 1920x1080 window on a 1366x768 laptop).
+    SDL_Rect usable{};
+    if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double fit = std::min({1.0, 0.9 * usable.w / w, 0.9 * usable.h / h});
+        w = std::max(16, static_cast<int>(w * fit));
+        h = std::max(16, static_cast<int>(h * fit));
+    }
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         why_ = std::string("window: ") + SDL_GetError();
