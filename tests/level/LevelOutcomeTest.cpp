@@ -257,3 +257,30 @@ TEST(LevelOutcome, WaterAndDeathLoseTheLevelAndKeepTheProgress) {
         EXPECT_FALSE(SavedBonus(l, 1));
     }
 }
+
+TEST(LevelOutcome, FreeModeLossShowsNoReasonAndAWinPaysNothingOnTheSpot) {
+    for (const bool lose : {true, false}) {
+        SCOPED_TRACE(lose ? "loss" : "win");
+        LevelFixture l;
+        GameManager& gm = GameManager::Instance();
+        gm.FreeMode = true;
+        SaveData::Instance = std::make_shared<SaveData>();
+        gm.Initialized = true;
+        ASSERT_TRUE(l.Start(1));
+        // Free mode leaves the panels as the scene has them; a real scene starts with them hidden.
+        for (Transform* panel : l.Find("Panels")->transform().children()) panel->gameObject().SetActive(false);
+        gm.CurrentLevel = 2;
+        l.Controller()->SpecifyCurrentLevel();
+        l.Controller()->ActivateLevel();
+        gm.CoinsCount = 2;
+        if (lose) gm.GameLoose(5);
+        else gm.TaskComplete();
+        l.Seconds(4);
+        EXPECT_EQ(l.Active("Panels/LevelFailed"), lose);
+        EXPECT_FALSE(l.Active("Panels/LevelFailed/Reason"));
+        EXPECT_FALSE(l.Active("Panels/LevelComplete") || l.Active("Panels/FinalComplete"));
+        EXPECT_FALSE(l.f.w.log.Contains(LogLevel::Error, "Game over reason"));
+        EXPECT_EQ(SaveData::Instance->Coins, 0);
+        EXPECT_EQ(SaveData::Instance->Level, 1);
+    }
+}
