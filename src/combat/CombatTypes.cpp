@@ -2,6 +2,8 @@
 
 #include "combat/AnimatorBehaviourSpecial.h"
 #include "combat/AttackBehaviour.h"
+#include "combat/BulletScript.h"
+#include "combat/CollisionCheck.h"
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
@@ -16,6 +18,8 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<PlayerController>();
     engine::TypeRegistry::Register<HitBoxDamage>();
     engine::TypeRegistry::Register<EnemyMelee>();
+    engine::TypeRegistry::Register<CollisionCheck>();
+    engine::TypeRegistry::Register<BulletScript>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
 }

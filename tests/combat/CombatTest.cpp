@@ -3,12 +3,16 @@
 #include <set>
 
 #include "GameFixture.h"
+#include "combat/BulletScript.h"
+#include "combat/CollisionCheck.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
 #include "combat/PlayerController.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "level/EnemyHealthManager.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -299,4 +303,89 @@ TEST(Combat, RobotDeathStopsItsCombatAndPlaysDead) {
     a.f.input.SetButton("FireBullets", true);
     a.f.w.Step(30);
     EXPECT_EQ(a.State(), "Dead");
+}
+
+TEST(Combat, AttackTableClipsReplaceTheirSlotsOnce) {
+    GameFixture f;
+    const char* scene = R"({ "scene": "T", "objects": [ { "template": "robot", "name": "Player",
+        "components": [ { "type": "PlayerController", "BaseAttackAnimationOverrideController": [
+            { "ClipName": "Melee1", "Type": "RightHand", "Clip": "anim/robot/special3.clip.json", "Damage": 5 },
+            { "ClipName": "Melee1", "Type": "LeftHand", "Clip": "anim/robot/melee2.clip.json", "Damage": 7 } ] } ] } ] })";
+    ASSERT_TRUE(f.w.Load(scene));
+    f.w.Step();
+    auto* anim = f.w.world.Find("Player")->GetComponent<Animator>();
+    const auto& ctrl = *anim->controller.asset;
+    const int layer = 0;
+    const int state = ctrl.State(layer, InternName("Melee1"));
+    ASSERT_GE(state, 0);
+    const auto& motion = ctrl.layers[layer].states[static_cast<std::size_t>(state)].motion;
+    // The later entry for the same slot wins.
+    EXPECT_EQ(ctrl.clips[static_cast<std::size_t>(motion.clip)]->file, "anim/robot/melee2.clip.json");
+    // The shared controller asset is left as it was.
+    std::string why;
+    auto shared = AnimAssets::Controller("anim/robot/robot.controller.json", &why);
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared.get(), &ctrl);
+    EXPECT_EQ(shared->clips[static_cast<std::size_t>(motion.clip)]->file, "anim/robot/melee1.clip.json");
+    EXPECT_FALSE(f.w.log.Contains(LogLevel::Warning, "plays no clip"));
+}
+
+TEST(Combat, LandingBlastHurtsBothEnemyLayersOnceAndBlowsPropsAway) {
+    Arena a;
+    auto enemyOn = [&](const char* name, int layer, Vec3 at) {
+        SceneObject* e = a.f.w.world.CreateObject(name);
+        e->SetLayer(layer);
+        e->transform().SetPosition(at);
+        e->AddComponent<BoxCollider>();
+        auto* h = e->AddComponent<EnemyHealthManager>();
+        h->Health = h->TotalHealth = 2000;
+        return h;
+    };
+    EnemyHealthManager* soldier = enemyOn("Soldier", 10, {10, 0.5f, 10});
+    EnemyHealthManager* tank = enemyOn("Tank", 11, {11, 0.5f, 10});
+    EnemyHealthManager* bystander = enemyOn("Bystander", 0, {9, 0.5f, 10});
+    SceneObject* prop = a.f.w.world.CreateObject("Barrel");
+    prop->SetLayer(8);
+    prop->transform().SetPosition({10, 0.5f, 12});
+    auto* propBody = prop->AddComponent<Rigidbody>();
+    propBody->useGravity = false;
+    prop->AddComponent<BoxCollider>();
+
+    SceneObject* blast = a.f.w.world.CreateObject("LandingBlast");
+    blast->SetActive(false); // switched on at the landing
+    blast->transform().SetPosition({10, 0.5f, 10});
+    blast->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* volume = blast->AddComponent<SphereCollider>();
+    volume->radius = 3;
+    volume->isTrigger = true;
+    blast->AddComponent<CollisionCheck>();
+    blast->SetActive(true);
+    a.f.w.Step(5);
+    EXPECT_FLOAT_EQ(soldier->Health, 1500);
+    EXPECT_FLOAT_EQ(tank->Health, 1500);
+    EXPECT_FLOAT_EQ(bystander->Health, 2000);
+    EXPECT_GT(propBody->velocity().z, 0.1f); // pushed away from the blast's centre
+}
+
+TEST(Combat, BulletStrikePlacesTheHitEffect) {
+    Arena a;
+    SceneObject* wall = a.f.w.world.CreateObject("Wall");
+    wall->transform().SetPosition({0, 1, 30});
+    wall->AddComponent<BoxCollider>()->SetSize({10, 10, 1});
+    SceneObject* effect = a.f.w.world.CreateObject("Sparks");
+    effect->AddComponent<ParticleSystem>()->playOnAwake = false;
+
+    SceneObject* gun = a.f.w.world.CreateObject("Bullets");
+    gun->transform().SetPosition({0, 1, 25});
+    auto* bullets = gun->AddComponent<ParticleSystem>();
+    bullets->collision = true;
+    bullets->angle = 0;
+    bullets->radius = 0;
+    bullets->startSpeed = 20;
+    bullets->rateOverTime = 30;
+    auto* script = gun->AddComponent<BulletScript>();
+    script->hitEffect = effect;
+    a.f.w.Step(30);
+    EXPECT_NEAR(effect->transform().position().z, 29.5f, 0.05f);
+    EXPECT_TRUE(effect->GetComponent<ParticleSystem>()->isPlaying());
 }
