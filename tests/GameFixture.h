@@ -8,6 +8,7 @@
 #include "app/TypeRegistration.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Analytics.h"
@@ -31,6 +32,7 @@ struct GameFixture {
         engine::Application::SetPlatform(engine::Application::Platform::Desktop);
         GameManager::Instance() = GameManager{};
         SaveData::Instance.reset();
+        engine::AudioSource::SetPausedAll(false); // a level's outcome pauses all sound
         if (withAds) engine::AdService::Install(std::make_unique<engine::AdService>());
         else engine::AdService::Uninstall();
         w.world.AddSystem(&input);
@@ -39,6 +41,7 @@ struct GameFixture {
         w.world.RemoveSystem(&input);
         engine::AdService::Uninstall();
         engine::Application::SetPlatform(engine::Application::Platform::Desktop);
+        engine::AudioSource::SetPausedAll(false);
     }
 
     // The game's own build list and scenes.

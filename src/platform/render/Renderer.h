@@ -103,6 +103,7 @@ public:
     // Leaves the world's frame; destroy it before the world.
     ~Renderer() override { world_.RemoveSystem(this); }
 
+    SystemPhase phase() const override { return SystemPhase::Presentation; }
     virtual bool DrawsPixels() const { return false; }
     // Shown frames wait for the display's refresh; false when there is no display to wait for.
     virtual bool SetVsync(bool /*on*/) { return false; }

@@ -65,24 +65,8 @@ void UiSystem::AddCanvas(Canvas& canvas) {
 
 void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
 
-bool UiSystem::EnsureAfterInput(const VirtualInput& input) {
-    const auto& systems = world_.systems();
-    const auto me = std::find(systems.begin(), systems.end(), this);
-    const auto in = std::find(systems.begin(), systems.end(), static_cast<const WorldSystem*>(&input));
-    if (me == systems.end() || in == systems.end() || in < me) return false;
-    const std::size_t slot = static_cast<std::size_t>(me - systems.begin());
-    world_.RemoveSystem(this);
-    world_.AddSystem(this);
-    // The frame walks systems by index and goes on at slot + 1: the one that slid into our slot
-    // would miss this frame's BeginFrame, so it gets it here. The walk reaches us again at the end.
-    world_.systems()[slot]->BeginFrame();
-    return true;
-}
-
 void UiSystem::BeginFrame() {
     VirtualInput* input = VirtualInput::Current();
-    if (input && EnsureAfterInput(*input)) return;
-
     window_ = Display::WindowSize();
     Collect();
     if (!input) return;

@@ -2,10 +2,8 @@
 // Routes the mouse, every touch and the keys bound to UI controls, once a frame in BeginFrame:
 // press, release and click on Buttons, holds on HoldButtons, drags on VirtualJoysticks.
 //
-// It must read the pointers after VirtualInput settled them for the frame, so its BeginFrame has to
-// come after the input's in the world's system list. The first Canvas that wakes makes it, which in
-// a run is after the session added its input; if an input is added later than this system, the
-// first BeginFrame that sees it moves this system to the end of the list (see EnsureAfterInput).
+// It reads the pointers after VirtualInput settled them for the frame: its phase comes after the
+// input's in the world's walk.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,6 +44,7 @@ public:
     // The mouse is over `control` and not pressing something else.
     bool IsHovered(const Component& control) const;
 
+    SystemPhase phase() const override { return SystemPhase::Interface; }
     void BeginFrame() override;
 
 private:
@@ -90,7 +89,6 @@ private:
         Ref<Component> over;    // the control under it now
     };
 
-    bool EnsureAfterInput(const VirtualInput& input);
     void Collect();
     void Walk(SceneObject& object, Inherited in, bool root);
     int HitIndex(Vec2 windowPixels) const;

@@ -40,6 +40,7 @@ struct ScopedBackend {
 struct AudioFixture {
     explicit AudioFixture(bool sdl) : backend(sdl ? AudioBackendKind::Sdl : AudioBackendKind::Null, "dummy") {
         RegisterOnce();
+        AudioSource::SetPausedAll(false); // process-wide; an earlier test may have left it on
     }
     // Made in code, it wakes at once (with no clip yet), so its fields are set after.
     AudioSource& Source(const std::string& clip, bool loop = false, int priority = 128) {
