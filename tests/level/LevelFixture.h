@@ -13,6 +13,7 @@
 #include "core/SaveData.h"
 #include "core/VLK_SaveLoad.h"
 #include "level/VLK_GameController.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/scene/Template.h"
 #include "platform/services/Json.h"
 #include "platform/services/Resources.h"
@@ -89,6 +90,8 @@ struct LevelFixture {
         f.w.world.scenes().SetBuildList({{"MainMenu", "scenes/MainMenu.json"}, {"GamePlay", "scenes/GamePlay.json"}});
     }
     ~LevelFixture() {
+        // An outcome pauses all sound for the process; later tests start with it playing.
+        engine::AudioSource::SetPausedAll(false);
         engine::Resources::SetRoot({});
         engine::TemplateLibrary::Clear();
     }
