@@ -323,8 +323,8 @@ LEVELS = [
                 ("Stripe", [0, 0.01, 6], [0.3, 0.02, 30], [0.95, 0.85, 0.2, 1]),
                 ("Sign", [-9, 0, 20], [0.3, 4, 0.3], [0.6, 0.6, 0.62, 1])],
          lights=[([0, 5, 12], [1, 0.8, 0.6, 1])], timed=None),
-    dict(title="Night Market", ground=[0.3, 0.27, 0.34, 1], size=80, spawn=[0, 0, -10], yaw=0,
-         ins="Night market: five thugs, three minutes. Mind the canals.",
+    dict(title="Canal Market", ground=[0.3, 0.27, 0.34, 1], size=80, spawn=[0, 0, -10], yaw=0,
+         ins="Canal market: five thugs in three minutes. Mind the water.",
          enemies=[([-3, 0, -3], 100), ([3, 0, 0], 100), ([-4, 0, 8], 110), ([4, 0, 11], 110), ([0, 0, 18], 130)],
          cars=[], coins=[[0, 0, -6], [-6, 0, 2], [6, 0, 6], [0, 0, 14]], packs=[[-6, 0, 12], [6, 0, -4]],
          water=[([-12, 0, 5], [6, 0.2, 36]), ([12, 0, 5], [6, 0.2, 36])],
@@ -332,7 +332,7 @@ LEVELS = [
                 ("Lantern", [-6, 3, 4], [0.4, 0.4, 0.4], [1, 0.7, 0.3, 1]), ("Lantern", [6, 3, 4], [0.4, 0.4, 0.4], [1, 0.7, 0.3, 1])],
          lights=[([-5, 3.5, 4], [1, 0.6, 0.3, 1]), ([5, 3.5, 10], [0.6, 0.4, 1, 1])], timed=(3, 0)),
     dict(title="Fortress", ground=[0.42, 0.44, 0.4, 1], size=100, spawn=[0, 0, -16], yaw=0,
-         ins="Fortress: cross the bridge, wreck the patrol cars, take the keep.",
+         ins="Fortress: cross the bridge and wreck the patrol cars.",
          enemies=[([-3, 0, 6], 120), ([3, 0, 8], 120), ([-4, 0, 18], 140), ([4, 0, 20], 160)],
          cars=[[[-8, 0, 12], [8, 0, 12], [8, 0, 24], [-8, 0, 24]], [[10, 0, 30], [-10, 0, 30]]],
          coins=[[0, 0, -10], [0, 0, -4], [-6, 0, 14], [6, 0, 22]], packs=[[0, 0, 12]],
@@ -405,10 +405,10 @@ def hud():
                            label("Caption", "ROBOT", 28, (0, 0), (540, 44), "#ffffff", bold=True, anchor=(0.5, 0.5))])
     timer = obj("Timer", comps=[rect((0.5, 1), None, (0.5, 1), (0, -28), (300, 84)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=20&edge=2")],
                 children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
-    ins = label("LevelInstruction", "", 34, (0, -124), (1300, 50), "#ffe08a", anchor=(0.5, 1))
-    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -168), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
+    ins = label("LevelInstruction", "", 32, (0, -152), (1100, 80), "#ffe08a", anchor=(0.5, 1))
+    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -214), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
                     children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
-    hurry = label("Hurry", "HURRY UP!", 44, (0, -230), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
+    hurry = label("Hurry", "HURRY UP!", 44, (0, -280), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
     hurry["active"] = False
     minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
                                     {"type": "Minimap", "target": "@Player", "range": 30}],
@@ -577,7 +577,8 @@ def build():
         obj("GameController", tag="GameController", comps=[controller, manager, transformation]),
         obj("SFXController", comps=[{"type": "AudioSource"}]),
         robot, *forms, rig, zebra_cam, car_cam, *levels,
-        {"template": "ui/canvas", "name": "Canvas", "children": canvas_children},
+        # Above the enemies' world-space bars, which wake later with their level.
+        {"template": "ui/canvas", "name": "Canvas", "overrides": {"Canvas.sortingOrder": 10}, "children": canvas_children},
     ]
     return {"scene": "GamePlay", "objects": objects}
 
