@@ -466,23 +466,25 @@ def dialog(name, title, rows, buttons, extra=None, title_color="#f2a516"):
 
 
 def panels():
+    # The result panels take Escape themselves, so it cannot reach the HUD's pause (and its
+    # resume) under them while the game is frozen.
     gc = "@GameController"
     btn_y = -250
     out = []
     out.append(dialog("LevelComplete", "LEVEL COMPLETE",
                       [("Coins picked up", "Coins", "0"), ("Level bonus", "Bonus", "0"), ("Total", "Total", "0")],
-                      [button("MainMenu", "MAIN MENU", (-370, btn_y), (340, 110), [call(gc, "VLK_GameController.MainMenu")], ["M"], "#e6e8ef"),
+                      [button("MainMenu", "MAIN MENU", (-370, btn_y), (340, 110), [call(gc, "VLK_GameController.MainMenu")], ["M", "Escape"], "#e6e8ef"),
                        button("Retry", "RETRY", (0, btn_y), (300, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef"),
                        button("Next", "NEXT LEVEL", (370, btn_y), (340, 110), [call(gc, "VLK_GameController.NextLevel")], ["Return", "gamepad:A"])]))
     out.append(dialog("FinalComplete", "CAREER COMPLETE", [],
-                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return", "gamepad:A"]),
+                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return", "Escape", "gamepad:A"]),
                        button("Retry", "PLAY AGAIN", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef")],
                       [label("Message", "All six levels cleared. The city is safe!", 50, (0, 60), (1000, 200), "#ffffff")]))
     reason = obj("Reason", comps=[rect((0.5, 0.5), None, None, (0, 60), (1000, 220))], active=False,
                  children=[obj("Logo", comps=[rect((0.5, 0.5), None, None, (-380, 0), (150, 150)), image("#e5483a", "gen:circle?size=128")]),
                            obj("Text", comps=[rect((0.5, 0.5), None, None, (90, 0), (760, 200)), text("", 46, "#ffffff", "MiddleLeft")])])
     out.append(dialog("LevelFailed", "LEVEL FAILED", [],
-                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["M"], "#e6e8ef"),
+                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["M", "Escape"], "#e6e8ef"),
                        button("Retry", "RETRY", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["Return", "gamepad:A"])],
                       [reason], "#ff6a5a"))
     out.append(dialog("PauseMenu", "PAUSED", [],

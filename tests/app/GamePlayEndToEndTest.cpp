@@ -218,6 +218,15 @@ TEST_P(GamePlayLoss, ShowsTheFailedPanelWithItsReasonAndChangesNoProgress) {
     EXPECT_EQ(SaveData::Instance->Level, 4);
     EXPECT_EQ(SaveData::Instance->Coins, 2300);
     EXPECT_EQ(VLK_SaveLoad::SaveObjectJSON(), before);
+
+    // Escape on the frozen panel leaves for the menu; it must not reach the pause (and its
+    // resume) under the panel.
+    level.f.input.SetKey("Escape", true);
+    level.f.w.Step();
+    level.f.input.SetKey("Escape", false);
+    EXPECT_FALSE(level.Shown("Canvas/PauseMenu"));
+    level.f.w.Step(3);
+    EXPECT_EQ(level.f.w.world.scenes().active().name(), "MainMenu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Career, GamePlayLoss,
