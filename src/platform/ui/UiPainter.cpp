@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/render/Camera.h"
+#include "platform/render/GLRenderer.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
@@ -44,7 +45,9 @@ constexpr int kAtlasSpriteSide = 256;
 constexpr int kAtlasSpriteArea = 128 * 128;
 constexpr int kAtlasLabelWidth = 1024, kAtlasLabelHeight = 512;
 
-const char* kVertexShader = R"(#version 330 core
+// Bodies only: the version line comes from the renderer, so the same pass runs on GL 3.3 core
+// and on GLES 3.0.
+const char* kVertexShader = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -57,16 +60,17 @@ void main() {
     vColor = aColor;
 })";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; })";
 
-unsigned Compile(GLenum kind, const char* source, std::string& why) {
+unsigned Compile(GLenum kind, const char* prefix, const char* body, std::string& why) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {prefix, body};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -138,8 +142,10 @@ void UiPainter::Detach() {
 bool UiPainter::StartGl() {
     glTried_ = true;
     std::string why;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
+    const auto* gl = dynamic_cast<const GLRenderer*>(renderer_);
+    const char* prefix = gl ? gl->shaderPrefix() : "#version 330 core\n";
+    const GLuint vs = Compile(GL_VERTEX_SHADER, prefix, kVertexShader, why);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, prefix, kFragmentShader, why) : 0;
     if (!vs || !fs) {
         Log::Error("ui: cannot compile the UI shader (" + why + "); the UI is not drawn");
         if (vs) glDeleteShader(vs);

@@ -46,6 +46,7 @@ std::string Scene(const std::string& elements, const std::string& moreCanvases =
 
 class UiPaintTest : public ::testing::Test {
 protected:
+    virtual bool UseGles() const { return false; }
     void SetUp() override {
         RegisterRenderTypes();
         uitest::RegisterForTests();
@@ -53,6 +54,7 @@ protected:
         options.width = 160;
         options.height = 120;
         options.offscreen = true;
+        options.gles = UseGles();
         gl = std::make_unique<GLRenderer>(w.world, options);
         if (!gl->ok()) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << gl->why();
         w.world.AddSystem(gl.get());
@@ -99,6 +101,18 @@ protected:
     std::vector<unsigned char> rgba;
     int width = 0, height = 0;
 };
+
+class UiPaintGlesTest : public UiPaintTest {
+protected:
+    bool UseGles() const override { return true; }
+};
+
+TEST_F(UiPaintGlesTest, AnEsContextDrawsTheUiToo) {
+    ASSERT_TRUE(gl->gles());
+    Draw(Scene(Box("Red", 40, 30, 80, 60, R"({"type": "Image", "color": [1, 0, 0, 1]})")));
+    EXPECT_TRUE(Near(Pixel(80, 60), {255, 0, 0})) << Str(Pixel(80, 60));
+    EXPECT_TRUE(Near(Pixel(10, 10), {0, 0, 0})) << Str(Pixel(10, 10));
+}
 
 TEST_F(UiPaintTest, LinearFillsCoverTheirShareFromTheirOrigin) {
     struct Case {
