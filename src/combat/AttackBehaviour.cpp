@@ -42,7 +42,9 @@ void AttackBehaviour::OnStateEnter(Animator& animator, const AnimatorStateInfo& 
 }
 
 void AttackBehaviour::OnStateExit(Animator&, const AnimatorStateInfo&, int) {
-    if (!Controller || !Damage) return;
+    if (!Controller) return;
+    Controller->EndSwing();
+    if (!Damage) return;
     if (HitBoxNumber < static_cast<int>(Controller->HitBox.size()))
         if (Collider* box = Controller->HitBox[static_cast<std::size_t>(HitBoxNumber)].Get()) box->SetEnabled(false);
     Damage->Attack = false;

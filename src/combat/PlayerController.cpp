@@ -41,6 +41,8 @@ void PlayerController::OnEnable() {
     UpdateUIAccordingToType();
 }
 
+void PlayerController::OnDisable() { EndSwing(); }
+
 void PlayerController::Start() {
     SceneObject& self = gameObject();
     tpu = self.GetComponent<ThirdPersonUserControl>();
@@ -286,11 +288,17 @@ void PlayerController::GiveDamage(float Damage) {
 void PlayerController::ShowTrail(float timeScale) {
     if (Trail) Trail->SetEmit(true);
     Time::SetTimeScale(timeScale);
+    trailShowing_ = true;
 }
 
 void PlayerController::HideTrail() {
     if (Trail) Trail->SetEmit(false);
     Time::SetTimeScale(1);
+    trailShowing_ = false;
+}
+
+void PlayerController::EndSwing() {
+    if (trailShowing_) HideTrail();
 }
 
 void PlayerController::LeftFoot() {

@@ -75,6 +75,7 @@ public:
     int chacheIndexforSpecial = 1;
 
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
 
@@ -100,6 +101,9 @@ public:
     // Animation event hooks.
     void ShowTrail(float timeScale);
     void HideTrail();
+    // A swing cut short (death, a special cutting in) never reaches its HideTrail event: the
+    // attack states call this on exit so the slow motion does not outlive the swing.
+    void EndSwing();
     void LeftFoot();
     void RightFoot();
     void Hit() {}
@@ -117,6 +121,7 @@ private:
     HitBoxDamage* SpecialHitBox(int num) const;
 
     bool overridesApplied_ = false;
+    bool trailShowing_ = false;
     // The clip slot replacements of both tables, by slot name; later entries win.
     std::vector<std::pair<engine::NameId, AnimationClipRef>> clipOverrides_;
 };

@@ -288,6 +288,18 @@ TEST(Combat, TrailHooksSetAndRestoreTheTimeScale) {
     a.pc->HideTrail();
     EXPECT_FALSE(trail->emit);
     EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
+
+    // The slow finisher cut short by death: the slow motion ends with the swing.
+    a.pc->UpdateEnum(static_cast<int>(AttackType::Sword));
+    a.anim->Play("SwordSpecial");
+    a.f.w.Step(12);
+    ASSERT_TRUE(trail->emit);
+    ASSERT_FLOAT_EQ(Time::TimeScale(), 0.75f);
+    a.player->SendMessage("ApplyDamage", Arg::Float(5000));
+    a.f.w.Step(3);
+    EXPECT_EQ(a.State(), "Dead");
+    EXPECT_FALSE(trail->emit);
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
 }
 
 TEST(Combat, RobotDeathStopsItsCombatAndPlaysDead) {
