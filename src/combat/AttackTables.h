@@ -13,7 +13,16 @@ enum class AnimationNameAttack { Melee1 = 0, Melee2 = 1, MeleeSpecial = 2, Sword
 
 // Special attack clip slots: SpecialN is N - 1.
 enum class AnimationName {
-    Special1 = 0, Special2, Special3, Special4, Special5, Special6, Special7, Special8, Special9, Special10
+    Special1 = 0,
+    Special2,
+    Special3,
+    Special4,
+    Special5,
+    Special6,
+    Special7,
+    Special8,
+    Special9,
+    Special10
 };
 
 enum class ColliderType { RightHand = 0, LeftHand = 1, RightKick = 2, LeftKick = 3, Sword = 4, Base = 5 };
@@ -29,10 +38,7 @@ TRIFORM_ENUM(ColliderType, {"RightHand", 0}, {"LeftHand", 1}, {"RightKick", 2}, 
 // A clip named by its asset path in scene files ("anim/robot/melee1.clip.json"); null stays null.
 using AnimationClipRef = std::shared_ptr<const engine::AnimationClip>;
 
-template <>
-struct engine::CodecOf<AnimationClipRef> {
-    static const Codec& Get();
-};
+template <> struct engine::CodecOf<AnimationClipRef> { static const Codec& Get(); };
 
 // One base attack: which slot, which hit box it arms, the clip this robot plays and its damage.
 struct AnimationOverrideBaseAttack {

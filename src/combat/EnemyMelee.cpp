@@ -43,9 +43,7 @@ bool EnemyMelee::PlayerDown(const SceneObject& target) {
     return health && health->PlayerDead;
 }
 
-bool EnemyMelee::Stunned() const {
-    return animator_ && animator_->GetCurrentAnimatorStateInfo(0).IsName(kHit);
-}
+bool EnemyMelee::Stunned() const { return animator_ && animator_->GetCurrentAnimatorStateInfo(0).IsName(kHit); }
 
 bool EnemyMelee::InReach() const {
     if (!player || !player->activeInHierarchy()) return false;
@@ -116,9 +114,7 @@ Sequence EnemyMelee::Swing() {
     co_await WaitSeconds(HitDelay);
     swinging_ = false;
     // The blow lands only on a player still in reach, from an enemy still standing.
-    if (dead || (animator_ && animator_->GetBool(kDead)) || Stunned() || !InReach() ||
-        PlayerDown(*player))
-        co_return;
+    if (dead || (animator_ && animator_->GetBool(kDead)) || Stunned() || !InReach() || PlayerDown(*player)) co_return;
     player->SendMessage(kApplyDamage, Arg::Float(Damage));
 }
 

@@ -14,8 +14,8 @@ public:
     engine::Ref<engine::SceneObject> player; // empty: the active object tagged "Player"
     float DetectRange = 15;
     float AttackRange = 1.8f;
-    float MoveSpeed = 2.5f;  // metres a second
-    float TurnSpeed = 360;   // degrees a second
+    float MoveSpeed = 2.5f; // metres a second
+    float TurnSpeed = 360;  // degrees a second
     float Damage = 25;
     float AttackCooldown = 1.6f; // seconds of game time between swings
     float HitDelay = 0.35f;      // wind-up from the swing's start to the blow

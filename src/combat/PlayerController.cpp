@@ -26,10 +26,7 @@ void SetActive(const Ref<SceneObject>& o, bool active) {
     if (o) o->SetActive(active);
 }
 
-template <class E>
-NameId SlotName(E value) {
-    return InternName(EnumName(value));
-}
+template <class E> NameId SlotName(E value) { return InternName(EnumName(value)); }
 } // namespace
 
 // ---- enable and first frame ------------------------------------------------------------------
@@ -78,7 +75,8 @@ void PlayerController::RetrieveAllCollider() {
     for (Collider* c : boxes.GetComponentsInChildren<Collider>()) {
         auto* damage = c->gameObject().GetComponent<HitBoxDamage>();
         if (!damage) {
-            Log::Warning(c->gameObject().Path() + ": a collider under the robot's hit boxes has no HitBoxDamage; left out");
+            Log::Warning(c->gameObject().Path() +
+                         ": a collider under the robot's hit boxes has no HitBoxDamage; left out");
             continue;
         }
         HitBox.emplace_back(c);
@@ -174,10 +172,12 @@ void PlayerController::OverrideAnimation() {
 
 void PlayerController::ApplyClipOverrides() {
     if (overridesApplied_ || !anime) return;
-    std::shared_ptr<const AnimatorController> base = overrideController ? overrideController.asset : anime->controller.asset;
+    std::shared_ptr<const AnimatorController> base =
+        overrideController ? overrideController.asset : anime->controller.asset;
     if (!base) {
         if (!clipOverrides_.empty())
-            Log::Warning(gameObject().Path() + ": PlayerController has attack clips but no animation controller to put them in");
+            Log::Warning(gameObject().Path() +
+                         ": PlayerController has attack clips but no animation controller to put them in");
         return;
     }
     for (const auto& [slot, clip] : clipOverrides_) {
@@ -203,8 +203,10 @@ void PlayerController::Update() {
     if (held) {
         if (anime) {
             anime->SetInteger(kSpecial, gameObject().world().random().Range(0, 10));
-            if (Attack == AttackType::Sword) anime->SetBool(kSword, true);
-            else if (Attack == AttackType::Melee) anime->SetBool(kMelee, true);
+            if (Attack == AttackType::Sword)
+                anime->SetBool(kSword, true);
+            else if (Attack == AttackType::Melee)
+                anime->SetBool(kMelee, true);
         }
         return;
     }
@@ -259,14 +261,18 @@ void PlayerController::SpecialAttack(int Num) {
 }
 
 void PlayerController::SpecialAttackBound(int Num) {
-    if (Num <= 0) SpecialAttack();
-    else SpecialAttack(Num);
+    if (Num <= 0)
+        SpecialAttack();
+    else
+        SpecialAttack(Num);
 }
 
 void PlayerController::RemoveAllListenerForSpecial() {
-    if (chacheIndexforSpecial < 1 || chacheIndexforSpecial > static_cast<int>(SpecialAnimationOverrideController.size()))
+    if (chacheIndexforSpecial < 1 ||
+        chacheIndexforSpecial > static_cast<int>(SpecialAnimationOverrideController.size()))
         return;
-    const int index = GiveIndex(SpecialAnimationOverrideController[static_cast<std::size_t>(chacheIndexforSpecial - 1)].Type);
+    const int index =
+        GiveIndex(SpecialAnimationOverrideController[static_cast<std::size_t>(chacheIndexforSpecial - 1)].Type);
     if (index < static_cast<int>(HitBoxDamageCache.size()) && HitBoxDamageCache[static_cast<std::size_t>(index)])
         HitBoxDamageCache[static_cast<std::size_t>(index)]->RemoveAllTriggerEnterListeners();
 }

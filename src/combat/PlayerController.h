@@ -68,7 +68,7 @@ public:
     engine::Ref<engine::AudioSource> myAudio;
     std::vector<engine::Ref<engine::Collider>> HitBox;
     std::vector<engine::Ref<HitBoxDamage>> HitBoxDamageCache; // index-aligned with HitBox
-    engine::Ref<engine::SceneObject> Target; // where the next robot damage goes; never cleared
+    engine::Ref<engine::SceneObject> Target;                  // where the next robot damage goes; never cleared
     float Range = 100;
     engine::Color Red{1, 0, 0, 1};
     engine::Color Green{0, 1, 0, 1};
@@ -87,7 +87,7 @@ public:
     // Attack-type selector: 0 Melee, 1 Shoot, 2 Sword; other values change nothing.
     void UpdateEnum(int value);
 
-    int GiveIndex(ColliderType Type) const;           // index into HitBoxDamageCache, 0 if none
+    int GiveIndex(ColliderType Type) const;                      // index into HitBoxDamageCache, 0 if none
     int GiveIndex(const engine::AnimatorStateInfo& state) const; // index into the base table, 0 if none
     void OverrideAnimationSpecial();
     void OverrideAnimation();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "GameFixture.h"
@@ -66,7 +65,9 @@ struct Arena {
         f.input.SetButton("FireBullets", false);
         f.w.Step(frames);
     }
-    HitBoxDamage* Box(ColliderType type) const { return pc->HitBoxDamageCache[static_cast<std::size_t>(pc->GiveIndex(type))].Get(); }
+    HitBoxDamage* Box(ColliderType type) const {
+        return pc->HitBoxDamageCache[static_cast<std::size_t>(pc->GiveIndex(type))].Get();
+    }
 };
 
 SceneObject* MakeUi(TestWorld& w, const char* name, bool active) {
@@ -113,8 +114,7 @@ TEST(Combat, UpdateEnumSwitchesAttackTypeAndItsControls) {
         bool punchShown, fireShown, swordShown;
     };
     const Case cases[] = {
-        {2, AttackType::Sword, true, false, true},
-        {1, AttackType::Shoot, false, true, false},
+        {2, AttackType::Sword, true, false, true},  {1, AttackType::Shoot, false, true, false},
         {7, AttackType::Shoot, false, true, false}, // out of range: unchanged
         {0, AttackType::Melee, true, true, false},  // melee leaves the fire button as it was
         {-1, AttackType::Melee, true, true, false},

@@ -1,7 +1,8 @@
+#include "combat/EnemyMelee.h"
+
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 
 using namespace engine;

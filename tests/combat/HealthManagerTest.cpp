@@ -1,7 +1,8 @@
+#include "combat/HealthManager.h"
+
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "combat/HealthManager.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/LevelControllerBase.h"
