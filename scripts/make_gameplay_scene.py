@@ -375,9 +375,12 @@ def level(n, d):
                         "overrides": {"PathMover.path": f"@{root}/CarPath{i + 1}"}})
     for i, e in enumerate(enemies):
         pos = e["position"]
-        what = "the raider car" if e["template"] == "enemy_car" else f"enemy {i + 1} of {len(enemies)}"
+        cars = len(d["cars"])
+        if e["template"] != "enemy_car": what = f"Defeat enemy {i + 1} of {len(enemies)}"
+        elif cars == 1: what = "Wreck the raider car"
+        else: what = f"Wreck raider car {i - (len(enemies) - cars) + 1} of {cars}"
         markers.append(finish_marker(f"Finish{i + 1}", pos, False))
-        objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": f"Defeat {what}"})
+        objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": what})
     kids.append(obj("Enemies", children=enemies))
     kids.append(obj("Objectives", children=markers))
     kids.append(obj("Coins", children=[{"template": "coinPack", "name": f"Coin{i + 1}", "position": [p[0], 1, p[2]]}
@@ -479,7 +482,7 @@ def panels():
     out.append(dialog("FinalComplete", "CAREER COMPLETE", [],
                       [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return", "Escape", "gamepad:A"]),
                        button("Retry", "PLAY AGAIN", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef")],
-                      [label("Message", "All six levels cleared. The city is safe!", 50, (0, 60), (1000, 200), "#ffffff")]))
+                      [label("Message", "All six levels cleared: 500 coins paid.\nThe city is safe!", 50, (0, 60), (1000, 200), "#ffffff")]))
     reason = obj("Reason", comps=[rect((0.5, 0.5), None, None, (0, 60), (1000, 220))], active=False,
                  children=[obj("Logo", comps=[rect((0.5, 0.5), None, None, (-380, 0), (150, 150)), image("#e5483a", "gen:circle?size=128")]),
                            obj("Text", comps=[rect((0.5, 0.5), None, None, (90, 0), (760, 200)), text("", 46, "#ffffff", "MiddleLeft")])])
