@@ -140,7 +140,10 @@ engine::Sequence VLK_LevelSelection::LevelStart() {
     }
     async = engine::LoadSceneAsync(SceneName(NextScene));
     const std::shared_ptr<engine::AsyncOperation> op = async;
-    co_await engine::Until([op] { return op->isDone; });
+    // A named awaiter: GCC 12 destroys a capturing lambda made inside a co_await expression
+    // twice, which here would drop the operation's last reference early.
+    auto loaded = engine::Until([load = op.get()] { return load->isDone; });
+    co_await loaded;
     if (op->failed) {
         // The scene manager said why; give the grid back rather than a bar that never fills.
         async.reset();

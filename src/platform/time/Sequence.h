@@ -74,6 +74,9 @@ struct WaitAwaiter {
 WaitAwaiter WaitSeconds(double seconds);     // scaled time
 WaitAwaiter WaitRealSeconds(double seconds); // unscaled; goes on while the game is frozen
 WaitAwaiter NextFrame();
+// GCC 12 destroys a temporary with a destructor inside a co_await expression twice: build an
+// awaiter whose predicate captures anything but plain pointers and numbers as a named local
+// first (`auto ready = Until([op] {...}); co_await ready;`).
 WaitAwaiter Until(std::function<bool()> predicate);
 
 } // namespace engine
