@@ -403,9 +403,16 @@ bool VLK_GameController::BeginLeaving() {
 void VLK_GameController::ShowLoadingScreen() { SetActive(Game_Elements.LoadingScreen, true); }
 
 void VLK_GameController::RetryLevel() {
+    const int buildIndex = engine::GetActiveScene().buildIndex();
+    const int sceneCount = static_cast<int>(gameObject().world().scenes().buildList().size());
+    if (buildIndex < 0 || buildIndex >= sceneCount) {
+        // Nothing to reload: the other panel actions stay usable instead of waiting for a load.
+        engine::Log::Error("RetryLevel: scene \"" + engine::GetActiveScene().name() + "\" is not in the build list");
+        return;
+    }
     if (!BeginLeaving()) return;
     ShowLoadingScreen();
-    engine::LoadScene(engine::GetActiveScene().buildIndex());
+    engine::LoadScene(buildIndex);
 }
 
 void VLK_GameController::NextLevel() {

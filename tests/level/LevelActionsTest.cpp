@@ -67,3 +67,16 @@ TEST(LevelActions, MainMenuPaysFreeModeWinningsOnceAndSaves) {
         EXPECT_EQ(GetActiveScene().name(), "MainMenu");
     }
 }
+
+TEST(LevelActions, ASceneOutsideTheBuildListCannotRetryButCanStillLeave) {
+    LevelFixture l;
+    GameManager::Instance().CurrentLevel = 1;
+    ASSERT_TRUE(l.f.w.Load(kLevelScene, "loose.json"));
+    l.f.w.Step();
+    l.Controller()->RetryLevel();
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Error, "RetryLevel: scene \"GamePlay\" is not in the build list"));
+    EXPECT_FALSE(l.Active("Panels/LoadingScreen"));
+    l.Controller()->MainMenu();
+    l.f.w.Step(2);
+    EXPECT_EQ(GetActiveScene().name(), "MainMenu");
+}
