@@ -13,6 +13,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/services/Json.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Button.h"
@@ -162,6 +163,25 @@ TEST(GamePlayScene, HudAndPanelButtonsAreWiredToTheirActions) {
     level.f.w.Step();
     EXPECT_FALSE(level.Shown("Canvas/PauseMenu"));
     EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {
+    Level level(1, {}, [] { GameManager::Instance().CurrentPlayer = 3; });
+    const auto* spawner = level.f.w.world.FindObjectOfType<GamePlayManager>();
+    ASSERT_GT(spawner->RobotText.size(), 3u);
+    int plates = 0, others = 0;
+    for (MeshRenderer* r : level.player->GetComponentsInChildren<MeshRenderer>()) {
+        const Material* m = r->drawMaterial();
+        ASSERT_NE(m, nullptr);
+        if (m->name.find("_robot") != std::string::npos) {
+            ++plates;
+            EXPECT_EQ(m->mainTexture, spawner->RobotText[3]) << r->gameObject().Path();
+        } else if (m->mainTexture == spawner->RobotText[3]) {
+            ++others;
+        }
+    }
+    EXPECT_GE(plates, 6) << "the body plates carry the skin tag";
+    EXPECT_EQ(others, 0) << "accents and joints keep their colours";
 }
 
 // Water in level 2, and level 3's clock cut to three seconds.
