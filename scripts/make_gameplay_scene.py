@@ -275,7 +275,7 @@ ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
 ENEMY_CAR = obj("EnemyCar", tag="EnemyCar", layer=10, comps=[
     {"type": "Rigidbody", "isKinematic": True, "mass": 900},
     {"type": "BoxCollider", "size": [1.9, 1.5, 3.9], "center": [0, 0.8, 0]},
-    {"type": "PathMover", "speed": 3.2, "turnSpeed": 120},
+    {"type": "PathMover", "speed": 2.2, "turnSpeed": 120},
     {"type": "EnemyHealthManager", "EnemyCar": True, "Health": 160, "TotalHealth": 160, "HB": "@HealthBar/Fill",
      "explosion": "@Blast"},
     {"type": "MinimapMarker", "color": [1, 0.55, 0.1, 1], "size": [28, 28]}],
