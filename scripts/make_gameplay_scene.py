@@ -524,7 +524,9 @@ def build():
                  {"type": "HealthManager", "playerHealthSlider": "@Canvas/HUD/Health/Fill", "DamagImg": "@Canvas/DamageFlash",
                   "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick", "@Canvas/HUD/Pause"]},
                  {"type": "WaterCollision"}, {"type": "AudioSource"}]}
-    forms = [{"template": t, "name": FORMS[t]["name"], "active": False, "position": [0, 0, -40 - 8 * i]}
+    # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
+    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
+              "components": [{"type": "HideAfterSkinning"}]}
              for i, t in enumerate(FORMS)]
     for f in forms:
         if f["template"] in ("forms/zebra", "forms/car", "forms/formula_car"):

@@ -184,6 +184,36 @@ TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {
     EXPECT_EQ(others, 0) << "accents and joints keep their colours";
 }
 
+TEST(GamePlayScene, TheHiddenFormsWearTheCharactersSkinAndAreHiddenBeforeTheyAreDrawn) {
+    Level level(1, {}, [] { GameManager::Instance().CurrentPlayer = 3; });
+    const auto* spawner = level.f.w.world.FindObjectOfType<GamePlayManager>();
+    ASSERT_GT(spawner->ZebraText1.size(), 3u);
+    ASSERT_GT(spawner->CarClr.size(), 3u);
+    SceneObject* zebra = spawner->Zebra.Get();
+    SceneObject* car = spawner->Car.Get();
+    ASSERT_TRUE(zebra && car);
+    EXPECT_FALSE(zebra->activeSelf());
+    EXPECT_FALSE(car->activeSelf());
+    EXPECT_FALSE(spawner->RobotToZebra->activeSelf());
+    int hides = 0, paint = 0;
+    for (MeshRenderer* r : zebra->GetComponentsInChildren<MeshRenderer>(true))
+        if (const Material* m = r->drawMaterial(); m && m->name.find("_Zebra") != std::string::npos) {
+            ++hides;
+            EXPECT_EQ(m->mainTexture, spawner->ZebraText1[3]) << r->gameObject().Path();
+        }
+    for (MeshRenderer* r : car->GetComponentsInChildren<MeshRenderer>(true))
+        if (const Material* m = r->drawMaterial(); m && m->name.find("_car") != std::string::npos) {
+            ++paint;
+            EXPECT_EQ(m->color, spawner->CarClr[3]) << r->gameObject().Path();
+        }
+    EXPECT_GT(hides, 0);
+    EXPECT_GT(paint, 0);
+    // Shown again by a form change, it stays shown.
+    zebra->SetActive(true);
+    level.f.w.Step(2);
+    EXPECT_TRUE(zebra->activeSelf());
+}
+
 // Water in level 2, and level 3's clock cut to three seconds.
 struct LossCase {
     const char* name;

@@ -585,4 +585,12 @@ void World::Step(float realDt) {
     WalkSystems([](WorldSystem& s) { s.EndFrame(); });
 }
 
+void Destroy(SceneObject* object) {
+    if (object) object->world().Destroy(object);
+}
+
+void Destroy(Component* component) {
+    if (component) component->gameObject().world().Destroy(component);
+}
+
 } // namespace engine
