@@ -63,9 +63,12 @@ void EnemyMelee::FixedUpdate() {
     if (dead) return;
     if (animator_ && animator_->GetBool(kDead)) {
         dead = true;
+        swinging_ = false;
         Halt();
         return;
     }
+    // A timestamp rather than a timed sequence: a swing every cooldown allocates nothing.
+    if (swinging_ && Time::Now() >= blowAt_) LandBlow();
     SceneObject* target = CurrentPlayer();
     if (!target || Stunned() || PlayerDown(*target)) {
         Halt();
@@ -104,17 +107,16 @@ void EnemyMelee::FixedUpdate() {
     Halt();
     if (!swinging_ && Time::Now() >= nextSwing_) {
         nextSwing_ = Time::Now() + AttackCooldown;
-        StartSequence(Swing());
+        blowAt_ = Time::Now() + HitDelay;
+        swinging_ = true;
+        if (animator_) animator_->SetTrigger(kAttack);
     }
 }
 
-Sequence EnemyMelee::Swing() {
-    swinging_ = true;
-    if (animator_) animator_->SetTrigger(kAttack);
-    co_await WaitSeconds(HitDelay);
+void EnemyMelee::LandBlow() {
     swinging_ = false;
     // The blow lands only on a player still in reach, from an enemy still standing.
-    if (dead || (animator_ && animator_->GetBool(kDead)) || Stunned() || !InReach() || PlayerDown(*player)) co_return;
+    if (dead || (animator_ && animator_->GetBool(kDead)) || Stunned() || !InReach() || PlayerDown(*player)) return;
     player->SendMessage(kApplyDamage, Arg::Float(Damage));
 }
 

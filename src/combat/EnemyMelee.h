@@ -33,10 +33,11 @@ private:
     bool Stunned() const;
     static bool PlayerDown(const engine::SceneObject& target); // nothing left to fight
     void Halt();
-    engine::Sequence Swing();
+    void LandBlow();
 
     engine::Ref<engine::Animator> animator_;
     engine::Ref<engine::Rigidbody> body_;
     double nextSwing_ = 0;
+    double blowAt_ = 0;
     bool swinging_ = false;
 };

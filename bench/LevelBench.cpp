@@ -1,0 +1,105 @@
+// Headless frame cost of each career level with the demo bot playing, split into the physics
+// step, the game's components, animation, UI and the rest. The goal: everything but the physics
+// step within 0.25x of the physics step's own cost.
+//
+//   LevelBench [--frames N]   frames per level after a one-second warm-up (default 1800)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TempDir.h"
+#include "app/DemoBot.h"
+#include "app/GameRunner.h"
+#include "app/TypeRegistration.h"
+#include "core/GameManager.h"
+#include "core/SaveData.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/scene/FrameProfiler.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/World.h"
+#include "platform/services/DataDir.h"
+#include "platform/services/Log.h"
+#include "platform/ui/UiSystem.h"
+
+namespace {
+
+constexpr int kLevels = 6;
+constexpr int kWarmUpFrames = 60;
+
+struct Split {
+    double physics = 0, components = 0, animation = 0, ui = 0, other = 0;
+    long long frames = 0;
+};
+
+Split Measure(const engine::FrameProfiler& p) {
+    Split s;
+    s.frames = p.frames;
+    s.components = p.ComponentSeconds();
+    s.other = p.Seconds(engine::FrameProfiler::Work::EndOfFrame);
+    for (const auto& t : p.systems) {
+        if (dynamic_cast<const engine::PhysicsSystem*>(t.system)) s.physics += t.seconds;
+        else if (dynamic_cast<const engine::AnimationSystem*>(t.system)) s.animation += t.seconds;
+        else if (dynamic_cast<const engine::UiSystem*>(t.system)) s.ui += t.seconds;
+        else s.other += t.seconds;
+    }
+    return s;
+}
+
+// One level from its start, the bot fighting; false when the scene would not load.
+bool RunLevel(int level, long long frames, Split& out) {
+    GameManager::Instance() = GameManager{};
+    GameManager::Instance().CurrentLevel = level;
+    GameManager::Instance().Initialized = true;
+    SaveData::Instance = std::make_shared<SaveData>();
+    SaveData::Instance->Level = kLevels; // every career level open
+
+    engine::World world;
+    if (!world.scenes().LoadBuildList()) return false;
+    app::GameSession session(world, {});
+    app::DemoBot bot(world, session.input(), level);
+    if (!session.Start("GamePlay")) return false;
+    engine::FrameProfiler profiler;
+    for (long long f = 0; f < kWarmUpFrames + frames; ++f) {
+        if (f == kWarmUpFrames) world.SetProfiler(&profiler);
+        // The level ends at its result: what follows is a frozen panel, not gameplay.
+        if (world.activeScene().name() != "GamePlay" || world.clock().timeScale == 0) break;
+        bot.BeforeFrame();
+        session.Frame();
+    }
+    world.SetProfiler(nullptr);
+    out = Measure(profiler);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long long frames = 1800;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1LL, std::atoll(argv[i + 1]));
+    app::RegisterAllTypes();
+    TempDir data;
+    engine::DataDir::Set(data.Path());
+    engine::LogCapture quiet;
+
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s\n", "level", "frames", "physics", "components", "animation",
+                "ui", "other", "rest/physics");
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s\n", "", "", "us/frame", "us/frame", "us/frame", "us/frame",
+                "us/frame", "(goal <=0.25)");
+    int status = 0;
+    for (int level = 1; level <= kLevels; ++level) {
+        Split s;
+        if (!RunLevel(level, frames, s) || s.frames == 0) {
+            std::printf("%-6d could not run the level\n", level);
+            status = 1;
+            continue;
+        }
+        const double us = 1e6 / static_cast<double>(s.frames);
+        const double rest = s.components + s.animation + s.ui + s.other;
+        std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f\n", level, s.frames, s.physics * us,
+                    s.components * us, s.animation * us, s.ui * us, s.other * us, s.physics > 0 ? rest / s.physics : 0.0);
+    }
+    return status;
+}
