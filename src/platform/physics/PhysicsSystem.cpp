@@ -264,7 +264,11 @@ void PhysicsSystem::RefreshCollider(Collider& c) {
         c.shape_->setUserPointer(&c);
         Place(c);
     }
-    if (oldBody && c.body_ != oldBody && oldBody->system_ == this) RebuildBody(*oldBody);
+    // The old body still holds the old shape unless placing rebuilt it, which only happens when
+    // the collider joined the same body's shape again (a solid turned trigger stays on its body
+    // as a follower, and that body must drop the shape before it is freed).
+    const bool rebuiltByPlace = c.place_ == Collider::Place::Solid && c.body_ == oldBody;
+    if (oldBody && !rebuiltByPlace && oldBody->system_ == this) RebuildBody(*oldBody);
     oldShape.reset();
     c.seenVersion_ = t.version();
 }

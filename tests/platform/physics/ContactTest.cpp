@@ -244,3 +244,31 @@ TEST(PhysicsLifecycle, SceneSwitchEmptiesTheSimulation) {
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 20));
     EXPECT_EQ(hit.collider->gameObject().name(), "Ball");
 }
+
+TEST(PhysicsShape, AChildColliderTurnedTriggerAndBackAtRunTimeLeavesTheBodyWhole) {
+    // Hit boxes do this: a solid child of a moving body becomes a trigger during an attack. With
+    // one child the body's shape is that child's own; with two, a compound of both.
+    for (const bool twoChildren : {false, true}) {
+        TestWorld w;
+        const std::string palm = twoChildren ? R"(,
+            {"name": "Palm", "position": [0.5, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.3}]})" : "";
+        ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + R"(,
+            {"name": "Fist", "position": [0, 3, 0], "components": [{"type": "Rigidbody", "isKinematic": true}], "children": [
+                {"name": "Knuckle", "components": [{"type": "SphereCollider", "radius": 0.3}]})" + palm + R"(]},
+            {"name": "Target", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "ContactProbe"}]})")));
+        w.Step(2);
+        auto* knuckle = Get<Collider>(w, "Fist/Knuckle");
+        knuckle->SetTrigger(true);
+        w.Step(2);
+        knuckle->SetTrigger(false);
+        w.Step(2);
+        knuckle->SetTrigger(true);
+        w.Step();
+        // The trigger swings down into the target and reports it.
+        auto* fist = Get<Rigidbody>(w, "Fist");
+        fist->MovePosition({0, 0.8f, 0});
+        w.Step(3);
+        EXPECT_FALSE(Get<ContactProbe>(w, "Target")->triggers.empty()) << twoChildren;
+        EXPECT_EQ(knuckle->attachedRigidbody(), fist);
+    }
+}
