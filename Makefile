@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
-.PHONY: all deps build run test bench asan fuzz clean
+.PHONY: all deps build run test bench asan soak fuzz clean
 
 all: build
 
@@ -28,6 +28,12 @@ asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+# The demo through all six levels with 20 seeds, under the sanitizers (minutes).
+soak: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset soak
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
