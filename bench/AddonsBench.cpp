@@ -7,22 +7,11 @@
 #include <new>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 

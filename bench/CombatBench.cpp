@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "AllocationCounter.h"
 #include "app/TypeRegistration.h"
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
@@ -18,18 +19,6 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GLRenderer.h"
@@ -20,18 +21,6 @@
 #include "platform/scene/World.h"
 
 using namespace engine;
-
-// Heap allocations, counted so steady frames can show they make none.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

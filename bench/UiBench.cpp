@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/TypeRegistration.h"
 #include "platform/render/GLRenderer.h"
@@ -17,22 +18,6 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UiPainter.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// GCC cannot see that these pair with each other.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace engine;
 
