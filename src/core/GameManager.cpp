@@ -31,6 +31,11 @@ void GameManager::GameLoose(int reasonIndex) {
     // With no level running there is nothing to lose; the status stays untouched.
     LevelControllerBase* c = LevelController("GameLoose");
     if (!c) return;
+    // A loss reported after the win began must not show up as the level's status.
+    if (c->OutcomeBegun()) {
+        engine::Log::Info("Loss report after the level was decided, ignored");
+        return;
+    }
     GameStatus = "Loose";
     if (FreeMode) c->GameFail();
     else c->OnLevelCheck(reasonIndex);

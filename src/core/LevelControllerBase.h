@@ -8,6 +8,8 @@ class LevelControllerBase : public engine::Component {
 public:
     virtual void OnLevelCheck(int reasonIndex) = 0;
     virtual void GameFail() = 0;
+    // True once a win or a loss has begun its outcome sequence; later reports change nothing.
+    virtual bool OutcomeBegun() const = 0;
 
     bool TimerPaused = false;
 

@@ -77,7 +77,7 @@ public:
     void MainMenu();
 
     // True once a win or a loss has begun its outcome sequence; later reports are ignored.
-    bool OutcomeBegun() const { return outcome_ != Outcome::None; }
+    bool OutcomeBegun() const override { return outcome_ != Outcome::None; }
 
     static void Describe(engine::TypeBuilder<VLK_GameController>& t);
 

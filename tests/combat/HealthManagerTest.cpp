@@ -18,6 +18,7 @@ public:
     std::vector<int> checks;
     void OnLevelCheck(int reasonIndex) override { checks.push_back(reasonIndex); }
     void GameFail() override { checks.push_back(-1); }
+    bool OutcomeBegun() const override { return false; }
 };
 
 struct Form {

@@ -14,6 +14,7 @@ public:
     int fails = 0;
     void OnLevelCheck(int reasonIndex) override { checks.push_back(reasonIndex); }
     void GameFail() override { ++fails; }
+    bool OutcomeBegun() const override { return false; }
 };
 
 struct Registered {

@@ -21,6 +21,7 @@ public:
     int checks = 0;
     void OnLevelCheck(int) override { ++checks; }
     void GameFail() override {}
+    bool OutcomeBegun() const override { return false; }
 };
 
 struct Registered {

@@ -73,6 +73,7 @@ TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
     EXPECT_EQ(SaveData::Instance->Coins, 1300);
     EXPECT_EQ(SaveData::Instance->Level, 2);
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
+    EXPECT_FALSE(gm.GameStatus.has_value());
     EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "after the level was decided, ignored"));
     l.Controller()->ShowPanels();
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
