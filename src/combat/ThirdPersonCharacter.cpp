@@ -16,6 +16,10 @@ const NameId kJumpParam = InternName("Jump");
 const NameId kJumpLegParam = InternName("JumpLeg");
 const NameId kVertical = InternName("Vertical");
 const NameId kGroundedState = InternName("Grounded");
+// Clearly moving up. A body resting on the ground, or being pushed out of it after a hard landing,
+// shows a small upward speed; taken for rising, it kept the probe short and the robot airborne
+// (no root motion, no jump) for over a second after every landing.
+constexpr float kRisingSpeed = 0.5f;
 
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal) {
     const float n2 = glm::dot(normal, normal);
@@ -90,7 +94,7 @@ void ThirdPersonCharacter::HandleAirborneMovement() {
     const Vec3 g = Physics::gravity();
     m_Rigidbody->AddForce(g * m_GravityMultiplier * m_Rigidbody->mass - g, ForceMode::Force);
     // Rising: a probe this short cannot ground the robot again before it comes down.
-    m_GroundCheckDistance = m_Rigidbody->velocity().y < 0 ? m_OrigGroundCheckDistance : 0.01f;
+    m_GroundCheckDistance = m_Rigidbody->velocity().y < kRisingSpeed ? m_OrigGroundCheckDistance : 0.01f;
 }
 
 bool ThirdPersonCharacter::HeadroomBlocked() const {
@@ -102,6 +106,7 @@ bool ThirdPersonCharacter::HeadroomBlocked() const {
 }
 
 void ThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
+    m_HeadroomClearThisStep = false;
     if (!m_Capsule) return;
     if (m_IsGrounded && crouch) {
         if (m_Crouching) return;
@@ -114,12 +119,15 @@ void ThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
         m_Crouching = true;
         return;
     }
+    m_HeadroomClearThisStep = true;
     m_Capsule->SetHeight(m_CapsuleHeight);
     m_Capsule->SetCenter(m_CapsuleCenter);
     m_Crouching = false;
 }
 
 void ThirdPersonCharacter::PreventStandingInLowHeadroom() {
+    // Right after standing up the same cast has just found the headroom clear; nothing moved since.
+    if (m_HeadroomClearThisStep) return;
     if (!m_Crouching && HeadroomBlocked()) m_Crouching = true;
 }
 

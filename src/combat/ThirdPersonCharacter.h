@@ -35,6 +35,7 @@ public:
     engine::Vec3 m_CapsuleCenter{0, 0, 0};
     engine::Ref<engine::CapsuleCollider> m_Capsule;
     bool m_Crouching = false;
+    bool m_HeadroomClearThisStep = false; // the sphere cast already ran this step and hit nothing
     engine::Ref<ThirdPersonUserControl> tpu;
 
     void Start() override;

@@ -58,8 +58,16 @@ TEST(Locomotion, WalksTurnsJumpsAndLandsUnderTheStick) {
     r.f.w.Step(10);
     EXPECT_FALSE(r.character->m_IsGrounded);
     EXPECT_GT(r.Position().y, 0.5f);
-    r.f.w.Step(120);
+    // A hard landing sinks the capsule into the floor and the physics pushes it back out with a
+    // small upward speed; that is not rising, and the robot must be grounded (root motion, jump)
+    // within a few frames of touching down.
+    int airborneAfterTouchdown = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        r.f.w.Step(1);
+        if (r.Position().y < 0.05f && !r.character->m_IsGrounded) ++airborneAfterTouchdown;
+    }
     EXPECT_TRUE(r.character->m_IsGrounded) << r.Position().x << " " << r.Position().y << " " << r.Position().z;
+    EXPECT_LE(airborneAfterTouchdown, 5);
     EXPECT_NEAR(r.Position().y, 0.0f, 0.05f);
 }
 

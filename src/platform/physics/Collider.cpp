@@ -70,6 +70,10 @@ Rigidbody* Collider::attachedRigidbody() const {
 bool Collider::inSimulation() const { return place_ != Place::None; }
 
 void Collider::Refresh() {
+    if (system_ && (isTrigger != appliedTrigger_ || center != appliedCenter_ || !(Params() == params_))) Rebuild();
+}
+
+void Collider::Rebuild() {
     if (system_) system_->RefreshCollider(*this);
 }
 
@@ -203,7 +207,7 @@ void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
 void MeshCollider::SetMesh(std::vector<Vec3> v, std::vector<int> i) {
     vertices = std::move(v);
     indices = std::move(i);
-    Refresh();
+    Rebuild(); // new data may sit where the old did
 }
 
 Collider::ShapeParams MeshCollider::Params() const {

@@ -59,8 +59,10 @@ protected:
     virtual float Volume(const Vec3& scale) const = 0;
     // Where the shape's own origin sits below the collider centre, in world units along local axes.
     virtual Vec3 ShapeOffset(const Vec3& /*scale*/) const { return Vec3(0.0f); }
-    // Re-shapes at once when the collider is in the simulation.
+    // Re-shapes at once when the collider is in the simulation and its shape data changed
+    // (setters called every step with the same values cost nothing); Rebuild always re-shapes.
     void Refresh();
+    void Rebuild();
     std::string Where() const; // "file: Object/Path: Type" for error lines
 
 private:
