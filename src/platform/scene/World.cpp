@@ -543,7 +543,7 @@ void World::Timed(FrameProfiler::Work work, Call call) {
 void World::Step(float realDt) {
     Clock& k = clock_;
     k.unscaledDeltaTime = realDt;
-    k.deltaTime = realDt * k.timeScale;
+    k.deltaTime = std::min(realDt * k.timeScale, k.maximumDeltaTime);
     k.realtime += realDt;
     k.time += k.deltaTime;
     ++k.frameCount;
@@ -552,7 +552,7 @@ void World::Step(float realDt) {
     WalkSystems([](WorldSystem& s) { s.BeginFrame(); });
     Timed(FrameProfiler::Work::Starts, [&] { RunStarts(); });
 
-    k.fixedAccumulator += std::min(k.deltaTime, k.maximumDeltaTime);
+    k.fixedAccumulator += k.deltaTime;
     const float frameDelta = k.deltaTime;
     while (k.fixedDeltaTime > 0 && k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime) {
         k.fixedAccumulator -= k.fixedDeltaTime;

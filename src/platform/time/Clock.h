@@ -10,7 +10,9 @@ struct Clock {
     double fixedTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
-    float maximumDeltaTime = 1.0f / 3.0f; // caps fixed steps after a stall
+    // The most game time one frame may take: after a stall (a load, a dragged window) animation,
+    // movement and physics all advance by this much, not by the stall, and stay in step.
+    float maximumDeltaTime = 1.0f / 3.0f;
     long long frameCount = 0;
     double fixedAccumulator = 0;
     bool inFixedStep = false;

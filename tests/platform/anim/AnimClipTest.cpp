@@ -62,7 +62,12 @@ void ExpectNear(const Vec3& a, const Vec3& b, float tol) {
                                         << ", " << b.z << ")";
 }
 
-class AnimClip : public AnimFixture {};
+class AnimClip : public AnimFixture {
+protected:
+    // Some cases run frames of seconds on purpose: the animation itself must cope with them when
+    // a game allows such frames.
+    AnimClip() { w.world.clock().maximumDeltaTime = 10; }
+};
 
 } // namespace
 

@@ -120,6 +120,22 @@ TEST(Lifecycle, FixedStepsFollowScaledTime) {
     EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "p.Update"), 10); // frames go on
 }
 
+// A stalled frame (a load, a dragged window) gives every part of the frame the same capped game
+// time, so animation and movement cannot run ahead of the physics.
+TEST(Lifecycle, AStalledFrameAdvancesGameTimeByTheCapOnly) {
+    TestWorld w(2.0f);
+    SceneObject* o = w.world.CreateObject("O");
+    o->AddComponent<Probe>();
+    gCalls.clear();
+    w.Step();
+    const Clock& k = w.world.clock();
+    EXPECT_FLOAT_EQ(k.deltaTime, k.maximumDeltaTime);
+    EXPECT_NEAR(k.time, k.maximumDeltaTime, 1e-6);
+    EXPECT_NEAR(k.realtime, 2.0, 1e-6); // real time is what it was
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "p.FixedUpdate"),
+              static_cast<long>(k.maximumDeltaTime / k.fixedDeltaTime + 1e-4f));
+}
+
 TEST(Lifecycle, HandlesReadNullFromTheDestroyCall) {
     TestWorld w;
     SceneObject* o = w.world.CreateObject("O");
