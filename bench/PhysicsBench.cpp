@@ -89,6 +89,8 @@ void RawBullet(benchmark::State& state) {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setForceUpdateAllAabbs(false);
+    world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
+    world.getSolverInfo().m_erp2 = 0.8f;
     world.setGravity({0, -9.81f, 0});
 
     btBoxShape groundShape({100, 0.5f, 100});

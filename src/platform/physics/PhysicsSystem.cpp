@@ -112,6 +112,11 @@ struct PhysicsSystem::Bullet {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         // We update the boxes of what we move ourselves; sleeping and static objects stay put.
         world.setForceUpdateAllAabbs(false);
+        // Every overlap is pushed apart outside the velocities: a body resting on the floor or
+        // pushed out of it after a hard landing keeps the velocity the game gave it, instead of
+        // creeping upwards for a second.
+        world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
+        world.getSolverInfo().m_erp2 = 0.8f;
     }
     // The pair cache keeps a pointer to the filter: unhook it before anything goes.
     ~Bullet() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
