@@ -6,6 +6,7 @@
 
 #include "ads/VLK_AdsManager.h"
 #include "core/GameManager.h"
+#include "frontend/BackgroundLoad.h"
 #include "core/Progress.h"
 #include "core/SaveData.h"
 #include "platform/input/VirtualInput.h"
@@ -134,19 +135,11 @@ void VLK_LevelSelection::CareerMode() { GameManager::Instance().FreeMode = false
 
 engine::Sequence VLK_LevelSelection::LevelStart() {
     loading_ = true;
-    if (LoadingSequence) {
-        VLK_AdsManager::ShowInterstitial(LoadingSequenceID, "Loading Screen");
-        co_await engine::WaitSeconds(3);
-    }
-    async = engine::LoadSceneAsync(SceneName(NextScene));
-    const std::shared_ptr<engine::AsyncOperation> op = async;
-    // A named awaiter: GCC 12 destroys a capturing lambda made inside a co_await expression
-    // twice, which here would drop the operation's last reference early.
-    auto loaded = engine::Until([load = op.get()] { return load->isDone; });
-    co_await loaded;
-    if (op->failed) {
+    // Named, not a temporary inside co_await (see BackgroundLoad.cpp).
+    auto load = frontend::LoadInBackground(async, std::string(SceneName(NextScene)), LoadingSequence, LoadingSequenceID);
+    co_await load;
+    if (!async) {
         // The scene manager said why; give the grid back rather than a bar that never fills.
-        async.reset();
         loading_ = false;
         if (FillBar) FillBar->SetFillAmount(0);
         if (LoadingScreen) LoadingScreen->SetActive(false);
