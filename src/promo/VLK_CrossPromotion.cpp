@@ -53,20 +53,40 @@ void VLK_CrossPromotion::GetGames() {
     std::string why;
     DeveloperFile = engine::Resources::Read(listPath, kMaxListBytes, &why).value_or(std::string());
     Initialized = true;
-
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(DeveloperFile.data(), DeveloperFile.size());
-    if (DeveloperFile.empty() || !parsed) {
-        engine::Log::Warning(
-            "Cross promotion list " + listPath + " could not be read (" +
-            (DeveloperFile.empty() ? (why.empty() ? std::string("empty") : why) : std::string(parsed.description())) +
-            "); the promotion panel stays hidden");
+    if (DeveloperFile.empty()) {
+        engine::Log::Warning("Cross promotion list " + listPath + " could not be read (" +
+                             (why.empty() ? std::string("empty") : why) + "); the promotion panel stays hidden");
         return;
     }
+    const std::size_t first = PromoGames.size();
+    if (!ParseGameList(DeveloperFile, listPath, PromoGames)) return;
+    for (std::size_t i = first; i < PromoGames.size(); ++i) {
+        std::string icon = "CrossPromotion/Icons/" + developer + "/" + PromoGames[i].BundleID + ".png";
+        if (!std::filesystem::is_regular_file(engine::Resources::Root() / icon)) {
+            engine::Log::Warning("Cross promotion icon " + icon + " is missing; the game shows without one");
+            icon.clear();
+        }
+        PromoGames[i].Icon = std::move(icon);
+    }
+    if (PromoGames.empty())
+        engine::Log::Warning("Cross promotion list " + listPath + " holds no games; the promotion panel stays hidden");
+}
+
+bool VLK_CrossPromotion::ParseGameList(std::string_view text, const std::string& listPath, std::vector<Games>& games) {
+    auto refuse = [&](const std::string& reason) {
+        engine::Log::Warning("Cross promotion list " + listPath + " could not be read (" + reason +
+                             "); the promotion panel stays hidden");
+        return false;
+    };
+    if (text.empty()) return refuse("empty");
+    if (text.size() > kMaxListBytes) return refuse("larger than " + std::to_string(kMaxListBytes) + " bytes");
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    if (!parsed) return refuse(parsed.description());
     const pugi::xml_node list = doc.last_child();
     for (const pugi::xml_node game : list.children()) {
         if (game.type() != pugi::node_element) continue;
-        if (PromoGames.size() >= kMaxGames) {
+        if (games.size() >= kMaxGames) {
             engine::Log::Warning("Cross promotion list " + listPath + " holds more than " + std::to_string(kMaxGames) +
                                  " games; the rest are left out");
             break;
@@ -77,15 +97,9 @@ void VLK_CrossPromotion::GetGames() {
                                  "\" has no usable bundle id; left out");
             continue;
         }
-        std::string icon = "CrossPromotion/Icons/" + developer + "/" + bundle + ".png";
-        if (!std::filesystem::is_regular_file(engine::Resources::Root() / icon)) {
-            engine::Log::Warning("Cross promotion icon " + icon + " is missing; the game shows without one");
-            icon.clear();
-        }
-        PromoGames.emplace_back(ChildText(game, "name"), std::move(icon), std::move(bundle), ChildText(game, "appid"));
+        games.emplace_back(ChildText(game, "name"), std::string(), std::move(bundle), ChildText(game, "appid"));
     }
-    if (PromoGames.empty())
-        engine::Log::Warning("Cross promotion list " + listPath + " holds no games; the promotion panel stays hidden");
+    return true;
 }
 
 void VLK_CrossPromotion::RepeatPromo() {

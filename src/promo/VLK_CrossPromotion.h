@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/Reflect.h"
@@ -60,6 +61,10 @@ public:
 
     // The next panel reads its list again (tests; a new run starts this way anyway).
     static void ForgetGames();
+    // Appends the games of a list file's text to `games` (at most kMaxGames in all), icons left
+    // empty: GetGames looks those up on disk. Entries left out and a list that cannot be read are
+    // logged as warnings naming `listPath`; false when the text is not a readable list.
+    static bool ParseGameList(std::string_view text, const std::string& listPath, std::vector<Games>& games);
 
     static void Describe(engine::TypeBuilder<VLK_CrossPromotion>& t);
 

@@ -186,3 +186,26 @@ TEST(CrossPromotion, EveryShippedPublisherHasThreeGamesWithIcons) {
     EXPECT_EQ(f.w.log.Count(LogLevel::Warning, "romotion"), 0);
     VLK_CrossPromotion::ForgetGames();
 }
+
+TEST(CrossPromotion, ListTextParsesWithoutIconsAndOversizedTextIsRefused) {
+    const std::string path = "CrossPromotion/Developers/Test.xml";
+    LogCapture log;
+    std::vector<Games> games;
+    ASSERT_TRUE(VLK_CrossPromotion::ParseGameList(GameList({"a", "b"}), path, games));
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1].BundleID, "com.test.b");
+    EXPECT_EQ(games[1].Icon, ""); // GetGames looks icons up on disk
+    EXPECT_TRUE(log.Lines().empty());
+
+    // Whitespace after the root element is valid XML: only the size can be wrong with it.
+    std::string padded = GameList({"c"});
+    padded += std::string(VLK_CrossPromotion::kMaxListBytes - padded.size(), ' ');
+    EXPECT_TRUE(VLK_CrossPromotion::ParseGameList(padded, path, games));
+    EXPECT_EQ(games.size(), 3u);
+    padded += ' ';
+    EXPECT_FALSE(VLK_CrossPromotion::ParseGameList(padded, path, games));
+    EXPECT_EQ(games.size(), 3u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, path + " could not be read (larger than " +
+                                               std::to_string(VLK_CrossPromotion::kMaxListBytes) + " bytes)"),
+              1);
+}
