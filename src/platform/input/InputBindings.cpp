@@ -93,7 +93,9 @@ private:
     bool Number(const Json& j, const std::string& at, double min, double max, bool aboveMin, const char* range,
                 float& out) {
         const double v = j.is_number() ? j.get<double>() : NAN;
-        if (!std::isfinite(v) || v < min || v > max || (aboveMin && v == min))
+        const bool inRange = std::isfinite(v) && v >= min && v <= max;
+        // "Above" is checked on the stored float: 1e-50 is above 0 but is 0 as a float.
+        if (!inRange || (aboveMin && !(static_cast<float>(v) > min)))
             return Bad(at, "must be a number " + std::string(range) + ", not " + Quoted(j));
         out = static_cast<float>(v);
         return true;
@@ -234,6 +236,10 @@ InputBindings InputBindings::Defaults() {
 }
 
 std::optional<InputBindings> InputBindings::Parse(std::string_view text, std::string* error) {
+    if (text.size() > kMaxFileBytes) {
+        if (error) *error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return std::nullopt;
+    }
     return Parser(error).Run(text);
 }
 

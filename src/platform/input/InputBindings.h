@@ -58,7 +58,8 @@ struct InputBindings {
     // A third-person action game's layout: Horizontal, Vertical, Mouse X, Mouse Y, Jump,
     // FireBullets (gamepad only).
     static InputBindings Defaults();
-    // nullopt with "entry: reason" in `error` for text that is not a valid bindings file.
+    // nullopt with "entry: reason" in `error` for text that is not a valid bindings file (or is
+    // larger than kMaxFileBytes).
     static std::optional<InputBindings> Parse(std::string_view text, std::string* error);
     // The file, or the defaults after one [error] naming `shownName` and the faulty entry.
     static InputBindings Load(const std::filesystem::path& file, std::string_view shownName);

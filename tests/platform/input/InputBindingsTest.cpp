@@ -73,6 +73,7 @@ TEST(InputBindings, AFaultIsOneErrorNamingFileAndEntryThenTheDefaults) {
         {replace(kGood, "0.25", "1.5"), "deadZone: must be a number from 0 to 0.9"},
         {replace(kGood, "0.25", R"("0.25")"), "deadZone: must be a number"},
         {replace(kGood, R"("deadZone": 0.25)", R"("mouseSensitivity": 0)"), "mouseSensitivity: must be a number above 0"},
+        {replace(kGood, R"("deadZone": 0.25)", R"("mouseSensitivity": 1e-50)"), "mouseSensitivity: must be a number above 0"},
         {replace(kGood, R"("deadZone")", R"("deadzone")"), "deadzone: unknown member"},
         {R"({"axes": {}, "buttons": {"Jump": 1}})", "buttons.Jump: must be an object"},
         {R"({"buttons": {}})", "axes: missing"},
@@ -95,4 +96,12 @@ TEST(InputBindings, AFaultIsOneErrorNamingFileAndEntryThenTheDefaults) {
     LogCapture log;
     EXPECT_EQ(InputBindings::Load(dir / "missing.json", "input/missing.json"), InputBindings::Defaults());
     EXPECT_EQ(log.Count(LogLevel::Error, "input/missing.json: "), 1);
+}
+
+TEST(InputBindings, TextOverTheLimitIsRefusedBeforeParsing) {
+    // The good file padded with spaces: only the size can be wrong with it.
+    std::string why;
+    EXPECT_TRUE(InputBindings::Parse(kGood + std::string(InputBindings::kMaxFileBytes - kGood.size(), ' '), &why)) << why;
+    EXPECT_FALSE(InputBindings::Parse(kGood + std::string(InputBindings::kMaxFileBytes - kGood.size() + 1, ' '), &why));
+    EXPECT_EQ(why, "larger than " + std::to_string(InputBindings::kMaxFileBytes) + " bytes");
 }
