@@ -240,6 +240,7 @@ std::shared_ptr<const Mesh> Parse(std::string_view text, std::string_view fileNa
         if (error) *error = std::string(fileName) + ": " + reason;
         return nullptr;
     };
+    if (text.size() > kMaxMeshFileBytes) return fail("larger than " + std::to_string(kMaxMeshFileBytes) + " bytes");
     auto json = ParseJson(text, &why);
     if (!json) return fail(why);
     if (!json->is_object()) return fail("expected an object");

@@ -67,7 +67,7 @@ namespace MeshLibrary {
 std::shared_ptr<const Mesh> Get(std::string_view source, std::string* error = nullptr);
 // Mesh asset text: {"positions": [[x,y,z],...], "normals": [...], "uvs": [[u,v],...],
 // "indices": [...], "submeshes": [[firstIndex, indexCount], ...]}. normals, uvs and submeshes are
-// optional (flat normals, zero uvs, one submesh when missing).
+// optional (flat normals, zero uvs, one submesh when missing). Text over kMaxMeshFileBytes is refused.
 std::shared_ptr<const Mesh> Parse(std::string_view text, std::string_view fileName, std::string* error);
 void Clear();
 } // namespace MeshLibrary

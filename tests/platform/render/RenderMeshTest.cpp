@@ -108,4 +108,13 @@ TEST(RenderMesh, AssetParsing) {
     }
 }
 
+TEST(RenderMesh, AssetTextOverTheLimitIsRefusedBeforeParsing) {
+    // Valid JSON padded with spaces: only the size can be wrong with it.
+    const std::string tri = R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1]})";
+    std::string why;
+    EXPECT_TRUE(MeshLibrary::Parse(tri + std::string(kMaxMeshFileBytes - tri.size(), ' '), "meshes/big.json", &why)) << why;
+    EXPECT_FALSE(MeshLibrary::Parse(tri + std::string(kMaxMeshFileBytes - tri.size() + 1, ' '), "meshes/big.json", &why));
+    EXPECT_EQ(why, "meshes/big.json: larger than " + std::to_string(kMaxMeshFileBytes) + " bytes");
+}
+
 } // namespace
