@@ -897,6 +897,15 @@ bool PhysicsSystem::Admits(const Collider& c, LayerMask mask, bool hitTriggers) 
     return !c.IsDestroyed() && mask.Contains(c.gameObject().layer()) && (hitTriggers || !c.appliedTrigger_);
 }
 
+bool PhysicsSystem::AdmitsAny(const btCollisionObject* o, LayerMask mask, bool hitTriggers) const {
+    if (const Collider* c = SingleColliderOf(o)) return Admits(*c, mask, hitTriggers);
+    if (o->getUserIndex() != kKindBody) return false;
+    // A compound body's children are solid; none admitted means Bullet need not test its shape.
+    for (const Collider* c : static_cast<const Rigidbody*>(o->getUserPointer())->solids_)
+        if (Admits(*c, mask, hitTriggers)) return true;
+    return false;
+}
+
 void PhysicsSystem::FillHit(RaycastHit& hit, Collider& c, Vec3 point, Vec3 normal, float distance) const {
     hit.point = point;
     const float len = glm::length(normal);
@@ -913,12 +922,10 @@ struct QueryFilter {
     const PhysicsSystem* system;
     LayerMask mask;
     bool triggers;
-    // Collision-object level: a compound body is let through and judged per child.
+    // Collision-object level: a compound body goes on to Bullet's shape test when any child may
+    // be reported, and its hits are then judged per child.
     bool Object(const btBroadphaseProxy* proxy) const {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() != kKindCollider && o->getUserIndex() != kKindBody) return false;
-        if (const Collider* c = PhysicsSystem::SingleColliderOf(o)) return Admit(*c);
-        return o->getUserIndex() == kKindBody;
+        return system->AdmitsAny(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
     }
     bool Admit(const Collider& c) const { return system->Admits(c, mask, triggers); }
 };

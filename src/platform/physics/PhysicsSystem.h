@@ -74,6 +74,8 @@ public:
     static bool ShapePairAllowed(const btCollisionShape* a, const btCollisionShape* b);
     // Whether a query with this mask and trigger choice may report the collider.
     bool Admits(const Collider& c, LayerMask mask, bool hitTriggers) const;
+    // Whether the query may report any part of the object (for a compound body, any child).
+    bool AdmitsAny(const btCollisionObject* object, LayerMask mask, bool hitTriggers) const;
 
 private:
     struct Bullet;
