@@ -251,27 +251,93 @@ bool Generate(const ParsedRef& ref, TextureImage& img, std::string* why) {
     return false;
 }
 
-bool Decode(const ParsedRef& ref, TextureImage& img, std::string* why) {
+bool DecodeFile(const ParsedRef& ref, TextureImage& img, std::string* why) {
     for (int i = 0; i < ref.count; ++i)
         if (ref.params[i].key != "border")
             return *why = "unknown parameter \"" + std::string(ref.params[i].key) + "\"", false;
     const auto bytes = Resources::Read(ref.name, Textures::kMaxFileBytes, why);
     if (!bytes) return false;
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
-    const int size = static_cast<int>(bytes->size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &w, &h, &channels))
-        return *why = std::string("not a readable image (") + stbi_failure_reason() + ")", false;
-    if (w <= 0 || h <= 0 || w > Textures::kMaxSide || h > Textures::kMaxSide)
-        return *why = std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
-                      std::to_string(Textures::kMaxSide) + " a side",
-               false;
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (!pixels) return *why = std::string("cannot decode (") + stbi_failure_reason() + ")", false;
-    img.width = w;
-    img.height = h;
-    img.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    stbi_image_free(pixels);
+    return Textures::Decode(*bytes, img, why);
+}
+
+bool IsPng(std::string_view b) { return b.starts_with("\x89PNG\r\n\x1a\n"); }
+bool IsJpeg(std::string_view b) { return b.starts_with("\xff\xd8\xff"); }
+
+// The decoder sizes its buffer from an IDAT chunk's declared length before reading it, so a
+// small file claiming 2 GB would allocate that much. A chunk must fit in the file.
+bool PngChunksFit(std::string_view b, std::string* why) {
+    std::size_t p = 8;
+    while (p + 8 <= b.size()) {
+        const auto* c = reinterpret_cast<const unsigned char*>(b.data() + p);
+        const std::size_t length = std::size_t{c[0]} << 24 | std::size_t{c[1]} << 16 | std::size_t{c[2]} << 8 | c[3];
+        const std::string_view type = b.substr(p + 4, 4);
+        if (length > b.size() - p - 8)
+            return *why = "not a readable image (PNG chunk '" + std::string(type) + "' runs past the end of the file)",
+                   false;
+        if (type == "IEND") break;
+        p += 12 + length; // length, type, data, CRC
+    }
+    return true;
+}
+
+// The system's stb_image (2.27) writes past its Huffman tables when a DHT segment declares more
+// than 256 codes (in stbi_info as much as in decoding), and reads past them when a scan decodes
+// with a table no DHT has defined yet. Walks the markers as the decoder does and refuses such a
+// file first; every other fault is left to the decoder to report.
+bool JpegTablesSafe(std::string_view b, std::string* why) {
+    auto at = [&](std::size_t i) -> unsigned { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
+    auto refuse = [&](const std::string& what) { return *why = "not a readable image (" + what + ")", false; };
+    bool defined[2][4] = {}; // [DC, AC][table]
+    bool progressive = false;
+    std::size_t p = 2;
+    while (p + 1 < b.size()) {
+        if (at(p) != 0xFF) { // entropy-coded data between markers
+            ++p;
+            continue;
+        }
+        const unsigned m = at(p + 1);
+        if (m == 0xFF) { // fill byte before a marker
+            ++p;
+            continue;
+        }
+        if (m == 0x00 || m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) { // no length
+            p += 2;
+            continue;
+        }
+        if (m == 0xD9) return true;
+        const std::size_t length = at(p + 2) << 8 | at(p + 3);
+        if (length < 2) return true;
+        const std::size_t end = p + 2 + length;
+        if (m == 0xC0 || m == 0xC1 || m == 0xC2) progressive = m == 0xC2;
+        if (m == 0xC4) {
+            // Past the end of the file the decoder reads zeros, so counts there are zero too.
+            for (std::size_t q = p + 4; q < end;) {
+                const unsigned tc = at(q) >> 4, th = at(q) & 15;
+                if (tc > 1 || th > 3) return true;
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) codes += at(q + i);
+                if (codes > 256) return refuse("a JPEG Huffman table with " + std::to_string(codes) + " codes, 256 at most");
+                defined[tc][th] = true;
+                q += 17 + codes;
+            }
+        }
+        if (m == 0xDA) {
+            // Baseline scans decode with both tables; progressive DC scans with the DC table on the
+            // first pass only, AC scans with the AC table on every pass.
+            const std::size_t count = at(p + 4);
+            const std::size_t tail = p + 5 + 2 * count;
+            const unsigned start = at(tail), refine = at(tail + 2) >> 4;
+            const bool dc = !progressive || (start == 0 && refine == 0);
+            const bool ac = !progressive || start > 0;
+            for (std::size_t c = 0; c < count; ++c) {
+                const unsigned tables = at(p + 6 + 2 * c);
+                if ((tables >> 4) > 3 || (tables & 15) > 3) return true;
+                if ((dc && !defined[0][tables >> 4]) || (ac && !defined[1][tables & 15]))
+                    return refuse("a JPEG scan uses a Huffman table before it is defined");
+            }
+        }
+        p = end;
+    }
     return true;
 }
 
@@ -293,7 +359,7 @@ bool Textures::Load(std::string_view refText, TextureImage& out, std::string* wh
     out = {};
     ParsedRef ref;
     if (!Parse(refText, ref, why)) return false;
-    if (!(ref.generated ? Generate(ref, out, why) : Decode(ref, out, why))) return false;
+    if (!(ref.generated ? Generate(ref, out, why) : DecodeFile(ref, out, why))) return false;
     for (int i = 0; i < ref.count; ++i) {
         if (ref.params[i].key != "border") continue;
         std::array<int, 4> b{};
@@ -322,6 +388,34 @@ const TextureImage* Textures::Get(std::string_view ref) {
     const TextureImage* out = img.get();
     cache.emplace(std::string(ref), std::move(img));
     return out;
+}
+
+bool Textures::Decode(std::string_view bytes, TextureImage& img, std::string* why) {
+    std::string scratch;
+    if (!why) why = &scratch;
+    img = {};
+    if (bytes.size() > kMaxFileBytes)
+        return *why = "larger than " + std::to_string(kMaxFileBytes) + " bytes", false;
+    // The decoder reads more formats than assets may use; only these two are fuzzed and supported.
+    if (!IsPng(bytes) && !IsJpeg(bytes)) return *why = "not a readable image (not a PNG or JPEG file)", false;
+    if (IsJpeg(bytes) && !JpegTablesSafe(bytes, why)) return false;
+    if (IsPng(bytes) && !PngChunksFit(bytes, why)) return false;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels))
+        return *why = std::string("not a readable image (") + stbi_failure_reason() + ")", false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return *why = std::to_string(w) + "x" + std::to_string(h) + " is larger than " + std::to_string(kMaxSide) +
+                      " a side",
+               false;
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
+    if (!pixels) return *why = std::string("cannot decode (") + stbi_failure_reason() + ")", false;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return true;
 }
 
 void Textures::Clear() { Cache().clear(); }

@@ -44,6 +44,9 @@ inline constexpr int kMaxGeneratedSide = 1024;
 const TextureImage* Get(std::string_view ref);
 // Decodes or generates without caching or logging; false with *why on a fault.
 bool Load(std::string_view ref, TextureImage& out, std::string* why);
+// A PNG or JPEG file's bytes to RGBA; other formats, more than kMaxFileBytes or kMaxSide a side
+// are refused. False with *why on a fault, leaving `out` empty.
+bool Decode(std::string_view bytes, TextureImage& out, std::string* why);
 // Drops every cached image (tests; nothing may hold a pointer from Get).
 void Clear();
 } // namespace Textures

@@ -1,5 +1,8 @@
 // Texture references: generated images, PNG assets, and the fallback for anything bad.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stb/stb_image_write.h>
 #include <vector>
 
@@ -105,4 +108,70 @@ TEST_F(UiPaintTexture, BadReferencesWarnOnceAndShowTheFallback) {
     }
     const std::string huge(4096, 'a');
     EXPECT_TRUE(Textures::Get(huge)->fallback);
+}
+
+TEST_F(UiPaintTexture, ImageBytesDecodeOrSayWhy) {
+    const auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+    };
+    const std::vector<unsigned char> px(3 * 2 * 4, 90);
+    std::string png, jpeg;
+    ASSERT_TRUE(stbi_write_png_to_func(append, &png, 3, 2, 4, px.data(), 3 * 4));
+    ASSERT_TRUE(stbi_write_jpg_to_func(append, &jpeg, 3, 2, 4, px.data(), 90));
+    for (const std::string* file : {&png, &jpeg}) {
+        TextureImage img;
+        std::string why;
+        ASSERT_TRUE(Textures::Decode(*file, img, &why)) << why;
+        EXPECT_EQ(img.width, 3);
+        EXPECT_EQ(img.height, 2);
+        EXPECT_NEAR(At(img, 2, 1)[0], 90, 4);
+    }
+
+    // The fuzzing seeds are real files of each kind, progressive JPEG among them.
+    const auto seeds = std::filesystem::path(TRIFORM_SOURCE_DIR) / "fuzz/corpus/texture_image";
+    int decoded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TextureImage img;
+        std::string why;
+        EXPECT_TRUE(Textures::Decode(bytes, img, &why)) << entry.path() << ": " << why;
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 4);
+
+    // A JPEG whose Huffman table declares 300 codes: the decoder would write past its table.
+    std::string hugeTable = "\xff\xd8\xff\xc4";
+    hugeTable += std::string{'\x01', '\x3f', '\x00'} + std::string(14, '\0') + std::string{'\x96', '\x96'};
+    hugeTable += std::string(300, '\x01') + "\xff\xd9";
+    struct Case {
+        std::string bytes;
+        std::string why;
+    };
+    const Case bad[] = {
+        // A valid image followed by padding: only the size is wrong with it.
+        {png + std::string(Textures::kMaxFileBytes - png.size() + 1, '\0'),
+         "larger than " + std::to_string(Textures::kMaxFileBytes) + " bytes"},
+        {hugeTable, "not a readable image (a JPEG Huffman table with 300 codes, 256 at most)"},
+        // A progressive AC scan before its table: the decoder would read past its tables.
+        {std::string("\xff\xd8\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15) +
+             std::string("\xff\xda\x00\x08\x01\x01\x00\x06\x3f\x00\x7f\xff\xd9", 13),
+         "not a readable image (a JPEG scan uses a Huffman table before it is defined)"},
+        // An IDAT chunk claiming 2 GB in a tiny file: the decoder would allocate it all.
+        {png.substr(0, 33) + std::string("\x7f\xff\xff\xffIDAT", 8) + std::string(16, 'x'),
+         "not a readable image (PNG chunk 'IDAT' runs past the end of the file)"},
+        {"BM\x3e\0\0\0\0\0\0\0\x36\0\0\0", "not a readable image (not a PNG or JPEG file)"},
+        {"not an image", "not a readable image"},
+        {png.substr(0, png.size() / 2), "cannot decode"},
+        {"", "not a readable image"},
+    };
+    for (const Case& c : bad) {
+        TextureImage img;
+        img.width = 5;
+        std::string why;
+        EXPECT_FALSE(Textures::Decode(c.bytes, img, &why)) << c.why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(img.rgba.empty());
+        EXPECT_EQ(img.width, 0);
+    }
 }
