@@ -203,14 +203,18 @@ def blast():
         {"type": "ParticleSystem", "randomSeed": 3, "looping": False, "duration": 1.2, "rateOverTime": 0,
          "bursts": [{"time": 0, "count": 80}], "startLifetime": 1.0, "startSpeed": 7, "startSize": 0.45,
          "startColor": [1, 0.55, 0.15, 1], "gravityModifier": 0.4, "maxParticles": 120,
-         "colorOverLifetime": [{"time": 0, "color": [1, 0.9, 0.5, 1]}, {"time": 1, "color": [0.3, 0.3, 0.3, 0]}]}],
+         "colorOverLifetime": [{"time": 0, "color": [1, 0.9, 0.5, 1]}, {"time": 1, "color": [0.3, 0.3, 0.3, 0]}]},
+        {"type": "AudioSource", "clip": "gen:explosion", "playOnAwake": True, "priority": 64}],
         active=False)
+
+
+PICKUP_SOUNDS = {"type": "WaterCollision", "coin": "gen:coin", "hp": "gen:heal"}
 
 
 def form(name, body_comps, parts, health_flag):
     comps = body_comps + [
         {"type": "HealthManager", health_flag: True, "playerHealth": 1000, "MaxHealth": 1000},
-        {"type": "WaterCollision"}, {"type": "AudioSource"}]
+        PICKUP_SOUNDS, {"type": "AudioSource"}]
     children = [obj("Body", comps=None, children=parts)]
     if health_flag == "Car": children.append(blast())
     return obj(name, tag="Player", layer=9, comps=comps, children=children)
@@ -269,7 +273,8 @@ ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
     {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
     {"type": "EnemyHealthManager", "Health": 80, "TotalHealth": 80, "HB": "@HealthBar/Fill"},
     {"type": "EnemyMelee", "DetectRange": 14, "AttackRange": 1.25, "Damage": 20},
-    {"type": "MinimapMarker", "color": [0.95, 0.25, 0.2, 1], "size": [22, 22]}],
+    {"type": "MinimapMarker", "color": [0.95, 0.25, 0.2, 1], "size": [22, 22]},
+    {"type": "AudioSource", "volume": 0.8}],
     children=[enemy_body(ROBOT["children"][0]), HEALTH_BAR])
 
 ENEMY_CAR = obj("EnemyCar", tag="EnemyCar", layer=10, comps=[
@@ -413,6 +418,9 @@ def hud():
                     children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
     hurry = label("Hurry", "HURRY UP!", 44, (0, -280), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
     hurry["active"] = False
+    # Ticks once a second while it shows; stops with it.
+    hurry["components"].append({"type": "AudioSource", "clip": "gen:tick", "loop": True, "playOnAwake": True,
+                                "volume": 0.6, "priority": 64})
     minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
                                     {"type": "Minimap", "target": "@Player", "range": 30}],
                   children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (26, 26)), image("#4bd0ff", "gen:circle?size=64", raycastTarget=False)])])
@@ -523,7 +531,7 @@ def build():
                   "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick"]},
                  {"type": "HealthManager", "playerHealthSlider": "@Canvas/HUD/Health/Fill", "DamagImg": "@Canvas/DamageFlash",
                   "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick", "@Canvas/HUD/Pause"]},
-                 {"type": "WaterCollision"}, {"type": "AudioSource"}]}
+                 PICKUP_SOUNDS, {"type": "AudioSource"}]}
     # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
     forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
               "components": [{"type": "HideAfterSkinning"}]}
@@ -570,7 +578,8 @@ def build():
     controller = {"type": "VLK_GameController", "coinsTxt": "@Canvas/LevelComplete/Card/Coins",
                   "levelrwrdTxt": "@Canvas/LevelComplete/Card/Bonus", "rewardtxt": "@Canvas/LevelComplete/Card/Total",
                   "PreviousScene": "MainMenu", "NextScene": "GamePlay", "Game_Elements": ge,
-                  "SFX_Elements": {"BGMusicLoops": [], "CountDown": "@Canvas/HUD/Hurry"},
+                  "SFX_Elements": {"BGMusicLoops": ["@GameMusic"], "LevelCompleteSFX": "gen:win",
+                                   "LevelFailedSFX": "gen:fail", "CountDown": "@Canvas/HUD/Hurry"},
                   "PlayableLevels": len(LEVELS), "Levels": list(data), "ReasonBased": True,
                   "States": [{"Icon": "gen:circle?size=128", "Reason": "Your robot is out of the fight."}],
                   "GameWinDelay": 1.5, "GameLooseDelay": 1.5, "SequenceID": 3, "AudioSource_Parent": "@SFXController"}
@@ -583,6 +592,9 @@ def build():
         obj("Sun", None, [50, -30, 0], comps=[{"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1], "intensity": 1.1}]),
         obj("GameController", tag="GameController", comps=[controller, manager, transformation]),
         obj("SFXController", comps=[{"type": "AudioSource"}]),
+        # The level's music; the outcome turns it off before its own sound.
+        obj("GameMusic", comps=[{"type": "AudioSource", "clip": "gen:battle_loop", "loop": True, "playOnAwake": True,
+                                 "volume": 0.45, "priority": 0}]),
         robot, *forms, rig, zebra_cam, car_cam, *levels,
         # Above the enemies' world-space bars, which wake later with their level.
         {"template": "ui/canvas", "name": "Canvas", "overrides": {"Canvas.sortingOrder": 10}, "children": canvas_children},

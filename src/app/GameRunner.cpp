@@ -11,6 +11,7 @@
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
 #include "platform/render/Renderer.h"
@@ -164,6 +165,9 @@ int RunGame(const CommandLine& options) {
     // Devices only in a played run: a --headless run reads its timeline alone, so a gamepad left
     // plugged in cannot change what a scripted run does.
     if (!options.headless) world.System<engine::SdlInput>();
+    // Nobody listens to a headless run: it opens no sound device (nor makes its driver talk on
+    // standard error); sources play silently with the same state.
+    if (options.headless) engine::AudioSystem::UseBackend(engine::AudioBackendKind::Null);
     // After the devices, so the window hears their events (F11, F12). A --headless run draws
     // only to take screenshots, offscreen. Destroyed before the world.
     engine::WindowOptions window;

@@ -8,6 +8,7 @@
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
 #include "combat/PlayerController.h"
+#include "combat/StateSound.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
 
@@ -22,4 +23,5 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<BulletScript>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
+    engine::BehaviourRegistry::Register<StateSound>();
 }

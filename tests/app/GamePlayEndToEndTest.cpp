@@ -7,10 +7,12 @@
 
 #include "GameFixture.h"
 #include "RunTriform.h"
+#include "combat/EnemyMelee.h"
 #include "core/VLK_SaveLoad.h"
 #include "level/EnemyHealthManager.h"
 #include "level/VLK_GameController.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
@@ -163,6 +165,48 @@ TEST(GamePlayScene, HudAndPanelButtonsAreWiredToTheirActions) {
     level.f.w.Step();
     EXPECT_FALSE(level.Shown("Canvas/PauseMenu"));
     EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+// The level is heard: its music, a coin, a swing, an enemy taking the blow, the win.
+TEST(GamePlayScene, MusicPickupsBlowsAndTheOutcomeMakeTheirSounds) {
+    Level level(1);
+    auto* music = level.Find("GameMusic")->GetComponent<AudioSource>();
+    EXPECT_TRUE(music->isPlaying());
+    auto* robotSound = level.player->GetComponent<AudioSource>();
+
+    int before = robotSound->playCount();
+    SceneObject* coin = level.Find("Level1/Coins/Coin1");
+    ASSERT_NE(coin, nullptr);
+    level.Teleport(coin->transform().position() - Vec3(0, 1, 0));
+    level.Seconds(0.3f);
+    EXPECT_GT(robotSound->playCount(), before) << "the coin pickup";
+
+    // Up to the first enemy, fists flying.
+    std::vector<EnemyHealthManager*> enemies = level.LiveEnemies();
+    ASSERT_FALSE(enemies.empty());
+    EnemyHealthManager* enemy = enemies.front();
+    auto* enemySound = enemy->gameObject().GetComponent<AudioSource>();
+    ASSERT_NE(enemySound, nullptr);
+    enemy->gameObject().GetComponent<EnemyMelee>()->SetEnabled(false); // its own swings make sounds too
+    const Vec3 at = enemy->transform().position();
+    level.Teleport(at - Vec3(0, 0, 1.0f));
+    before = robotSound->playCount();
+    level.f.input.SetButton("FireBullets", true);
+    for (int frame = 0; frame < 240 && enemySound->playCount() == 0; ++frame) {
+        level.player->transform().LookAt(enemy->transform().position());
+        level.f.w.Step();
+    }
+    level.f.input.SetButton("FireBullets", false);
+    EXPECT_GT(robotSound->playCount(), before) << "the swing";
+    EXPECT_GT(enemySound->playCount(), 0) << "the enemy taking the blow";
+
+    // The win: the music goes off and the outcome sound plays once.
+    for (int k = GameManager::Instance().Objectives; k > 0; --k) GameManager::Instance().TaskComplete();
+    level.f.w.Step();
+    EXPECT_FALSE(music->isPlaying());
+    SceneObject* fx = level.Find("SFXController/FX_AudioSource");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->GetComponent<AudioSource>()->playCount(), 1);
 }
 
 TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {

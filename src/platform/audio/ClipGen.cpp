@@ -172,6 +172,48 @@ AudioClip MenuLoop() {
     return s.Finish("gen:menu_loop");
 }
 
+AudioClip Heal() {
+    Synth s(0.5);
+    const int notes[] = {-5, 2, 7}; // E4 B4 E5, rising
+    for (int k = 0; k < 3; ++k)
+        s.Tone(k * 0.09, 0.5 - k * 0.09, Note(notes[k]), 0.22, Wave::Sine, 0.004, 0.16, 0.04, 5, 0.004);
+    return s.Finish("gen:heal");
+}
+
+AudioClip Swing() {
+    // Air cut by a fist or a blade: smoothed noise that swells and fades, over a falling sigh.
+    Synth s(0.2);
+    s.Noise(0, 0.2, 0.35, 0.06, 0.75, 41);
+    s.Slide(0, 0.2, 520, 260, 0.06, 0.05);
+    return s.Finish("gen:swing");
+}
+
+AudioClip BattleLoop() {
+    // Am - F - C - G, a bar of a second each: eighth-note bass, a thump on every beat and a
+    // short stab on the off-beats, driving where the menu loop floats.
+    struct Chord { int root; std::array<int, 3> notes; };
+    static constexpr std::array<Chord, 4> kChords{{
+        {-36, {-12, -9, -5}},  // Am: A3 C4 E4
+        {-40, {-16, -12, -9}}, // F: F3 A3 C4
+        {-33, {-9, -5, -2}},   // C: C4 E4 G4
+        {-38, {-14, -10, -7}}, // G: G3 B3 D4
+    }};
+    constexpr double kBar = 1.0, kEighth = kBar / 8;
+    Synth s(kBar * kChords.size());
+    for (std::size_t b = 0; b < kChords.size(); ++b) {
+        const double at = b * kBar;
+        for (int k = 0; k < 8; ++k) {
+            const int octave = k % 2 == 0 ? 0 : 12;
+            s.Tone(at + k * kEighth, kEighth, Note(kChords[b].root + octave), 0.2, Wave::Saw, 0.003, 0.06, 0.01);
+        }
+        for (int beat = 0; beat < 4; ++beat) s.Slide(at + beat * 0.25, 0.18, 120, 45, 0.45, 0.05);
+        for (int beat = 0; beat < 4; ++beat)
+            for (int n : kChords[b].notes)
+                s.Tone(at + beat * 0.25 + 0.125, 0.1, Note(n), 0.05, Wave::Square, 0.002, 0.04, 0.01);
+    }
+    return s.Finish("gen:battle_loop");
+}
+
 AudioClip Win() {
     Synth s(0.8);
     const int notes[] = {3, 7, 10, 15}; // C5 E5 G5 C6
@@ -199,9 +241,18 @@ AudioClip Countdown() {
     return s.Finish("gen:countdown");
 }
 
-constexpr std::array<std::string_view, 9> kNames{"click", "coin", "hit", "explosion", "engine",
-                                                 "menu_loop", "win", "fail", "countdown"};
-constexpr std::array<AudioClip (*)(), 9> kMakers{Click, Coin, Hit, Explosion, Engine, MenuLoop, Win, Fail, Countdown};
+AudioClip Tick() {
+    // The countdown beep once a second, for a looping source.
+    Synth s(1.0);
+    s.Tone(0, 0.2, 880, 0.45, Wave::Sine, 0.004, 0.12, 0.03);
+    s.Tone(0, 0.2, 1760, 0.08, Wave::Sine, 0.004, 0.06, 0.03);
+    return s.Finish("gen:tick");
+}
+
+constexpr std::array<std::string_view, 13> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
+                                                  "fail", "countdown", "heal", "swing", "battle_loop", "tick"};
+constexpr std::array<AudioClip (*)(), 13> kMakers{Click, Coin,     Hit,  Explosion, Engine,     MenuLoop, Win,
+                                                  Fail,  Countdown, Heal, Swing,     BattleLoop, Tick};
 
 } // namespace
 
