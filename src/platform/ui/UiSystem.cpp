@@ -298,7 +298,7 @@ void UiSystem::FeedControls(VirtualInput& input) {
         feed(stick.verticalId(), stick.value().y);
     }
     for (const auto& [n, v] : axesLast_)
-        if (std::none_of(axesNow_.begin(), axesNow_.end(), [&](const auto& p) { return p.first == n; }))
+        if (std::none_of(axesNow_.begin(), axesNow_.end(), [&, name = n](const auto& p) { return p.first == name; }))
             input.SetAxis(Source(), n, 0.0f);
     for (const auto& [n, v] : axesNow_) input.SetAxis(Source(), n, v);
     std::swap(axesNow_, axesLast_);
