@@ -14,6 +14,7 @@
 #include "app/TypeRegistration.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
+#include "level/VLK_GameController.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/scene/FrameProfiler.h"
@@ -60,11 +61,15 @@ bool RunLevel(int level, long long frames, Split& out) {
     app::GameSession session(world, {});
     app::DemoBot bot(world, session.input(), level);
     if (!session.Start("GamePlay")) return false;
+    const auto* controller = world.FindObjectOfType<VLK_GameController>();
+    if (!controller) return false;
+    const engine::Scene* levelScene = &world.activeScene();
     engine::FrameProfiler profiler;
     for (long long f = 0; f < kWarmUpFrames + frames; ++f) {
         if (f == kWarmUpFrames) world.SetProfiler(&profiler);
-        // The level ends at its result: what follows is a frozen panel, not gameplay.
-        if (world.activeScene().name() != "GamePlay" || world.clock().timeScale == 0) break;
+        // The level ends at its result: what follows is a result panel and the bot pressing on
+        // to the next scene, not gameplay.
+        if (&world.activeScene() != levelScene || controller->OutcomeBegun()) break;
         bot.BeforeFrame();
         session.Frame();
     }
