@@ -110,6 +110,10 @@ HUD_ROUND = obj("Round", comps=[
     image([1, 1, 1, 0.22], "gen:circle?size=128")],
     children=[obj("Face", comps=[rect((0.5, 0.5), None, None, (0, 0), (160, 160)),
                                  image("#e0493b", "gen:circle?size=128")]),
+              # A cooldown shade over the face and under the label; empty unless a CountDown fills it.
+              obj("Cooldown", comps=[rect((0.5, 0.5), None, None, (0, 0), (160, 160)),
+                                     image([0.05, 0.05, 0.1, 0.6], "gen:circle?size=128", fillMethod="Radial360", fillOrigin=2,
+                                           fillAmount=0, raycastTarget=False)]),
               obj("Label", comps=[stretch(), text("HIT", 40, "#ffffff", bold=True)])])
 
 # The bar over an enemy's head, a world-space canvas; HB points at Fill.
@@ -442,10 +446,7 @@ def hud():
                                "onClick": [call("@Player", "PlayerController.SpecialAttack"),
                                            call("@Canvas/HUD/RobotControls/Special", "CountDown.StartTimer", 6.0)]},
                               {"type": "CountDown", "delay": 0.1, "FillImage": "@Canvas/HUD/RobotControls/Special/Cooldown",
-                               "SpecialButton": "@Canvas/HUD/RobotControls/Special"}],
-               "children": [obj("Cooldown", comps=[rect((0.5, 0.5), None, None, (0, 0), (160, 160)),
-                                                   image([0.05, 0.05, 0.1, 0.6], "gen:circle?size=128", fillMethod="Radial360", fillOrigin=2,
-                                                         fillAmount=0, raycastTarget=False)])]}
+                               "SpecialButton": "@Canvas/HUD/RobotControls/Special"}]}
     jump = {"template": "hud/round", "name": "Jump",
             "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-190, 450],
                           "RectTransform.sizeDelta": [150, 150], "Face/RectTransform.sizeDelta": [124, 124], "Face/Image.color": "#2f9be0",
