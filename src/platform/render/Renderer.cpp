@@ -86,8 +86,13 @@ void Renderer::Gather(const Camera& camera) {
     particles_.clear();
     for (const ParticleSystem* p : scene_.particleSystems)
         if (p->isActiveAndEnabled()) p->AppendParticles(particles_);
-    effectTriangles_.clear();
     const Vec3 eye = camera.transform().position();
+    // Blended without writing depth: drawn far to near, or a far puff paints over a near one.
+    std::sort(particles_.begin(), particles_.end(), [&eye](const ParticleInstance& a, const ParticleInstance& b) {
+        const Vec3 da = a.position - eye, db = b.position - eye;
+        return glm::dot(da, da) > glm::dot(db, db);
+    });
+    effectTriangles_.clear();
     for (const EffectRenderer* e : scene_.effects) e->AppendTriangles(eye, effectTriangles_);
 }
 

@@ -86,6 +86,19 @@ TEST_F(RenderGLTest, LinesAndParticlesDrawTheirColours) {
     EXPECT_TRUE(Near(spot, 255, 0, 255, 20)) << ToString(spot);
 }
 
+// Blended particles do not write depth, so the near one must be drawn last whatever order the
+// emitters come in: here the near (red) emitter comes first in the scene.
+TEST_F(RenderGLTest, TheNearerParticleCoversTheFartherOne) {
+    LoadView(R"(,
+        {"name": "Near", "position": [0, 0, 4], "components": [{"type": "ParticleSystem", "rateOverTime": 0, "startSpeed": 0,
+            "radius": 0, "startSize": 0.8, "startColor": [1, 0, 0], "bursts": [{"time": 0, "count": 1}]}]},
+        {"name": "Far", "position": [0, 0, 8], "components": [{"type": "ParticleSystem", "rateOverTime": 0, "startSpeed": 0,
+            "radius": 0, "startSize": 2.0, "startColor": [0, 0, 1], "bursts": [{"time": 0, "count": 1}]}]})");
+    w.Step(2);
+    const auto centre = Pixel(cam->WorldToScreenPoint({0, 0, 4}));
+    EXPECT_TRUE(Near(centre, 255, 0, 0, 20)) << ToString(centre);
+}
+
 TEST_F(RenderGLTest, SkinnedPartFollowsItsBone) {
     LoadView(R"(, {"name": "Body", "position": [0, 0, 6], "components": [{"type": "SkinnedMeshRenderer",
             "materials": [{"color": [1, 0, 0]}, {"color": [0, 0, 1]}], "parts": [
