@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/DemoBot.h"
 #include "app/GameRunner.h"
@@ -32,6 +33,8 @@ constexpr int kWarmUpFrames = 60;
 struct Split {
     double physics = 0, components = 0, animation = 0, ui = 0, other = 0;
     long long frames = 0;
+    long long allocations = 0;      // heap allocations over the timed frames, the bot's own excluded
+    long long allocatingFrames = 0; // frames with any: events (a pickup dropped, an enemy removed)
 };
 
 Split Measure(const engine::FrameProfiler& p) {
@@ -65,16 +68,24 @@ bool RunLevel(int level, long long frames, Split& out) {
     if (!controller) return false;
     const engine::Scene* levelScene = &world.activeScene();
     engine::FrameProfiler profiler;
+    long long allocations = 0, allocatingFrames = 0;
     for (long long f = 0; f < kWarmUpFrames + frames; ++f) {
         if (f == kWarmUpFrames) world.SetProfiler(&profiler);
         // The level ends at its result: what follows is a result panel and the bot pressing on
         // to the next scene, not gameplay.
         if (&world.activeScene() != levelScene || controller->OutcomeBegun()) break;
         bot.BeforeFrame();
+        const long long before = gAllocations.load();
         session.Frame();
+        if (f >= kWarmUpFrames && gAllocations.load() != before) {
+            allocations += gAllocations.load() - before;
+            ++allocatingFrames;
+        }
     }
     world.SetProfiler(nullptr);
     out = Measure(profiler);
+    out.allocations = allocations;
+    out.allocatingFrames = allocatingFrames;
     return true;
 }
 
@@ -89,10 +100,10 @@ int main(int argc, char** argv) {
     engine::DataDir::Set(data.Path());
     engine::LogCapture quiet;
 
-    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s\n", "level", "frames", "physics", "components", "animation",
-                "ui", "other", "rest/physics");
-    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s\n", "", "", "us/frame", "us/frame", "us/frame", "us/frame",
-                "us/frame", "(goal <=0.25)");
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "level", "frames", "physics", "components",
+                "animation", "ui", "other", "rest/physics", "allocs", "frames");
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "", "", "us/frame", "us/frame", "us/frame",
+                "us/frame", "us/frame", "(goal <=0.25)", "in all", "allocating");
     int status = 0;
     for (int level = 1; level <= kLevels; ++level) {
         Split s;
@@ -103,8 +114,9 @@ int main(int argc, char** argv) {
         }
         const double us = 1e6 / static_cast<double>(s.frames);
         const double rest = s.components + s.animation + s.ui + s.other;
-        std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f\n", level, s.frames, s.physics * us,
-                    s.components * us, s.animation * us, s.ui * us, s.other * us, s.physics > 0 ? rest / s.physics : 0.0);
+        std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %10lld %10lld\n", level, s.frames,
+                    s.physics * us, s.components * us, s.animation * us, s.ui * us, s.other * us,
+                    s.physics > 0 ? rest / s.physics : 0.0, s.allocations, s.allocatingFrames);
     }
     return status;
 }
