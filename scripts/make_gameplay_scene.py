@@ -417,6 +417,7 @@ def hud():
                            label("Caption", "ROBOT", 28, (0, 0), (540, 44), "#ffffff", bold=True, anchor=(0.5, 0.5))])
     timer = obj("Timer", comps=[rect((0.5, 1), None, (0.5, 1), (0, -28), (300, 84)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=20&edge=2")],
                 children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
+    timer["active"] = False # a time-based career level shows it
     ins = label("LevelInstruction", "", 32, (0, -152), (1100, 80), "#ffe08a", anchor=(0.5, 1))
     objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -214), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
                     children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
