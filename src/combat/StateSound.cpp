@@ -3,26 +3,15 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/scene/Transform.h"
 
 using namespace engine;
 
-namespace {
-
-AudioSource* NearestSource(Animator& animator) {
-    for (Transform* t = &animator.transform(); t; t = t->parent())
-        if (auto* source = t->gameObject().GetComponent<AudioSource>()) return source;
-    return nullptr;
-}
-
-} // namespace
-
-void StateSound::OnCreated(Animator& animator) { source_ = NearestSource(animator); }
+void StateSound::OnCreated(Animator& animator) { source_ = animator.gameObject().GetComponentInParent<AudioSource>(); }
 
 void StateSound::OnStateEnter(Animator& animator, const AnimatorStateInfo&, int) {
     if (clip.empty()) return;
     // Sources added after the animator woke are found on the first entry.
-    if (!source_) source_ = NearestSource(animator);
+    if (!source_) source_ = animator.gameObject().GetComponentInParent<AudioSource>();
     if (AudioSource* source = source_.Get()) source->PlayOneShot(clip, volume);
 }
 
