@@ -70,7 +70,11 @@ Rigidbody* Collider::attachedRigidbody() const {
 bool Collider::inSimulation() const { return place_ != Place::None; }
 
 void Collider::Refresh() {
-    if (system_ && (isTrigger != appliedTrigger_ || center != appliedCenter_ || !(Params() == params_))) Rebuild();
+    if (system_ && ShapeDataChanged()) Rebuild();
+}
+
+bool Collider::ShapeDataChanged() const {
+    return isTrigger != appliedTrigger_ || center != appliedCenter_ || !(Params() == params_);
 }
 
 void Collider::Rebuild() {

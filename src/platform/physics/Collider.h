@@ -63,6 +63,8 @@ protected:
     // (setters called every step with the same values cost nothing); Rebuild always re-shapes.
     void Refresh();
     void Rebuild();
+    // Trigger flag, centre or shape data differ from what the Bullet side was built from.
+    bool ShapeDataChanged() const;
     std::string Where() const; // "file: Object/Path: Type" for error lines
 
 private:

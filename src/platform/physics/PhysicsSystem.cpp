@@ -579,7 +579,7 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
 }
 
 void PhysicsSystem::SyncCollider(Collider& c) {
-    if (c.isTrigger != c.appliedTrigger_ || c.center != c.appliedCenter_ || !(c.Params() == c.params_)) {
+    if (c.ShapeDataChanged()) {
         RefreshCollider(c);
         return;
     }
