@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -234,20 +235,16 @@ AudioClip Fail() {
     return s.Finish("gen:fail");
 }
 
-AudioClip Countdown() {
-    Synth s(0.2);
+// The countdown beep, 0.2 s long, at the start of a clip of `seconds`.
+AudioClip Beep(double seconds, std::string name) {
+    Synth s(seconds);
     s.Tone(0, 0.2, 880, 0.45, Wave::Sine, 0.004, 0.12, 0.03);
     s.Tone(0, 0.2, 1760, 0.08, Wave::Sine, 0.004, 0.06, 0.03);
-    return s.Finish("gen:countdown");
+    return s.Finish(std::move(name));
 }
 
-AudioClip Tick() {
-    // The countdown beep once a second, for a looping source.
-    Synth s(1.0);
-    s.Tone(0, 0.2, 880, 0.45, Wave::Sine, 0.004, 0.12, 0.03);
-    s.Tone(0, 0.2, 1760, 0.08, Wave::Sine, 0.004, 0.06, 0.03);
-    return s.Finish("gen:tick");
-}
+AudioClip Countdown() { return Beep(0.2, "gen:countdown"); }
+AudioClip Tick() { return Beep(1.0, "gen:tick"); } // once a second, for a looping source
 
 constexpr std::array<std::string_view, 13> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
                                                   "fail", "countdown", "heal", "swing", "battle_loop", "tick"};
