@@ -1,0 +1,141 @@
+"""The HUD templates, the HUD itself, and the dialogs over it."""
+from .builders import obj, rect, stretch, image, text, label, call, button
+
+HUD_BUTTON = obj("Button", comps=[
+    {"type": "RectTransform", "sizeDelta": [420, 110]},
+    image("#f2a516", "gen:panel?r=28&edge=5"),
+    {"type": "Button", "normalColor": [1, 1, 1, 1], "highlightedColor": [1, 0.93, 0.75, 1],
+     "pressedColor": [0.78, 0.7, 0.5, 1], "disabledColor": [0.55, 0.55, 0.55, 0.6]}],
+    children=[obj("Label", comps=[stretch(), text("BUTTON", 46, "#16181d", bold=True)])])
+
+# A round on-screen control: ring, face and caption. The instance adds its HoldButton or Button.
+HUD_ROUND = obj("Round", comps=[
+    {"type": "RectTransform", "sizeDelta": [190, 190]},
+    image([1, 1, 1, 0.22], "gen:circle?size=128")],
+    children=[obj("Face", comps=[rect((0.5, 0.5), None, None, (0, 0), (160, 160)),
+                                 image("#e0493b", "gen:circle?size=128")]),
+              # A cooldown shade over the face and under the label; empty unless a CountDown fills it.
+              obj("Cooldown", comps=[rect((0.5, 0.5), None, None, (0, 0), (160, 160)),
+                                     image([0.05, 0.05, 0.1, 0.6], "gen:circle?size=128", fillMethod="Radial360", fillOrigin=2,
+                                           fillAmount=0, raycastTarget=False)]),
+              obj("Label", comps=[stretch(), text("HIT", 40, "#ffffff", bold=True)])])
+
+# The bar over an enemy's head, a world-space canvas; HB points at Fill.
+HEALTH_BAR = obj("HealthBar", [0, 2.25, 0], None, None, [
+    {"type": "RectTransform", "sizeDelta": [1.1, 0.14]},
+    {"type": "Canvas", "renderMode": "WorldSpace"},
+    image([0.05, 0.05, 0.08, 0.85])],
+    [obj("Fill", comps=[rect((0, 0), (1, 1), None, (0, 0), (-0.04, -0.04)),
+                        image("#e5483a", None, fillMethod="Horizontal", fillAmount=1)])])
+
+
+def hud():
+    white = [1, 1, 1, 1]
+    health = obj("Health", comps=[rect((0, 1), None, (0, 1), (40, -36), (560, 50)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=14&edge=2")],
+                 children=[obj("Fill", comps=[rect((0, 0), (1, 1), None, (0, 0), (-12, -12)),
+                                              image("#42d35a", "gen:panel?r=10&edge=0", fillMethod="Horizontal", fillAmount=1)]),
+                           label("Caption", "ROBOT", 28, (0, 0), (540, 44), "#ffffff", bold=True, anchor=(0.5, 0.5))])
+    timer = obj("Timer", comps=[rect((0.5, 1), None, (0.5, 1), (0, -28), (300, 84)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=20&edge=2")],
+                children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
+    timer["active"] = False # a time-based career level shows it
+    ins = label("LevelInstruction", "", 32, (0, -152), (1100, 80), "#ffe08a", anchor=(0.5, 1))
+    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -214), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
+                    children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
+    hurry = label("Hurry", "HURRY UP!", 44, (0, -280), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
+    hurry["active"] = False
+    # Ticks once a second while it shows; stops with it.
+    hurry["components"].append({"type": "AudioSource", "clip": "gen:tick", "loop": True, "playOnAwake": True,
+                                "volume": 0.6, "priority": 64})
+    minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
+                                    {"type": "Minimap", "target": "@Player", "range": 30}],
+                  children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (26, 26)), image("#4bd0ff", "gen:circle?size=64", raycastTarget=False)])])
+    pause = button("Pause", "II", (-360, -40), (110, 110),
+                   [call("@GameController", "VLK_GameController.PauseGame"), call("@Canvas/PauseMenu", "SceneObject.SetActive", 1)],
+                   ["Escape", "gamepad:Start"], "#e6e8ef", (1, 1), 54)
+    pause["overrides"]["RectTransform.pivot"] = [1, 1]
+    joystick = obj("Joystick", comps=[rect((0, 0), None, (0.5, 0.5), (250, 250), (340, 340)), image([1, 1, 1, 0.16], "gen:circle?size=128"),
+                                      {"type": "CanvasGroup"}, {"type": "VirtualJoystick", "handle": "@Canvas/HUD/Joystick/Handle", "radius": 130}],
+                   children=[obj("Handle", comps=[rect((0.5, 0.5), None, None, (0, 0), (150, 150)), image([1, 1, 1, 0.55], "gen:circle?size=128")])])
+    attack = {"template": "hud/round", "name": "Attack",
+              "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-210, 220],
+                            "RectTransform.sizeDelta": [230, 230], "Face/RectTransform.sizeDelta": [196, 196], "Label/Text.text": "HIT", "Label/Text.fontSize": 52},
+              "components": [{"type": "HoldButton", "button": "FireBullets", "keys": ["J", "gamepad:X"]}]}
+    special = {"template": "hud/round", "name": "Special",
+               "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-450, 140],
+                             "Face/Image.color": "#7b4fe0", "Label/Text.text": "SPECIAL", "Label/Text.fontSize": 30},
+               "components": [{"type": "Button", "keys": ["K", "gamepad:Y"], "targetGraphic": "@Canvas/HUD/RobotControls/Special/Face",
+                               "onClick": [call("@Player", "PlayerController.SpecialAttack"),
+                                           call("@Canvas/HUD/RobotControls/Special", "CountDown.StartTimer", 6.0)]},
+                              {"type": "CountDown", "delay": 0.1, "FillImage": "@Canvas/HUD/RobotControls/Special/Cooldown",
+                               "SpecialButton": "@Canvas/HUD/RobotControls/Special"}]}
+    jump = {"template": "hud/round", "name": "Jump",
+            "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-190, 450],
+                          "RectTransform.sizeDelta": [150, 150], "Face/RectTransform.sizeDelta": [124, 124], "Face/Image.color": "#2f9be0",
+                          "Label/Text.text": "JUMP", "Label/Text.fontSize": 28},
+            "components": [{"type": "HoldButton", "button": "Jump"}]}
+    fists = button("Fists", "FISTS", (-470, 380), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 0)], ["1"], "#e6e8ef", (1, 0), 30)
+    sword = button("Sword", "SWORD", (-470, 460), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 2)], ["2"], "#e6e8ef", (1, 0), 30)
+    t1 = obj("TransformOne", comps=[rect((1, 0), None, None, (-700, 130), (120, 120)), image(white, "gen:circle?size=64")], active=False)
+    t2 = obj("TransformTwo", comps=[rect((1, 0), None, None, (-700, 270), (120, 120)), image(white, "gen:circle?size=64")], active=False)
+    controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword, t1, t2])
+    car_controls = obj("CarControls", comps=[stretch()], active=False)
+    zebra_controls = obj("ZebraControls", comps=[stretch()], active=False)
+    look = obj("LookPanel", comps=[stretch(), image([1, 1, 1, 0])], active=False)
+    return obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
+                                                   controls, car_controls, zebra_controls])
+
+
+def dialog(name, title, rows, buttons, extra=None, title_color="#f2a516"):
+    """A dim backdrop with a card: title, value rows, then its own content and buttons."""
+    card = [obj("Title", comps=[rect((0.5, 1), None, (0.5, 1), (0, -40), (1100, 120)), text(title, 84, title_color, bold=True)])]
+    for i, (caption, value_name, value) in enumerate(rows):
+        y = 150 - i * 90
+        card.append(label(f"{value_name}Caption", caption, 46, (-160, y), (560, 80), "#c9d2e6", "MiddleLeft"))
+        card.append(label(value_name, value, 54, (330, y), (360, 80), "#ffffff", "MiddleRight", bold=True))
+    card += (extra or []) + buttons
+    return obj(name, active=False, comps=[stretch(), image([0.02, 0.03, 0.07, 0.78]), {"type": "CanvasGroup"}],
+               children=[obj("Card", comps=[rect((0.5, 0.5), None, None, (0, 0), (1180, 720)),
+                                            image("#1c2640", "gen:panel?r=40&edge=4")], children=card)])
+
+
+def panels():
+    # The result panels take Escape themselves, so it cannot reach the HUD's pause (and its
+    # resume) under them while the game is frozen.
+    gc = "@GameController"
+    btn_y = -250
+    out = []
+    out.append(dialog("LevelComplete", "LEVEL COMPLETE",
+                      [("Coins picked up", "Coins", "0"), ("Level bonus", "Bonus", "0"), ("Total", "Total", "0")],
+                      [button("MainMenu", "MAIN MENU", (-370, btn_y), (340, 110), [call(gc, "VLK_GameController.MainMenu")], ["M", "Escape"], "#e6e8ef"),
+                       button("Retry", "RETRY", (0, btn_y), (300, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef"),
+                       button("Next", "NEXT LEVEL", (370, btn_y), (340, 110), [call(gc, "VLK_GameController.NextLevel")], ["Return", "gamepad:A"])]))
+    out.append(dialog("FinalComplete", "CAREER COMPLETE", [],
+                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return", "Escape", "gamepad:A"]),
+                       button("Retry", "PLAY AGAIN", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef")],
+                      [label("Message", "All six levels cleared: 500 coins paid.\nThe city is safe!", 50, (0, 60), (1000, 200), "#ffffff")]))
+    reason = obj("Reason", comps=[rect((0.5, 0.5), None, None, (0, 60), (1000, 220))], active=False,
+                 children=[obj("Logo", comps=[rect((0.5, 0.5), None, None, (-380, 0), (150, 150)), image("#e5483a", "gen:circle?size=128")]),
+                           obj("Text", comps=[rect((0.5, 0.5), None, None, (90, 0), (760, 200)), text("", 46, "#ffffff", "MiddleLeft")])])
+    out.append(dialog("LevelFailed", "LEVEL FAILED", [],
+                      [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["M", "Escape"], "#e6e8ef"),
+                       button("Retry", "RETRY", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["Return", "gamepad:A"])],
+                      [reason], "#ff6a5a"))
+    out.append(dialog("PauseMenu", "PAUSED", [],
+                      [button("Resume", "RESUME", (0, 120), (520, 110),
+                              [call(gc, "VLK_GameController.ResumeGame"), call("@Canvas/PauseMenu", "SceneObject.SetActive", 0)],
+                              ["Escape", "gamepad:Start"]),
+                       button("Retry", "RESTART", (0, -10), (520, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef"),
+                       button("Help", "CONTROLS", (0, -140), (520, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 1)], ["H"], "#e6e8ef"),
+                       button("Leave", "MAIN MENU", (0, -270), (520, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 1)], ["M"], "#e6e8ef")]))
+    help_text = ("Move: joystick or W A S D\nHit: HIT button or J (hold for combos)\nSpecial: SPECIAL or K\n"
+                 "Fists / sword: 1 / 2    Jump: Space\nDefeat every enemy to win. Water is deadly; coins pay 100 each.")
+    out.append(dialog("HelpScreen", "CONTROLS", [],
+                      [button("Back", "BACK", (0, btn_y), (360, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 0)], ["Escape", "Return"])],
+                      [label("Text", help_text, 40, (0, 40), (1040, 380), "#ffffff", "MiddleLeft")]))
+    out.append(dialog("GameExit", "LEAVE LEVEL?", [],
+                      [button("Stay", "STAY", (-200, btn_y), (360, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 0)], ["Escape"], "#e6e8ef"),
+                       button("Leave", "LEAVE", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return"])],
+                      [label("Text", "Coins picked up in this level will be lost.", 46, (0, 60), (1000, 160), "#ffffff")]))
+    loading = obj("LoadingScreen", active=False, comps=[stretch(), image("#ffffff", "gen:gradient?top=#22345c&bottom=#090d18")],
+                  children=[label("Text", "LOADING...", 80, (0, 0), (900, 140), "#f2a516", bold=True)])
+    return out, loading

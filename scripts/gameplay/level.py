@@ -1,0 +1,65 @@
+"""Expands a level's layout (a dict in levels/) into its subtree and its level record.
+
+A layout's keys: title; ground (colour) and size (side of the square ground, m); spawn and yaw of
+the robot; ins (the instruction line); enemies [(position, health)]; cars [path points of each
+raider car]; coins and packs (positions); water [(position, size)]; props [(name, position, size,
+colour)]; lights [(position, colour)]; timed None or (minutes, seconds).
+"""
+from .builders import obj, mesh, block
+
+# Every level stands at the origin: only the chosen one survives the level start.
+
+REWARD_WINDOWS = [{"MinTime": 50, "MaxTime": 100, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 300}]},
+                  {"MinTime": 20, "MaxTime": 50, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}]
+
+
+def finish_marker(name, pos, active):
+    return obj(name, [pos[0], 0.02, pos[2]], comps=[{"type": "MinimapMarker", "color": [1, 0.85, 0.2, 1], "size": [18, 18]}],
+               children=[mesh("Ring", "Cylinder", [1, 0.8, 0.15, 1], "FinishGlow", [0, 0, 0], None, [1.6, 0.02, 1.6], False),
+                         mesh("Beacon", "Cylinder", [1, 0.85, 0.2, 0.55], "FinishBeam", [0, 1.5, 0], None, [0.12, 1.5, 0.12], False)],
+               active=active)
+
+
+def level(n, d):
+    root = f"Level{n}"
+    kids = [block("Ground", [0, -1, 0], [d["size"], 1, d["size"]], d["ground"], f"Ground{n}")]
+    kids.append(obj("SpawnPoint", d["spawn"], [0, d["yaw"], 0]))
+    for i, (name, pos, size, color) in enumerate(d["props"]):
+        kids.append(block(f"{name}{i + 1}", pos, size, color, f"{name}Paint"))
+    for i, (pos, color) in enumerate(d["lights"]):
+        kids.append(obj(f"Lamp{i + 1}", pos, comps=[{"type": "PointLight", "color": color, "intensity": 1.4, "range": 14}]))
+    for i, (pos, size) in enumerate(d["water"]):
+        kids.append(obj(f"Water{i + 1}", pos, tag="Water", comps=[{"type": "BoxCollider", "isTrigger": True, "size": [size[0], 1.2, size[2]], "center": [0, 0.4, 0]}],
+                        children=[mesh("Surface", "Cube", [0.15, 0.42, 0.7, 0.9], "Water", [0, -0.02, 0], None, [size[0], 0.08, size[2]], False)]))
+    enemies, objectives, markers = [], [], []
+    for i, (pos, hp) in enumerate(d["enemies"]):
+        enemies.append({"template": "enemy", "name": f"Enemy{i + 1}", "position": pos, "rotation": [0, 180, 0],
+                        "overrides": {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}})
+    for i, path in enumerate(d["cars"]):
+        pts = [obj(f"P{j + 1}", p) for j, p in enumerate(path)]
+        kids.append(obj(f"CarPath{i + 1}", children=pts))
+        enemies.append({"template": "enemy_car", "name": f"RaiderCar{i + 1}", "position": path[0],
+                        "overrides": {"PathMover.path": f"@{root}/CarPath{i + 1}"}})
+    for i, e in enumerate(enemies):
+        pos = e["position"]
+        cars = len(d["cars"])
+        if e["template"] != "enemy_car": what = f"Defeat enemy {i + 1} of {len(enemies)}"
+        elif cars == 1: what = "Wreck the raider car"
+        else: what = f"Wreck raider car {i - (len(enemies) - cars) + 1} of {cars}"
+        markers.append(finish_marker(f"Finish{i + 1}", pos, False))
+        objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": what})
+    kids.append(obj("Enemies", children=enemies))
+    kids.append(obj("Objectives", children=markers))
+    kids.append(obj("Coins", children=[{"template": "coinPack", "name": f"Coin{i + 1}", "position": [p[0], 1, p[2]]}
+                                       for i, p in enumerate(d["coins"])]))
+    items, spots = [], []
+    for i, p in enumerate(d["packs"]):
+        spots.append(obj(f"PackSpot{i + 1}", [p[0], 1, p[2]]))
+        items.append({"Item": f"@{root}/Pickups/HealthPack{i + 1}", "SpawnPoint": f"@{root}/PackSpots/PackSpot{i + 1}"})
+    kids.append(obj("Pickups", children=[{"template": "healthPack", "name": f"HealthPack{i + 1}"} for i in range(len(d["packs"]))]))
+    kids.append(obj("PackSpots", children=spots))
+    data = {"LevelObject": f"@{root}", "Items": items, "Objectives": objectives}
+    if d["timed"]:
+        data.update(isTimeBased=True, Minutes=d["timed"][0], Seconds=d["timed"][1], GiveReward=True,
+                    RewardLevels=REWARD_WINDOWS)
+    return obj(root, active=False, children=kids), data

@@ -1,0 +1,101 @@
+"""Puts the gameplay scene together and writes it with its templates."""
+from .builders import obj, stretch, image
+from .enemies import ENEMY, ENEMY_CAR
+from .files import write
+from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides
+from .hud import HUD_BUTTON, HUD_ROUND, hud, panels
+from .level import level
+from .levels import LEVELS
+
+
+def build():
+    levels, data = zip(*(level(i + 1, d) for i, d in enumerate(LEVELS)))
+    dialogs, loading = panels()
+    robot = {"template": "robot", "name": "Player", "position": LEVELS[0]["spawn"],
+             "overrides": robot_material_overrides(ROBOT),
+             "components": [
+                 {"type": "ThirdPersonUserControl", "m_Cam": "@CameraRig/Pivot/Camera"},
+                 {"type": "PlayerController", "mainCam": "@CameraRig", "PunchButton": "@Canvas/HUD/RobotControls/Attack",
+                  "touchPannal": "@Canvas/HUD/LookPanel", "jumpBtn": "@Canvas/HUD/RobotControls/Jump",
+                  "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick"]},
+                 {"type": "HealthManager", "playerHealthSlider": "@Canvas/HUD/Health/Fill", "DamagImg": "@Canvas/DamageFlash",
+                  "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick", "@Canvas/HUD/Pause"]},
+                 PICKUP_SOUNDS, {"type": "AudioSource"}]}
+    # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
+    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
+              "components": [{"type": "HideAfterSkinning"}]}
+             for i, t in enumerate(FORMS)]
+    for f in forms:
+        if f["template"] in ("forms/zebra", "forms/car", "forms/formula_car"):
+            f["overrides"] = {"HealthManager.playerHealthSlider": "@Canvas/HUD/Health/Fill", "HealthManager.DamagImg": "@Canvas/DamageFlash"}
+    rig = obj("CameraRig", [0, 2.6, -5], [18, 0, 0], comps=[
+        {"type": "FollowCamera", "Target": "@Player", "distance": 5.2, "height": 1.7, "Angle": 16, "smooth": 0.35, "lineOfSightMask": [0]},
+        {"type": "CameraShake"},
+        {"type": "TouchLook", "enabled": False, "touchArea": "@Canvas/HUD/LookPanel"}],
+        children=[obj("Pivot", children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])])
+    zebra_cam = obj("ZebraCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Zebra", "distance": 6, "height": 2.2, "Angle": 16}],
+                    children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])
+    car_cam = obj("CarCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Car", "distance": 8, "height": 2.5, "Angle": 14}],
+                  children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 62}])])
+    i = "GamePlayManager"
+    palette = ["#f2a516", "#3fa7ff", "#e0493b", "#42d35a", "#b05cff", "#f4f6fb"]
+    manager = {"type": i, "SpawnPoints": [f"@Level{n + 1}/SpawnPoint" for n in range(len(LEVELS))],
+               "Player": "@Player", "Zebra": "@Zebra", "Car": "@Car", "FormulaCar": "@FormulaCar",
+               "RobotToCar": "@RobotToCar", "RobotToZebra": "@RobotToZebra", "CarToZebra": "@CarToZebra",
+               "FormulaToRobot": "@FormulaToRobot", "FormulaToZebra": "@FormulaToZebra",
+               "LevelIns": [d["ins"] for d in LEVELS], "ins": "@Canvas/HUD/LevelInstruction",
+               "RobotText": [f"textures/skins/robot_skin_{n}.png" for n in range(6)],
+               "ZebraText1": [f"gen:stripes?a=#f4f4ee&b={c}&w=10" for c in ["#1b1b20", "#13335c", "#4a1010", "#173d1e", "#32124d", "#2a2a2a"]],
+               "ZebraText2": [f"gen:stripes?a={c}&b=#2b3140&w=6" for c in palette],
+               "FormulaTexture": ["gen:stripes?a=#d81e24&b=#f4f6fb&w=14", "gen:stripes?a=#1f6fe0&b=#f2a516&w=14"],
+               "CarClr": [[0.95, 0.62, 0.1, 1], [0.22, 0.55, 1, 1], [0.85, 0.2, 0.17, 1], [0.2, 0.7, 0.3, 1], [0.6, 0.3, 0.95, 1], [0.9, 0.9, 0.92, 1]],
+               "healthPack": "healthPack", "coinPack": "coinPack"}
+    transformation = {"type": "Transformation", "RobotPlayer": True, "PlayerCamera": "@CameraRig", "CarCamera": "@CarCamera",
+                      "ZebraCamera": "@ZebraCamera", "Player": "@Player", "Car": "@Car", "Zebra": "@Zebra", "FormulaCar": "@FormulaCar",
+                      "PlayerControl": "@Canvas/HUD/RobotControls", "CarControl": "@Canvas/HUD/CarControls",
+                      "ZebraControl": "@Canvas/HUD/ZebraControls", "Joystick": "@Canvas/HUD/Joystick",
+                      "TransformBtn1": "@Canvas/HUD/RobotControls/TransformOne", "TransformBtn2": "@Canvas/HUD/RobotControls/TransformTwo",
+                      "RobotToCar": "@RobotToCar", "CarToZebra": "@CarToZebra", "RobotToZebra": "@RobotToZebra",
+                      "RobotToFormulaCar": "@FormulaToRobot", "ZebraToFormulaCar": "@FormulaToZebra",
+                      "CarTrnsfrm": "gen:circle?size=64", "RobotTrnsfrm": "gen:circle?size=64", "ZebraTrnsfrm": "gen:circle?size=64",
+                      "map": "@Canvas/HUD/Minimap"}
+    ge = {"LevelComplete": "@Canvas/LevelComplete", "FinalComplete": "@Canvas/FinalComplete", "LevelFailed": "@Canvas/LevelFailed",
+          "ReasonObject": "@Canvas/LevelFailed/Card/Reason", "GameOverLogo": "@Canvas/LevelFailed/Card/Reason/Logo",
+          "GameOverText": "@Canvas/LevelFailed/Card/Reason/Text", "GameExit": "@Canvas/GameExit", "PauseMenu": "@Canvas/PauseMenu",
+          "HelpScreen": "@Canvas/HelpScreen", "LoadingScreen": "@Canvas/LoadingScreen", "Timer": "@Canvas/HUD/Timer",
+          "Timer_txt": "@Canvas/HUD/Timer/Text", "InstructionText": "@Canvas/HUD/Objective/Text"}
+    controller = {"type": "VLK_GameController", "coinsTxt": "@Canvas/LevelComplete/Card/Coins",
+                  "levelrwrdTxt": "@Canvas/LevelComplete/Card/Bonus", "rewardtxt": "@Canvas/LevelComplete/Card/Total",
+                  "PreviousScene": "MainMenu", "NextScene": "GamePlay", "Game_Elements": ge,
+                  "SFX_Elements": {"BGMusicLoops": ["@GameMusic"], "LevelCompleteSFX": "gen:win",
+                                   "LevelFailedSFX": "gen:fail", "CountDown": "@Canvas/HUD/Hurry"},
+                  "PlayableLevels": len(LEVELS), "Levels": list(data), "ReasonBased": True,
+                  "States": [{"Icon": "gen:circle?size=128", "Reason": "Your robot is out of the fight."}],
+                  "GameWinDelay": 1.5, "GameLooseDelay": 1.5, "SequenceID": 3, "AudioSource_Parent": "@SFXController"}
+    canvas_children = [hud(), obj("DamageFlash", active=False, comps=[stretch(), image([0.85, 0.05, 0.05, 0.28], raycastTarget=False)])]
+    canvas_children += list(dialogs) + [loading]
+    objects = [
+        obj("Environment", comps=[{"type": "RenderEnvironment", "skyTop": [0.28, 0.48, 0.82], "skyHorizon": [0.82, 0.86, 0.92],
+                                   "skyGround": [0.4, 0.42, 0.36], "ambient": [0.4, 0.42, 0.48], "fog": True, "fogColor": [0.82, 0.86, 0.92],
+                                   "fogStart": 35, "fogEnd": 140, "shadows": True, "shadowDistance": 40, "shadowStrength": 0.6}]),
+        obj("Sun", None, [50, -30, 0], comps=[{"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1], "intensity": 1.1}]),
+        obj("GameController", tag="GameController", comps=[controller, manager, transformation]),
+        obj("SFXController", comps=[{"type": "AudioSource"}]),
+        # The level's music; the outcome turns it off before its own sound.
+        obj("GameMusic", comps=[{"type": "AudioSource", "clip": "gen:battle_loop", "loop": True, "playOnAwake": True,
+                                 "volume": 0.45, "priority": 0}]),
+        robot, *forms, rig, zebra_cam, car_cam, *levels,
+        # Above the enemies' world-space bars, which wake later with their level.
+        {"template": "ui/canvas", "name": "Canvas", "overrides": {"Canvas.sortingOrder": 10}, "children": canvas_children},
+    ]
+    return {"scene": "GamePlay", "objects": objects}
+
+
+def write_all():
+    write("templates/hud/button.json", HUD_BUTTON)
+    write("templates/hud/round.json", HUD_ROUND)
+    write("templates/enemy.json", ENEMY)
+    write("templates/enemy_car.json", ENEMY_CAR)
+    for name, data in FORMS.items():
+        write(f"templates/{name}.json", data)
+    write("scenes/GamePlay.json", build())
