@@ -29,7 +29,7 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-# The demo through all six levels with 20 seeds, under the sanitizers (minutes).
+# The demo through all six levels with 20 seeds, under the sanitizers (about a minute).
 soak: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)

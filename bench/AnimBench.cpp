@@ -1,5 +1,6 @@
 // A crowd of 200 animated humanoids (16 transforms each) on the locomotion blend tree, half of
-// them through an override set, beside the bare cost of writing the same poses.
+// them through an override set, beside the bare cost of writing the same poses. Both count the
+// heap allocations of their frames after a one-second warm-up.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,11 +15,31 @@
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 
+#include "AllocationCounter.h"
+
 using namespace engine;
 
 namespace {
 
 constexpr int kCharacters = 200;
+constexpr int kWarmUpFrames = 60;
+
+// Allocations per frame, counted from the frame after the warm-up.
+class FrameAllocations {
+public:
+    void AfterFrame(int frame) {
+        if (frame == kWarmUpFrames) before_ = gAllocations.load();
+    }
+    void Report(benchmark::State& state, int frames) const {
+        state.counters["allocs/frame"] =
+            frames > kWarmUpFrames
+                ? static_cast<double>(gAllocations.load() - before_) / static_cast<double>(frames - kWarmUpFrames)
+                : 0;
+    }
+
+private:
+    long long before_ = 0;
+};
 
 std::string CrowdScene() {
     std::string why;
@@ -56,6 +77,7 @@ void CrowdFrame(benchmark::State& state) {
     static const NameId kForward = InternName("Forward");
     static const NameId kTurn = InternName("Turn");
     int frame = 0;
+    FrameAllocations allocations;
     for (auto _ : state) {
         // Gameplay's share: every character steers a little differently each frame.
         for (std::size_t i = 0; i < crowd.animators.size(); ++i) {
@@ -64,8 +86,9 @@ void CrowdFrame(benchmark::State& state) {
             crowd.animators[i]->SetFloat(kTurn, 0.3f * std::cos(phase * 0.7f), 0.1f, 1 / 60.0f);
         }
         crowd.world.Step(1 / 60.0f);
-        ++frame;
+        allocations.AfterFrame(++frame);
     }
+    allocations.Report(state, frame);
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(CrowdFrame)->Unit(benchmark::kMicrosecond);
@@ -88,6 +111,8 @@ void PoseWritesOnly(benchmark::State& state) {
         walk(walk, a->transform());
     }
     float x = 0;
+    int frame = 0;
+    FrameAllocations allocations;
     for (auto _ : state) {
         x += 0.001f;
         const Quat q = AngleAxis(x, kRight);
@@ -97,7 +122,9 @@ void PoseWritesOnly(benchmark::State& state) {
             t->SetLocalScale({1, 1, 1});
         }
         benchmark::ClobberMemory();
+        allocations.AfterFrame(++frame);
     }
+    allocations.Report(state, frame);
     state.counters["bones"] = static_cast<double>(bones.size());
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }

@@ -1,11 +1,15 @@
 // Our physics layer beside raw Bullet on the same scene: 500 boxes on a ground slab (half resting,
 // half falling and put back up every 2 s) and 500 downward rays a step, stepped at 0.02 s.
 // Both run the same Bullet settings, so the difference is what the layer adds: syncing
-// transforms, reading poses back, contact bookkeeping and query filtering.
+// transforms, reading poses back, contact bookkeeping and query filtering. Both count the heap
+// allocations of their steps after the first reset cycle (once the pair caches have grown): ours
+// through operator new, Bullet's through its own allocator hook.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/World.h"
+
+#include "AllocationCounter.h"
 
 using namespace engine;
 
@@ -24,6 +30,36 @@ constexpr int kRays = 500;
 constexpr int kResetEvery = 100; // steps: the falling half lands in under 2 s
 constexpr float kStep = 0.02f;
 constexpr int kSteps = 1000;
+
+// Bullet allocates through malloc, not operator new: count its calls too.
+std::atomic<long long> gBulletAllocations{0};
+void* CountedBulletAlloc(std::size_t size) {
+    ++gBulletAllocations;
+    return std::malloc(size);
+}
+void BulletFree(void* p) { std::free(p); }
+
+// Allocations per step, counted from the step after the first reset cycle.
+class StepAllocations {
+public:
+    StepAllocations() { btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree); }
+    ~StepAllocations() { btAlignedAllocSetCustom(nullptr, nullptr); }
+    void AfterStep(int step) {
+        if (step == kResetEvery) {
+            ours_ = gAllocations.load();
+            bullet_ = gBulletAllocations.load();
+        }
+    }
+    void Report(benchmark::State& state, int steps) const {
+        const double counted = std::max(steps - kResetEvery, 1);
+        state.counters["allocs/step"] = steps > kResetEvery ? static_cast<double>(gAllocations.load() - ours_) / counted : 0;
+        state.counters["bullet allocs/step"] =
+            steps > kResetEvery ? static_cast<double>(gBulletAllocations.load() - bullet_) / counted : 0;
+    }
+
+private:
+    long long ours_ = 0, bullet_ = 0;
+};
 
 struct Layout {
     std::vector<Vec3> starts; // first half resting, second half falling
@@ -48,6 +84,7 @@ const Layout& TheLayout() {
 }
 
 void OurLayer(benchmark::State& state) {
+    StepAllocations allocations;
     RegisterPhysicsTypes();
     const Layout& l = TheLayout();
     World world;
@@ -73,13 +110,16 @@ void OurLayer(benchmark::State& state) {
             }
         for (const Vec3& o : l.rays) hits += Physics::Raycast(o, {0, -1, 0}, hit, 100) ? 1 : 0;
         world.Step(kStep);
+        allocations.AfterStep(step);
     }
+    allocations.Report(state, step);
     benchmark::DoNotOptimize(hits);
     state.counters["hits/step"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(OurLayer)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 
 void RawBullet(benchmark::State& state) {
+    StepAllocations allocations;
     const Layout& l = TheLayout();
     btDefaultCollisionConfiguration config;
     config.setPlaneConvexMultipointIterations();
@@ -138,7 +178,9 @@ void RawBullet(benchmark::State& state) {
         for (std::size_t i = 0; i < bodies.size(); ++i)
             if (bodies[i]->isActive()) poses[i] = bodies[i]->getWorldTransform();
         benchmark::DoNotOptimize(poses.data());
+        allocations.AfterStep(step);
     }
+    allocations.Report(state, step);
     for (auto& b : bodies) world.removeRigidBody(b.get());
     world.removeRigidBody(&groundBody);
     benchmark::DoNotOptimize(hits);

@@ -127,8 +127,9 @@ def panels():
                        button("Retry", "RESTART", (0, -10), (520, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef"),
                        button("Help", "CONTROLS", (0, -140), (520, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 1)], ["H"], "#e6e8ef"),
                        button("Leave", "MAIN MENU", (0, -270), (520, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 1)], ["M"], "#e6e8ef")]))
-    help_text = ("Move: joystick or W A S D\nHit: HIT button or J (hold for combos)\nSpecial: SPECIAL or K\n"
-                 "Fists / sword: 1 / 2    Jump: Space\nDefeat every enemy to win. Water is deadly; coins pay 100 each.")
+    help_text = ("Move: joystick, W A S D or arrows    Jump: Space\nHit: hold HIT or J for combos    Special: K\n"
+                 "Fists / sword: 1 / 2    Pause: Esc\nGamepad: X hit, Y special, A jump, Start pause\n"
+                 "Finish the objectives in order; water is deadly.\nCoins pay 100 each; health packs heal.")
     out.append(dialog("HelpScreen", "CONTROLS", [],
                       [button("Back", "BACK", (0, btn_y), (360, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 0)], ["Escape", "Return"])],
                       [label("Text", help_text, 40, (0, 40), (1040, 380), "#ffffff", "MiddleLeft")]))

@@ -231,7 +231,18 @@ TEST(LevelSelection, TheSceneHasFourteenButtonsAndSixPlayableInCareer) {
         EXPECT_TRUE(t.Find("Label")->gameObject().activeSelf());
     }
     EXPECT_EQ(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
-    ASSERT_TRUE(f.At("Canvas/Modes/FreeMode").Click());
-    EXPECT_TRUE(GameManager::Instance().FreeMode);
-    EXPECT_NE(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
+}
+
+TEST(LevelSelection, FreeRoamIsShownAsComingSoonAndTakesNoClickNorKey) {
+    GridFixture f;
+    ASSERT_TRUE(f.StartAt("LevelSelection"));
+    f.w.Step();
+    Button& freeRoam = f.At("Canvas/Modes/FreeMode");
+    EXPECT_TRUE(freeRoam.gameObject().activeInHierarchy());
+    EXPECT_FALSE(freeRoam.Click());
+    f.input.SetKey("F", true);
+    f.w.Step(3);
+    EXPECT_FALSE(GameManager::Instance().FreeMode);
+    EXPECT_EQ(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
+    EXPECT_EQ(f.w.world.scenes().active().name(), "LevelSelection");
 }

@@ -1,7 +1,7 @@
 """Level 6: Fortress."""
 
 LEVEL = dict(title="Fortress", ground=[0.42, 0.44, 0.4, 1], size=100, spawn=[0, 0, -16], yaw=0,
-    ins="Fortress: cross the bridge and wreck the patrol cars.",
+    ins="Fortress: beat the four guards and wreck both raider cars.",
     enemies=[([-3, 0, 6], 120), ([3, 0, 8], 120), ([-4, 0, 18], 140), ([4, 0, 20], 160)],
     cars=[[[-8, 0, 12], [8, 0, 12], [8, 0, 24], [-8, 0, 24]], [[10, 0, 30], [-10, 0, 30]]],
     coins=[[0, 0, -10], [0, 0, -4], [-6, 0, 14], [6, 0, 22]], packs=[[0, 0, 12]],
