@@ -460,17 +460,20 @@ TEST(Combat, TheSoftLockPicksTheNearestLiveEnemyInItsConeOnly) {
         h->Health = health;
         return e;
     };
-    const float c60 = std::cos(glm::radians(65.0f)), s60 = std::sin(glm::radians(65.0f));
-    SceneObject* wide = enemyAt({s60 * 1.0f, 0, c60 * 1.0f}, 80);  // nearest, but 65 degrees off
-    SceneObject* far = enemyAt({0, 0, 2.7f}, 80);                  // ahead, beyond 2.5 m
-    SceneObject* dead = enemyAt({-0.3f, 0, 1.2f}, 0);              // in the cone, no health left
-    SceneObject* behind = enemyAt({0, 0, -1.0f}, 80);
-    SceneObject* target = enemyAt({-1.2f, 0, 1.6f}, 80);           // 37 degrees left, 2 m
+    const float c65 = std::cos(glm::radians(65.0f)), s65 = std::sin(glm::radians(65.0f));
+    enemyAt({s65 * 1.0f, 0, c65 * 1.0f}, 80); // nearest, but 65 degrees off
+    enemyAt({0, 0, 2.7f}, 80);                // ahead, beyond 2.5 m
+    enemyAt({-0.3f, 0, 1.2f}, 0);             // in the cone, no health left
+    enemyAt({0, 0, -1.0f}, 80);               // behind
+    SceneObject* target = enemyAt({-1.2f, 0, 1.6f}, 80); // 37 degrees left, 2 m
     a.f.w.Step(2);
     a.pc->LockOnNearestEnemy();
     EXPECT_EQ(a.pc->LockTarget(), target);
     a.f.w.Step(10);
-    EXPECT_NEAR(a.player->transform().eulerAngles().y, 360.0f - 36.87f, 1.0f);
+    const Vec3 facing = a.player->transform().eulerAngles();
+    EXPECT_NEAR(facing.y, 360.0f - 36.87f, 1.0f);
+    EXPECT_NEAR(std::remainder(facing.x, 360.0f), 0.0f, 1e-3f); // turned about the vertical only
+    EXPECT_NEAR(std::remainder(facing.z, 360.0f), 0.0f, 1e-3f);
     EXPECT_EQ(a.pc->LockTarget(), nullptr); // facing it: the stick steers again
 
     // Nothing in the cone: no turn.
@@ -479,8 +482,4 @@ TEST(Combat, TheSoftLockPicksTheNearestLiveEnemyInItsConeOnly) {
     a.f.w.Step(2);
     a.pc->LockOnNearestEnemy();
     EXPECT_EQ(a.pc->LockTarget(), nullptr);
-    (void)wide;
-    (void)far;
-    (void)dead;
-    (void)behind;
 }

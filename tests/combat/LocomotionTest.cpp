@@ -169,17 +169,19 @@ TEST(Locomotion, AStandingJumpGoesUpARunningOneLeapsAndBothLandOnTheFloorStillMo
         bool flew = false;
         int landedAt = -1;
         Vec3 landing{0.0f};
+        Vec3 flight{0.0f}; // ground speed in the last airborne frame
         std::vector<Vec3> after;
         for (int frame = 0; frame < 150; ++frame) {
             r.f.w.Step();
             apex = std::max(apex, r.Position().y - start.y);
             flew = flew || !r.character->m_IsGrounded;
+            if (!r.character->m_IsGrounded) flight = Vec3(r.body->velocity().x, 0, r.body->velocity().z);
             if (flew) lowest = std::min(lowest, r.Position().y);
             if (flew && r.character->m_IsGrounded && landedAt < 0) {
                 landedAt = frame;
                 landing = r.Position();
             }
-            if (landedAt >= 0 && after.size() < 7) after.push_back(r.Position());
+            if (landedAt >= 0 && after.size() < 37) after.push_back(r.Position());
         }
         ASSERT_GE(landedAt, 0);
         EXPECT_GT(apex, 2.0f);
@@ -188,9 +190,14 @@ TEST(Locomotion, AStandingJumpGoesUpARunningOneLeapsAndBothLandOnTheFloorStillMo
         EXPECT_LE(length, c.maxLength);
         EXPECT_GE(lowest, -0.02f); // the capsule stays out of the floor as it lands
         if (c.stick > 0) {
-            // The first tenth of a second on the ground covers more than the run would.
-            const Vec3 d = after.back() - after.front();
+            // The first tenth of a second on the ground covers more than the run would, and less
+            // than the flight's speed would.
+            const Vec3 d = after[6] - after[0];
             EXPECT_GT(glm::length(Vec3(d.x, 0, d.z)), 6 * runStep * 1.4f);
+            EXPECT_LT(glm::length(Vec3(d.x, 0, d.z)), 6 * glm::length(flight) / 60.0f * 0.6f);
+            // Half a second on, the clips run it again.
+            const Vec3 later = after[36] - after[30];
+            EXPECT_NEAR(glm::length(Vec3(later.x, 0, later.z)), 6 * runStep, 0.2f * 6 * runStep);
         }
     }
 }
