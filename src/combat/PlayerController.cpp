@@ -239,11 +239,17 @@ void PlayerController::Update() {
 
 // ---- soft lock ---------------------------------------------------------------------------------
 
+namespace {
+bool Alive(const SceneObject& enemy) {
+    const auto* health = enemy.GetComponent<EnemyHealthManager>();
+    return health && !health->dead && health->Health > 0;
+}
+} // namespace
+
 SceneObject* PlayerController::LiveEnemyOf(Collider& c) {
     Rigidbody* body = c.attachedRigidbody();
     SceneObject& object = body ? body->gameObject() : c.gameObject();
-    auto* health = object.GetComponent<EnemyHealthManager>();
-    return health && !health->dead && health->Health > 0 ? &object : nullptr;
+    return Alive(object) ? &object : nullptr;
 }
 
 float PlayerController::TurnTo(const SceneObject& target, float* distance) const {
@@ -275,8 +281,7 @@ void PlayerController::LockOnNearestEnemy() {
 void PlayerController::FixedUpdate() {
     SceneObject* target = lockTarget_.Get();
     if (!target) return;
-    if (!target->activeInHierarchy() || !target->GetComponent<EnemyHealthManager>() ||
-        target->GetComponent<EnemyHealthManager>()->dead) {
+    if (!target->activeInHierarchy() || !Alive(*target)) {
         lockTarget_ = nullptr;
         return;
     }

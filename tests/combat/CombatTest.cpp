@@ -482,4 +482,20 @@ TEST(Combat, TheSoftLockPicksTheNearestLiveEnemyInItsConeOnly) {
     a.f.w.Step(2);
     a.pc->LockOnNearestEnemy();
     EXPECT_EQ(a.pc->LockTarget(), nullptr);
+
+    // One that dies while the robot turns to it lets go at once.
+    const float s50 = std::sin(glm::radians(50.0f)), c50 = std::cos(glm::radians(50.0f));
+    SceneObject* dying = enemyAt({s50 * 1.5f, 0, c50 * 1.5f}, 80);
+    a.f.w.Step(2);
+    a.pc->LockOnNearestEnemy();
+    ASSERT_EQ(a.pc->LockTarget(), dying);
+    a.f.w.Step(2);
+    dying->GetComponent<EnemyHealthManager>()->Health = 0;
+    a.f.w.Step();
+    const float yaw = a.player->transform().eulerAngles().y;
+    EXPECT_EQ(a.pc->LockTarget(), nullptr);
+    EXPECT_GT(yaw, 5.0f);
+    EXPECT_LT(yaw, 45.0f);
+    a.f.w.Step(5);
+    EXPECT_FLOAT_EQ(a.player->transform().eulerAngles().y, yaw);
 }
