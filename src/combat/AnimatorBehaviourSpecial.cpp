@@ -23,6 +23,7 @@ void AnimatorBehaviourSpecial::OnStateEnter(Animator& animator, const AnimatorSt
         if (!Controller) return;
         EnemyLayer = Controller->EnemyLayer;
     }
+    Controller->LockOnNearestEnemy();
     if (!Damage) {
         const auto& table = Controller->SpecialAnimationOverrideController;
         const int entry = Controller->chacheIndexforSpecial - 1;

@@ -24,6 +24,7 @@ void AttackBehaviour::OnStateEnter(Animator& animator, const AnimatorStateInfo& 
         if (!Controller) return;
         EnemyLayer = Controller->EnemyLayer;
     }
+    Controller->LockOnNearestEnemy();
     if (!Damage) {
         animationIndex = Controller->GiveIndex(state);
         const auto& table = Controller->BaseAttackAnimationOverrideController;

@@ -2,13 +2,18 @@
 
 #include "combat/HitBoxDamage.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "level/EnemyHealthManager.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
 #include "platform/input/VirtualInput.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
 #include "player/FollowCamera.h"
+
+#include <cmath>
 
 using namespace engine;
 
@@ -38,7 +43,10 @@ void PlayerController::OnEnable() {
     UpdateUIAccordingToType();
 }
 
-void PlayerController::OnDisable() { EndSwing(); }
+void PlayerController::OnDisable() {
+    EndSwing();
+    lockTarget_ = nullptr;
+}
 
 void PlayerController::Start() {
     SceneObject& self = gameObject();
@@ -229,6 +237,64 @@ void PlayerController::Update() {
     }
 }
 
+// ---- soft lock ---------------------------------------------------------------------------------
+
+namespace {
+bool Alive(const SceneObject& enemy) {
+    const auto* health = enemy.GetComponent<EnemyHealthManager>();
+    return health && !health->dead && health->Health > 0;
+}
+} // namespace
+
+SceneObject* PlayerController::LiveEnemyOf(Collider& c) {
+    Rigidbody* body = c.attachedRigidbody();
+    SceneObject& object = body ? body->gameObject() : c.gameObject();
+    return Alive(object) ? &object : nullptr;
+}
+
+float PlayerController::TurnTo(const SceneObject& target, float* distance) const {
+    Vec3 to = target.transform().position() - transform().position();
+    to.y = 0;
+    if (distance) *distance = glm::length(to);
+    if (glm::length(to) < 1e-4f) return 0;
+    const float wanted = glm::degrees(std::atan2(to.x, to.z));
+    return std::remainder(wanted - transform().eulerAngles().y, 360.0f);
+}
+
+void PlayerController::LockOnNearestEnemy() {
+    lockTarget_ = nullptr;
+    PhysicsSystem::Current().OverlapSphere(transform().position(), LockRange, LayerMask::Of(EnemyLayer),
+                                           QueryTriggerInteraction::Ignore, lockCandidates_);
+    float nearest = LockRange;
+    for (Collider* c : lockCandidates_) {
+        SceneObject* enemy = LiveEnemyOf(*c);
+        if (!enemy) continue;
+        float distance = 0;
+        const float turn = TurnTo(*enemy, &distance);
+        if (distance > nearest || std::fabs(turn) > LockAngle) continue;
+        nearest = distance;
+        lockTarget_ = enemy;
+    }
+    lockCandidates_.clear();
+}
+
+void PlayerController::FixedUpdate() {
+    SceneObject* target = lockTarget_.Get();
+    if (!target) return;
+    if (!target->activeInHierarchy() || !Alive(*target)) {
+        lockTarget_ = nullptr;
+        return;
+    }
+    const float turn = TurnTo(*target, nullptr);
+    const float step = LockTurnSpeed * Time::FixedDeltaTime();
+    if (std::fabs(turn) <= step) {
+        transform().Rotate({0, turn, 0});
+        lockTarget_ = nullptr; // facing it: the stick has the robot again
+        return;
+    }
+    transform().Rotate({0, turn > 0 ? step : -step, 0});
+}
+
 // ---- attacks -----------------------------------------------------------------------------------
 
 HitBoxDamage* PlayerController::SpecialHitBox(int num) const {
@@ -360,6 +426,9 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("Red", &PlayerController::Red)
         .Field("Green", &PlayerController::Green)
         .Field("chacheIndexforSpecial", &PlayerController::chacheIndexforSpecial)
+        .Field("LockRange", &PlayerController::LockRange)
+        .Field("LockAngle", &PlayerController::LockAngle)
+        .Field("LockTurnSpeed", &PlayerController::LockTurnSpeed)
         .Method("EnableAllControlles", &PlayerController::EnableAllControlles)
         .Method("DisableAllControlles", &PlayerController::DisableAllControlles)
         .Method("UpdateUIAccordingToType", &PlayerController::UpdateUIAccordingToType)

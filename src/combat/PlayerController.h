@@ -73,11 +73,17 @@ public:
     engine::Color Red{1, 0, 0, 1};
     engine::Color Green{0, 1, 0, 1};
     int chacheIndexforSpecial = 1;
+    // Soft lock: every swing and special turns the robot toward the nearest live enemy on
+    // EnemyLayer within LockRange metres and LockAngle degrees either side of its facing.
+    float LockRange = 2.5f;
+    float LockAngle = 60;
+    float LockTurnSpeed = 900; // degrees a second
 
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
     void Update() override;
+    void FixedUpdate() override;
 
     void EnableAllControlles();
     void DisableAllControlles();
@@ -97,6 +103,9 @@ public:
     void RemoveAllListenerForSpecial();
     void ShootBullet();
     void GiveDamage(float Damage);
+    // Called by the attack states as a swing or special begins: picks the enemy to turn to.
+    void LockOnNearestEnemy();
+    engine::SceneObject* LockTarget() const { return lockTarget_.Get(); }
 
     // Animation event hooks.
     void ShowTrail(float timeScale);
@@ -120,6 +129,13 @@ private:
     // hit boxes cannot supply one.
     HitBoxDamage* SpecialHitBox(int num) const;
 
+    // The live enemy an attack turns toward, or null; its object when it has a health component.
+    static engine::SceneObject* LiveEnemyOf(engine::Collider& c);
+    // Signed turn in degrees from the robot's facing to `target` (flat), and the flat distance.
+    float TurnTo(const engine::SceneObject& target, float* distance) const;
+
+    engine::Ref<engine::SceneObject> lockTarget_;
+    std::vector<engine::Collider*> lockCandidates_; // reused by every lock search
     bool overridesApplied_ = false;
     bool trailShowing_ = false;
     // The clip slot replacements of both tables, by slot name; later entries win.

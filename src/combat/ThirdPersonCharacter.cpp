@@ -1,5 +1,6 @@
 #include "combat/ThirdPersonCharacter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "combat/ThirdPersonUserControl.h"
@@ -20,6 +21,14 @@ const NameId kGroundedState = InternName("Grounded");
 // shows a small upward speed; taken for rising, it kept the probe short and the robot airborne
 // (no root motion, no jump) for over a second after every landing.
 constexpr float kRisingSpeed = 0.5f;
+// The jump button's forward push (ThirdPersonUserControl: 500 as acceleration, in the step the
+// jump takes off). A jump keeps it only in the share the robot runs forward: from a standstill
+// it goes straight up.
+constexpr float kButtonLunge = 500.0f;
+// A landing carries this share of the flight's ground speed and hands over to the clips' root
+// motion over kLandingCarryTime, instead of stopping dead.
+constexpr float kLandingKeep = 0.5f;
+constexpr float kLandingCarryTime = 0.3f;
 
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal) {
     const float n2 = glm::dot(normal, normal);
@@ -79,22 +88,49 @@ void ThirdPersonCharacter::ApplyExtraTurnRotation() {
 }
 
 void ThirdPersonCharacter::HandleGroundedMovement(bool crouch, bool jump) {
-    if (!jump || crouch || !m_Animator || !m_Animator->GetCurrentAnimatorStateInfo(0).IsName(kGroundedState)) return;
+    CarryLandingSpeed();
+    if (!jump || crouch || !m_Animator || !m_Animator->GetCurrentAnimatorStateInfo(0).IsName(kGroundedState)) {
+        m_FacingBeforeStep = transform().forward();
+        return;
+    }
     if (m_Rigidbody) {
         const Vec3 v = m_Rigidbody->velocity();
         m_Rigidbody->SetVelocity({v.x, m_JumpPower, v.z});
+        // Take back the part of the button's lunge the run does not earn. The lunge went along
+        // the facing the robot had when the button was pressed, before this step's turn.
+        const float running = std::clamp(m_ForwardAmount, 0.0f, 1.0f);
+        m_Rigidbody->AddForce(-m_FacingBeforeStep * kButtonLunge * (1.0f - running), ForceMode::Acceleration);
     }
     m_IsGrounded = false;
     SetRootMotion(false);
     m_GroundCheckDistance = 0.1f;
+    m_LandingCarryLeft = 0;
+    m_FacingBeforeStep = transform().forward();
 }
 
 void ThirdPersonCharacter::HandleAirborneMovement() {
+    m_FacingBeforeStep = transform().forward();
     if (!m_Rigidbody) return;
     const Vec3 g = Physics::gravity();
     m_Rigidbody->AddForce(g * m_GravityMultiplier * m_Rigidbody->mass - g, ForceMode::Force);
     // Rising: a probe this short cannot ground the robot again before it comes down.
     m_GroundCheckDistance = m_Rigidbody->velocity().y < kRisingSpeed ? m_OrigGroundCheckDistance : 0.01f;
+    // The ground speed the landing will carry on with.
+    const Vec3 v = m_Rigidbody->velocity();
+    m_LandingVelocity = Vec3(v.x, 0, v.z) * kLandingKeep;
+    m_LandingCarryLeft = kLandingCarryTime;
+}
+
+void ThirdPersonCharacter::CarryLandingSpeed() {
+    if (m_LandingCarryLeft <= 0 || !m_Rigidbody) return;
+    // The clips' root motion set the velocity since the last step; blend from the flight's
+    // speed into it, fully the clips' once the carry has run out.
+    const float carry = m_LandingCarryLeft / kLandingCarryTime;
+    const Vec3 v = m_Rigidbody->velocity();
+    const Vec3 ground(v.x, 0, v.z);
+    const Vec3 blended = ground + (m_LandingVelocity - ground) * carry;
+    m_Rigidbody->SetVelocity({blended.x, v.y, blended.z});
+    m_LandingCarryLeft -= Time::DeltaTime();
 }
 
 bool ThirdPersonCharacter::HeadroomBlocked() const {

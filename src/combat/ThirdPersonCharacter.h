@@ -37,6 +37,11 @@ public:
     bool m_Crouching = false;
     bool m_HeadroomClearThisStep = false; // the sphere cast already ran this step and hit nothing
     engine::Ref<ThirdPersonUserControl> tpu;
+    // Jump and landing: the facing as the last step ended (the jump button's lunge goes along it),
+    // and the ground speed a landing carries on with for the time left.
+    engine::Vec3 m_FacingBeforeStep{0, 0, 1};
+    engine::Vec3 m_LandingVelocity{0, 0, 0};
+    float m_LandingCarryLeft = 0;
 
     void Start() override;
     void OnAnimatorMove() override;
@@ -49,6 +54,7 @@ private:
     void ApplyExtraTurnRotation();
     void HandleGroundedMovement(bool crouch, bool jump);
     void HandleAirborneMovement();
+    void CarryLandingSpeed();
     void ScaleCapsuleForCrouching(bool crouch);
     void PreventStandingInLowHeadroom();
     void UpdateAnimator(const engine::Vec3& move);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <set>
 
 #include "GameFixture.h"
 #include "combat/BulletScript.h"
 #include "combat/CollisionCheck.h"
+#include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
 #include "combat/PlayerController.h"
@@ -12,6 +14,7 @@
 #include "platform/addons/CameraShake.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Template.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -400,4 +403,99 @@ TEST(Combat, BulletStrikePlacesTheHitEffect) {
     a.f.w.Step(30);
     EXPECT_NEAR(effect->transform().position().z, 29.5f, 0.05f);
     EXPECT_TRUE(effect->GetComponent<ParticleSystem>()->isPlaying());
+}
+
+namespace {
+
+// A close-combat enemy from the game's template, standing where it stops to swing at the robot
+// (its AttackRange plus the arrival slack), `degrees` to the right of the robot's facing. Its AI
+// is off: the test is about the robot's reach, not the enemy's moves.
+EnemyHealthManager* EnemyAtStoppingDistance(Arena& a, float degrees) {
+    SceneObject* e = Instantiate("enemy", {0, 0, 50}, QuatIdentity());
+    auto* ai = e->GetComponent<EnemyMelee>();
+    const float distance = ai->AttackRange + 0.02f;
+    ai->SetEnabled(false);
+    const float r = glm::radians(degrees);
+    e->transform().SetPosition(a.player->transform().position() + Vec3(std::sin(r), 0, std::cos(r)) * distance);
+    e->transform().SetEulerAngles({0, 180 + degrees, 0});
+    auto* health = e->GetComponent<EnemyHealthManager>();
+    health->Health = health->TotalHealth = 10000;
+    return health;
+}
+
+} // namespace
+
+TEST(Combat, EveryAttackLandsOnAnEnemyAtItsStoppingDistanceAheadOrToTheSide) {
+    struct Case {
+        const char* state;
+        int special; // 0: a combo step played directly
+    };
+    const Case cases[] = {{"Melee1", 0}, {"Melee2", 0}, {"MeleeSpecial", 0}, {"Sword1", 0}, {"Sword2", 0},
+                          {"SwordSpecial", 0}, {"Special1", 1}, {"Special2", 2}, {"Special3", 3}};
+    for (const float degrees : {0.0f, 30.0f, -30.0f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(degrees));
+            Arena a;
+            EnemyHealthManager* enemy = EnemyAtStoppingDistance(a, degrees);
+            a.f.w.Step();
+            if (std::string_view(c.state).starts_with("Sword")) a.pc->UpdateEnum(static_cast<int>(AttackType::Sword));
+            if (c.special) a.pc->SpecialAttack(c.special);
+            else a.anim->Play(c.state);
+            a.f.w.Step(3);
+            ASSERT_EQ(a.State(), c.state);
+            a.f.w.Step(60);
+            EXPECT_LT(enemy->Health, 10000.0f);
+            // The swing turned the robot to face it.
+            EXPECT_NEAR(std::remainder(a.player->transform().eulerAngles().y - degrees, 360.0f), 0.0f, 1.0f);
+        }
+    }
+}
+
+TEST(Combat, TheSoftLockPicksTheNearestLiveEnemyInItsConeOnly) {
+    Arena a;
+    auto enemyAt = [&](Vec3 offset, float health) {
+        SceneObject* e = Instantiate("enemy", a.player->transform().position() + offset, QuatIdentity());
+        e->GetComponent<EnemyMelee>()->SetEnabled(false);
+        auto* h = e->GetComponent<EnemyHealthManager>();
+        h->Health = health;
+        return e;
+    };
+    const float c65 = std::cos(glm::radians(65.0f)), s65 = std::sin(glm::radians(65.0f));
+    enemyAt({s65 * 1.0f, 0, c65 * 1.0f}, 80); // nearest, but 65 degrees off
+    enemyAt({0, 0, 2.7f}, 80);                // ahead, beyond 2.5 m
+    enemyAt({-0.3f, 0, 1.2f}, 0);             // in the cone, no health left
+    enemyAt({0, 0, -1.0f}, 80);               // behind
+    SceneObject* target = enemyAt({-1.2f, 0, 1.6f}, 80); // 37 degrees left, 2 m
+    a.f.w.Step(2);
+    a.pc->LockOnNearestEnemy();
+    EXPECT_EQ(a.pc->LockTarget(), target);
+    a.f.w.Step(10);
+    const Vec3 facing = a.player->transform().eulerAngles();
+    EXPECT_NEAR(facing.y, 360.0f - 36.87f, 1.0f);
+    EXPECT_NEAR(std::remainder(facing.x, 360.0f), 0.0f, 1e-3f); // turned about the vertical only
+    EXPECT_NEAR(std::remainder(facing.z, 360.0f), 0.0f, 1e-3f);
+    EXPECT_EQ(a.pc->LockTarget(), nullptr); // facing it: the stick steers again
+
+    // Nothing in the cone: no turn.
+    World::Current().Destroy(target);
+    a.player->transform().SetEulerAngles({0, 0, 0});
+    a.f.w.Step(2);
+    a.pc->LockOnNearestEnemy();
+    EXPECT_EQ(a.pc->LockTarget(), nullptr);
+
+    // One that dies while the robot turns to it lets go at once.
+    const float s50 = std::sin(glm::radians(50.0f)), c50 = std::cos(glm::radians(50.0f));
+    SceneObject* dying = enemyAt({s50 * 1.5f, 0, c50 * 1.5f}, 80);
+    a.f.w.Step(2);
+    a.pc->LockOnNearestEnemy();
+    ASSERT_EQ(a.pc->LockTarget(), dying);
+    a.f.w.Step(2);
+    dying->GetComponent<EnemyHealthManager>()->Health = 0;
+    a.f.w.Step();
+    const float yaw = a.player->transform().eulerAngles().y;
+    EXPECT_EQ(a.pc->LockTarget(), nullptr);
+    EXPECT_GT(yaw, 5.0f);
+    EXPECT_LT(yaw, 45.0f);
+    a.f.w.Step(5);
+    EXPECT_FLOAT_EQ(a.player->transform().eulerAngles().y, yaw);
 }

@@ -148,3 +148,56 @@ TEST(Locomotion, CrouchUnderALowBeamStaysCrouched) {
     EXPECT_FALSE(r.character->m_Crouching);
     EXPECT_NEAR(r.character->m_Capsule->height, standing, 1e-4f);
 }
+
+TEST(Locomotion, AStandingJumpGoesUpARunningOneLeapsAndBothLandOnTheFloorStillMoving) {
+    struct Case {
+        float stick;
+        float minLength, maxLength;
+    };
+    // From a standstill straight up; from a run the button's lunge carries the leap.
+    for (const Case c : {Case{0, 0, 0.1f}, Case{1, 8, 14}}) {
+        SCOPED_TRACE(c.stick);
+        Robot r;
+        r.player->transform().SetPosition({-20, 0, -20}); // open floor all round
+        r.f.w.Step(10);
+        r.f.input.SetAxis("Vertical", c.stick);
+        r.f.w.Step(90);
+        const Vec3 start = r.Position();
+        const float runStep = glm::length(Vec3(r.body->velocity().x, 0, r.body->velocity().z)) / 60.0f;
+        r.PressJump();
+        float apex = 0, lowest = 1;
+        bool flew = false;
+        int landedAt = -1;
+        Vec3 landing{0.0f};
+        Vec3 flight{0.0f}; // ground speed in the last airborne frame
+        std::vector<Vec3> after;
+        for (int frame = 0; frame < 150; ++frame) {
+            r.f.w.Step();
+            apex = std::max(apex, r.Position().y - start.y);
+            flew = flew || !r.character->m_IsGrounded;
+            if (!r.character->m_IsGrounded) flight = Vec3(r.body->velocity().x, 0, r.body->velocity().z);
+            if (flew) lowest = std::min(lowest, r.Position().y);
+            if (flew && r.character->m_IsGrounded && landedAt < 0) {
+                landedAt = frame;
+                landing = r.Position();
+            }
+            if (landedAt >= 0 && after.size() < 37) after.push_back(r.Position());
+        }
+        ASSERT_GE(landedAt, 0);
+        EXPECT_GT(apex, 2.0f);
+        const float length = glm::length(Vec3(landing.x - start.x, 0, landing.z - start.z));
+        EXPECT_GE(length, c.minLength);
+        EXPECT_LE(length, c.maxLength);
+        EXPECT_GE(lowest, -0.02f); // the capsule stays out of the floor as it lands
+        if (c.stick > 0) {
+            // The first tenth of a second on the ground covers more than the run would, and less
+            // than the flight's speed would.
+            const Vec3 d = after[6] - after[0];
+            EXPECT_GT(glm::length(Vec3(d.x, 0, d.z)), 6 * runStep * 1.4f);
+            EXPECT_LT(glm::length(Vec3(d.x, 0, d.z)), 6 * glm::length(flight) / 60.0f * 0.6f);
+            // Half a second on, the clips run it again.
+            const Vec3 later = after[36] - after[30];
+            EXPECT_NEAR(glm::length(Vec3(later.x, 0, later.z)), 6 * runStep, 0.2f * 6 * runStep);
+        }
+    }
+}

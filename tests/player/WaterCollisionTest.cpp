@@ -4,6 +4,8 @@
 
 #include "GameFixture.h"
 #include "combat/HealthManager.h"
+#include "combat/PlayerController.h"
+#include "core/LevelControllerBase.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 
@@ -91,4 +93,68 @@ TEST(Pickups, WaterLosesTheLevelWhateverTheHealth) {
     // Touching it again is a repeated loss report.
     p.Handler()->OnTriggerEnter(p.ColliderOf("Lake"));
     EXPECT_TRUE(p.f.w.log.Contains(LogLevel::Warning, "Game loose being called multiple times !"));
+}
+
+namespace {
+
+class LossCounter : public LevelControllerBase {
+    TRIFORM_COMPONENT(LossCounter, LevelControllerBase)
+public:
+    int losses = 0;
+    void OnLevelCheck(int) override { ++losses; }
+    void GameFail() override { ++losses; }
+    bool OutcomeBegun() const override { return false; }
+};
+
+// The robot with its pickup and water handler, facing a pond whose edge is 0.6 m ahead.
+struct Pond {
+    GameFixture f;
+    SceneObject* robot = nullptr;
+    PlayerController* pc = nullptr;
+    LossCounter* level = nullptr;
+
+    Pond() {
+        TypeRegistry::Register<LossCounter>();
+        EXPECT_TRUE(f.StartAt("LocomotionTest"));
+        SceneObject* controller = f.w.world.CreateObject("GameController");
+        controller->SetTag("GameController");
+        level = controller->AddComponent<LossCounter>();
+        robot = f.w.world.Find("Player");
+        robot->AddComponent<WaterCollision>();
+        pc = robot->GetComponent<PlayerController>();
+        SceneObject* water = f.w.world.CreateObject("Pond");
+        water->SetTag("Water");
+        water->transform().SetPosition({0, 0, 0.6f + 3});
+        auto* volume = water->AddComponent<BoxCollider>();
+        volume->SetSize({8, 1.2f, 6});
+        volume->SetCenter({0, 0.4f, 0});
+        volume->SetTrigger(true);
+        f.w.Step(20);
+    }
+};
+
+} // namespace
+
+TEST(Water, OnlyTheFormsBodyTouchingWaterLosesTheLevel) {
+    Pond p;
+    // Both combos held through, then every special: the fists, feet, sword and the base's wide
+    // sphere all reach into the water, the robot's body does not.
+    for (int type : {0, 2}) {
+        p.pc->UpdateEnum(type);
+        p.f.input.SetButton("FireBullets", true);
+        p.f.w.Step(240);
+        p.f.input.SetButton("FireBullets", false);
+        p.f.w.Step(60);
+    }
+    p.pc->UpdateEnum(0);
+    for (int special = 1; special <= p.pc->maxSpecialState; ++special) {
+        p.pc->SpecialAttack(special);
+        p.f.w.Step(90);
+    }
+    EXPECT_EQ(p.level->losses, 0);
+    EXPECT_LT(p.robot->transform().position().z, 0.25f); // it stood its ground
+
+    p.f.input.SetAxis("Vertical", 1);
+    p.f.w.Step(60);
+    EXPECT_EQ(p.level->losses, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -27,6 +28,14 @@ namespace {
 // (up to its breaking threshold); triggers need a real overlap.
 constexpr float kSolidTouch = 0.01f;
 constexpr float kTriggerTouch = 0.0f;
+
+// A capsule (a character) that would travel more than kFastCapsule of its radius in one step is
+// stepped in slices of at most kCapsuleTravelPerSlice of its radius: a hard landing or a lunge
+// then meets the floor or a wall a few centimetres at a time instead of sinking a quarter of a
+// metre into it for a step. A run stays below the first share and costs one step.
+constexpr float kFastCapsule = 0.25f;
+constexpr float kCapsuleTravelPerSlice = 0.15f;
+constexpr int kMaxSlices = 8;
 
 PhysicsSystem* gCached = nullptr;
 World* gCachedWorld = nullptr;
@@ -85,13 +94,36 @@ struct Dispatcher final : btCollisionDispatcher {
 
 } // namespace
 
+// Bullet's own fixed-step loop keeps a running clock and may make one step fewer when a float
+// sum falls short; this one makes exactly `slices` steps that together last dt.
+struct SlicedWorld final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void StepSliced(btScalar dt, int slices) {
+        if (slices <= 1) {
+            stepSimulation(dt, 0, dt);
+            return;
+        }
+        // What stepSimulation does for one step, with the step cut in slices: forces (gravity
+        // and what the game added) act for every slice and are cleared once at the end.
+        const btScalar slice = dt / static_cast<btScalar>(slices);
+        m_fixedTimeStep = slice;
+        saveKinematicState(dt);
+        applyGravity();
+        for (int i = 0; i < slices; ++i) {
+            internalSingleStepSimulation(slice);
+            synchronizeMotionStates();
+        }
+        clearForces();
+    }
+};
+
 struct PhysicsSystem::Bullet {
     btDefaultCollisionConfiguration config;
     PairFilter filter;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    SlicedWorld world;
 
     explicit Bullet(const PhysicsSystem* s)
         : dispatcher(&config, s), world(&dispatcher, &broadphase, &solver, &config) {
@@ -649,11 +681,33 @@ void PhysicsSystem::FixedStep(float dt) {
         b->preStepVelocity_ = ToVec(r.getLinearVelocity());
     }
 
-    // One Bullet step of exactly dt: the world already runs fixed steps.
-    bt_->world.stepSimulation(dt, 0, dt);
+    // One step of exactly dt (the world already runs fixed steps), in slices while a capsule
+    // moves fast.
+    bt_->world.StepSliced(dt, SlicesFor(dt));
 
     PullPoses();
     ReportContacts();
+}
+
+int PhysicsSystem::SlicesFor(float dt) const {
+    int slices = 1;
+    for (const Rigidbody* b : bodies_) {
+        const btRigidBody& r = *b->body_;
+        if (r.isStaticOrKinematicObject() || !r.isActive() || b->solids_.empty()) continue;
+        // Where this step's velocity, gravity and the forces given since the last step take it.
+        const btVector3 v = r.getLinearVelocity() + (r.getGravity() + r.getTotalForce() * r.getInvMass()) * dt;
+        const float travel = v.length() * dt;
+        if (!(travel > 0)) continue;
+        for (const Collider* c : b->solids_) {
+            const btCollisionShape* shape = c->shape_.get();
+            if (!shape || shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) continue;
+            const float radius = static_cast<const btCapsuleShape*>(shape)->getRadius();
+            if (!(radius > 0) || travel <= radius * kFastCapsule) continue;
+            const float needed = std::ceil(travel / (radius * kCapsuleTravelPerSlice));
+            slices = std::max(slices, needed >= kMaxSlices ? kMaxSlices : static_cast<int>(needed));
+        }
+    }
+    return slices;
 }
 
 void PhysicsSystem::PullPoses() {

@@ -1,7 +1,8 @@
 #pragma once
 // The world's Bullet simulation: one dynamics world holding every enabled collider and body of the
 // loaded scenes. Each fixed step it pushes transforms that code moved into Bullet, steps Bullet
-// exactly once, writes dynamic bodies' poses back to their transforms and reports new contacts
+// once (cut in slices while a capsule moves fast), writes dynamic bodies' poses back to their
+// transforms and reports new contacts
 // (OnTriggerEnter, OnCollisionEnter). Made on first use by the first collider, body or query.
 #include <cstdint>
 #include <memory>
@@ -104,6 +105,9 @@ private:
     void UpdateFollowerPose(Collider& c);
     void SyncCollider(Collider& c);
     void SyncBody(Rigidbody& b, float dt);
+    // How many slices this step is cut into: enough that no fast capsule moves more than 0.15 of
+    // its radius in one.
+    int SlicesFor(float dt) const;
     void PullPoses();
     void ReportContacts();
     void Dispatch(const Enter& e);

@@ -181,3 +181,45 @@ TEST(PhysicsBody, TransformsMovedByCodeReachTheSimulation) {
     EXPECT_GT(w.world.Find("K")->transform().position().x, -1.6f);
     EXPECT_GT(w.world.Find("Pushed")->transform().position().x, 0.2f);
 }
+
+TEST(PhysicsBody, FastCapsulesStayOutOfWhatTheyHit) {
+    struct Case {
+        const char* name;
+        Vec3 start, velocity;
+        float limit; // how far the capsule may get past the surface: y for the floor, z for the wall
+    };
+    // A character landing from a jump (12 m/s down), one lunging into a wall at 15 m/s, and a
+    // capsule falling at 40 m/s, all faster than a quarter of their radius per step. How deep a
+    // step ends inside depends on where the step before ended: each starts from six places a
+    // few centimetres apart.
+    const Case cases[] = {
+        {"landing", {0, 1.5f, 0}, {0, -12, 0}, -0.02f},
+        {"into a wall", {0, 0.05f, 0}, {0, 0, 15}, 2.0f - 0.3f + 0.02f},
+        {"very fast", {0, 6, 0}, {0, -40, 0}, -0.02f},
+    };
+    for (const Case& c : cases) {
+        for (int phase = 0; phase < 6; ++phase) {
+            SCOPED_TRACE(testing::Message() << c.name << ", phase " << phase);
+            TestWorld w(0.02f);
+            const Vec3 start = c.start - glm::normalize(c.velocity) * (0.04f * static_cast<float>(phase));
+            const std::string capsule =
+                R"({"name": "Body", "position": [)" + std::to_string(start.x) + "," + std::to_string(start.y) + "," +
+                std::to_string(start.z) +
+                R"(], "components": [{"type": "Rigidbody", "mass": 10, "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true},
+                {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]})";
+            const std::string wall = R"({"name": "Wall", "position": [0, 1, 2.5], "components": [{"type": "BoxCollider", "size": [4, 2, 1]}]})";
+            ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + "," + wall + "," + capsule)));
+            Rigidbody* body = Get<Rigidbody>(w, "Body");
+            body->SetVelocity(c.velocity);
+            float lowest = 100, farthest = -100;
+            for (int i = 0; i < 40; ++i) {
+                w.Step();
+                lowest = std::min(lowest, body->position().y);
+                farthest = std::max(farthest, body->position().z);
+            }
+            if (c.velocity.y < 0) EXPECT_GE(lowest, c.limit); // the capsule's foot is its pivot
+            else EXPECT_LE(farthest, c.limit);
+            EXPECT_NEAR(body->position().y, 0.0f, 0.02f); // and it rests on the floor afterwards
+        }
+    }
+}
