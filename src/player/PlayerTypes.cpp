@@ -3,6 +3,7 @@
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 #include "player/HideAfterSkinning.h"
+#include "player/TransitOrbit.h"
 #include "player/Transformation.h"
 #include "player/WaterCollision.h"
 
@@ -11,5 +12,6 @@ void RegisterPlayerTypes() {
     engine::TypeRegistry::Register<GamePlayManager>();
     engine::TypeRegistry::Register<HideAfterSkinning>();
     engine::TypeRegistry::Register<Transformation>();
+    engine::TypeRegistry::Register<TransitOrbit>();
     engine::TypeRegistry::Register<WaterCollision>();
 }
