@@ -286,7 +286,7 @@ def transit_assets(key, one, two):
 def transit(name, key, one, two):
     # Animated in-between body: its animator takes the change's trigger, its source the sound, and
     # its camera gives the view while no form's camera is on.
-    cam = obj("TransitCam", comps=[{"type": "Camera", "fieldOfView": 60}, {"type": "TransitOrbit", "radius": 7, "height": 2.6,
+    cam = obj("TransitCam", comps=[{"type": "Camera", "fieldOfView": 60}, {"type": "TransitOrbit", "radius": 5, "height": 2.2,
                                                                             "lookHeight": 1.1, "startAngle": 180, "degreesPerSecond": 50}])
     body = obj("Body", children=[obj(one[0], children=one[1]), obj(two[0], children=two[1])])
     return obj(name, comps=[{"type": "Animator", "controller": f"anim/transit/{key}.controller.json"},
