@@ -8,6 +8,7 @@
 #include "platform/addons/Minimap.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
 #include "player/FollowCamera.h"
 #include "player/TransitOrbit.h"
 
@@ -331,4 +332,21 @@ TEST(Transformation, TheTransitViewCirclesTheModelFromBehindOnRealTime) {
     Time::SetTimeScale(1);
     EXPECT_NEAR(cam.GetComponent<TransitOrbit>()->angle(), 225, 0.01f);
     EXPECT_NEAR(glm::distance(cam.transform().position() - Vec3(2, 2, 3), Vec3(0)), 6, 1e-4f);
+}
+
+TEST(Transformation, TheArrivingFormWakesAtRestWhateverSpeedItHadWhenItLeft) {
+    FormsFixture s;
+    SceneObject& zebra = s.Get("Zebra");
+    auto* body = zebra.AddComponent<Rigidbody>();
+    body->useGravity = false;
+    zebra.SetActive(true);
+    body->SetVelocity({4, 0, 3});
+    body->SetAngularVelocity({0, 2, 0});
+    s.f.w.Step();
+    zebra.SetActive(false);
+    s.Press(2); // robot to zebra
+    s.f.w.Step(kFramesBefore + kFramesAfter);
+    ASSERT_TRUE(zebra.activeSelf());
+    EXPECT_EQ(body->velocity(), Vec3(0));
+    EXPECT_EQ(body->angularVelocity(), Vec3(0));
 }
