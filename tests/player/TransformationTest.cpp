@@ -350,3 +350,15 @@ TEST(Transformation, TheArrivingFormWakesAtRestWhateverSpeedItHadWhenItLeft) {
     EXPECT_EQ(body->velocity(), Vec3(0));
     EXPECT_EQ(body->angularVelocity(), Vec3(0));
 }
+
+TEST(Transformation, EachChangeDrawsItsSoundFromTheWholeList) {
+    FormsFixture s;
+    s.T().Sound = {"gen:first-of-two", "gen:second-of-two"}; // unknown clips: each is named in a warning
+    for (int change = 0; change < 12; ++change) {
+        s.Press(change % 2 == 0 ? 1 : 2); // robot to car, car to robot
+        s.f.w.Step(kFramesBefore + kFramesAfter);
+    }
+    EXPECT_TRUE(s.f.w.log.Contains(LogLevel::Warning, "gen:first-of-two"));
+    EXPECT_TRUE(s.f.w.log.Contains(LogLevel::Warning, "gen:second-of-two"));
+    EXPECT_EQ(s.Get("RobotToCar").GetComponent<AudioSource>()->playCount(), 12);
+}
