@@ -1,5 +1,6 @@
 #include "player/ZebraController.h"
 
+#include "combat/HealthManager.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
@@ -18,10 +19,12 @@ constexpr float kRayLift = 0.1f;
 void ZebraController::Start() {
     m_Animator = gameObject().GetComponent<Animator>();
     m_Rigidbody = gameObject().GetComponent<Rigidbody>();
+    health_ = gameObject().GetComponent<HealthManager>();
 }
 
 void ZebraController::FixedUpdate() {
-    const VirtualInput* input = VirtualInput::Current();
+    // Its death plays on the animator; the stick must not walk or spin the body any more.
+    const VirtualInput* input = health_ && health_->PlayerDead ? nullptr : VirtualInput::Current();
     const float h = input ? input->GetAxis(kHorizontal) : 0.0f;
     const float v = input ? input->GetAxis(kVertical) : 0.0f;
     Move(v, h);

@@ -7,6 +7,8 @@
 // The zebra form: the joystick's forward axis picks the clip, the clip's root motion carries the
 // body over the ground, the sideways axis turns the body directly. Running and jumping are
 // triggers fired by buttons. Active only while the zebra is the shown form.
+class HealthManager;
+
 class ZebraController : public engine::Component {
     TRIFORM_COMPONENT(ZebraController, engine::Component)
 public:
@@ -38,6 +40,7 @@ private:
     void SetRootMotion(bool on);
     void LogInAir();
 
+    engine::Ref<HealthManager> health_; // a dead zebra takes no more input
     long long rootMotionFrame_ = -1; // the frame the animation system last handed over root motion
     double lastInAirEcho_ = -1e9;
 };

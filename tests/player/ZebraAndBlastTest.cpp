@@ -3,6 +3,7 @@
 
 #include "GameFixture.h"
 #include "combat/CollisionCheck.h"
+#include "combat/HealthManager.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "level/EnemyHealthManager.h"
 #include "player/JumpPower.h"
@@ -116,6 +117,21 @@ TEST(Zebra, AFrameOfZeroTimeWritesNothingToTheBodyAndLogsInAir) {
     Time::SetTimeScale(1);
     EXPECT_EQ(z.f.w.log.Count(LogLevel::Info, "In Air"), 3);
     EXPECT_EQ(z.body->velocity(), v);
+}
+
+TEST(Zebra, ADeadZebraTakesNoMoreInput) {
+    ZebraRig z;
+    auto* health = z.zebra->AddComponent<HealthManager>();
+    health->Zebra = true;
+    z.control->Start(); // picks up the health it now has
+    z.f.input.SetAxis("Horizontal", 1);
+    z.f.input.SetAxis("Vertical", 1);
+    z.f.w.Step();
+    ASSERT_GT(z.body->angularVelocity().y, 5);
+    health->ApplyDamage(health->playerHealth + 1);
+    z.f.w.Step(3);
+    EXPECT_NEAR(z.body->angularVelocity().y, 0, 1e-3f);
+    EXPECT_EQ(z.control->m_Animator->GetFloat("Forward"), 0.0f);
 }
 
 TEST(Zebra, RunAndJumpAreTriggersOnItsAnimator) {
