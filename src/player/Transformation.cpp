@@ -115,30 +115,36 @@ void Transformation::FollowCarWithVehicleCamera(SceneObject& car) {
     }
 }
 
+SceneObject* Transformation::ModelBetween(Form a, Form b) const {
+    if (a != Form::Car && b != Form::Car) return RobotToZebra.Get();
+    return a == Form::Zebra || b == Form::Zebra ? ZebraCarModel() : RobotCarModel();
+}
+
 void Transformation::TransformOptionOne() {
     // The buttons are hidden in transit, but their keys and scripted presses are not.
     if (inTransit_) return;
-    if (RobotPlayer) Depart(Form::Robot, Form::Car, RobotCarModel());
-    else if (CarPlayer) Depart(Form::Car, Form::Zebra, ZebraCarModel());
-    else if (ZebraPlayer) Depart(Form::Zebra, Form::Robot, RobotToZebra.Get());
+    if (RobotPlayer) Depart(Form::Robot, Form::Car);
+    else if (CarPlayer) Depart(Form::Car, Form::Zebra);
+    else if (ZebraPlayer) Depart(Form::Zebra, Form::Robot);
     else return;
     StartSequence(DoTransformOptionOne());
 }
 
 void Transformation::TransformOptionTwo() {
     if (inTransit_) return;
-    if (RobotPlayer) Depart(Form::Robot, Form::Zebra, RobotToZebra.Get());
-    else if (CarPlayer) Depart(Form::Car, Form::Robot, RobotCarModel());
-    else if (ZebraPlayer) Depart(Form::Zebra, Form::Car, ZebraCarModel());
+    if (RobotPlayer) Depart(Form::Robot, Form::Zebra);
+    else if (CarPlayer) Depart(Form::Car, Form::Robot);
+    else if (ZebraPlayer) Depart(Form::Zebra, Form::Car);
     else return;
     StartSequence(DoTransformOptionTwo());
 }
 
-void Transformation::Depart(Form from, Form to, SceneObject* model) {
+void Transformation::Depart(Form from, Form to) {
     SetFlags(to);
     inTransit_ = true;
     ShowButtons(false);
     ShowJoystick(false);
+    SceneObject* model = ModelBetween(from, to);
     SceneObject* body = BodyOf(from);
     if (model && body) model->transform().SetPositionAndRotation(body->transform().position(), body->transform().rotation());
     SetActive(ControlsOf(from), false);
@@ -150,30 +156,29 @@ void Transformation::Depart(Form from, Form to, SceneObject* model) {
     PlayTransitSound(*model);
 }
 
+// The flags already name the arriving form; each option knows where that one came from.
 Sequence Transformation::DoTransformOptionOne() {
-    Form from, to;
-    SceneObject* model;
-    if (CarPlayer) from = Form::Robot, to = Form::Car, model = RobotCarModel();
-    else if (ZebraPlayer) from = Form::Car, to = Form::Zebra, model = ZebraCarModel();
-    else if (RobotPlayer) from = Form::Zebra, to = Form::Robot, model = RobotToZebra.Get();
-    else co_return;
-    co_await WaitRealSeconds(kTransitSeconds);
-    Arrive(from, to, model);
+    if (CarPlayer) return Finish(Form::Robot, Form::Car);
+    if (ZebraPlayer) return Finish(Form::Car, Form::Zebra);
+    if (RobotPlayer) return Finish(Form::Zebra, Form::Robot);
+    return {};
 }
 
 Sequence Transformation::DoTransformOptionTwo() {
-    Form from, to;
-    SceneObject* model;
-    if (ZebraPlayer) from = Form::Robot, to = Form::Zebra, model = RobotToZebra.Get();
-    else if (RobotPlayer) from = Form::Car, to = Form::Robot, model = RobotCarModel();
-    else if (CarPlayer) from = Form::Zebra, to = Form::Car, model = ZebraCarModel();
-    else co_return;
-    co_await WaitRealSeconds(kTransitSeconds);
-    Arrive(from, to, model);
+    if (ZebraPlayer) return Finish(Form::Robot, Form::Zebra);
+    if (RobotPlayer) return Finish(Form::Car, Form::Robot);
+    if (CarPlayer) return Finish(Form::Zebra, Form::Car);
+    return {};
 }
 
-void Transformation::Arrive(Form from, Form to, SceneObject* model) {
+Sequence Transformation::Finish(Form from, Form to) {
+    co_await WaitRealSeconds(kTransitSeconds);
+    Arrive(from, to);
+}
+
+void Transformation::Arrive(Form from, Form to) {
     inTransit_ = false;
+    SceneObject* model = ModelBetween(from, to);
     SceneObject* body = BodyOf(to);
     SceneObject* departed = BodyOf(from);
     if (body) {

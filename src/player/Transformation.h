@@ -63,8 +63,11 @@ public:
     static void Describe(engine::TypeBuilder<Transformation>& t);
 
 private:
-    void Depart(Form from, Form to, engine::SceneObject* model);
-    void Arrive(Form from, Form to, engine::SceneObject* model);
+    void Depart(Form from, Form to);
+    engine::Sequence Finish(Form from, Form to);
+    void Arrive(Form from, Form to);
+    // The transition model between two forms (the formula ones for a formula character).
+    engine::SceneObject* ModelBetween(Form a, Form b) const;
     void SetFlags(Form form);
     bool FormulaCharacter() const;
     engine::SceneObject* RobotCarModel() const;

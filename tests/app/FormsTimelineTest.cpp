@@ -65,7 +65,7 @@ TEST(FormsTimeline, RobotToCarToZebraToRobotCarriesPoseAndHealth) {
 
     // In transit the flags already name the car and no form is shown.
     EXPECT_EQ(Flag(dumps[100]), "CarPlayer");
-    for (const char* f : {"Player", "Zebra", "Car"}) EXPECT_FALSE(At(dumps[100], f).active) << f;
+    for (const char* f : {"Player", "Zebra", "Car"}) { EXPECT_FALSE(At(dumps[100], f).active) << f; }
 
     // Frame 140, just after the arrival at 1.3 s: the car where the robot stood, lifted 1.5, with
     // the robot's health, followed by the car camera.

@@ -133,7 +133,7 @@ TEST(FormsInGamePlay, EveryFormIsAWholePlayerFormThatEnemiesHitAndWhoseDeathLose
         SceneObject* cam = g.f.w.world.Find(c.camera);
         ASSERT_NE(cam, nullptr);
         EXPECT_NE(cam->GetComponentInChildren<Camera>(), nullptr);
-        if (c.form == Form::Zebra) EXPECT_NE(body.GetComponent<ZebraController>(), nullptr);
+        if (c.form == Form::Zebra) { EXPECT_NE(body.GetComponent<ZebraController>(), nullptr); }
 
         // An enemy put beside the form goes for it. A melee enemy's reach is measured to the form's
         // pivot, which a car's body keeps out of reach: the cars are only chased.
@@ -147,7 +147,7 @@ TEST(FormsInGamePlay, EveryFormIsAWholePlayerFormThatEnemiesHitAndWhoseDeathLose
         g.f.w.Step(240);
         ASSERT_TRUE(enemyObject);
         EXPECT_EQ(enemy->gameObject().GetComponent<EnemyMelee>()->player.Get(), &body);
-        if (c.form != Form::Car) EXPECT_LT(health->playerHealth, before);
+        if (c.form != Form::Car) { EXPECT_LT(health->playerHealth, before); }
 
         // Its death loses the level.
         health->ApplyDamage(health->playerHealth + 1);

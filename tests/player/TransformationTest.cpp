@@ -145,7 +145,7 @@ void ExpectTransit(FormsFixture& s, const Change& c) {
     EXPECT_EQ(t.CarPlayer, c.to == Form::Car);
     EXPECT_TRUE(s.Shown(c.model));
     for (const char* m : {"RobotToCar", "CarToZebra", "RobotToZebra", "FormulaToRobot", "FormulaToZebra"})
-        if (std::string_view(m) != c.model) EXPECT_FALSE(s.Shown(m)) << m;
+        if (std::string_view(m) != c.model) { EXPECT_FALSE(s.Shown(m)) << m; }
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(s.Shown(kBodies[i])) << kBodies[i];
         EXPECT_FALSE(s.Shown(kCameras[i])) << kCameras[i];
@@ -195,7 +195,7 @@ TEST(Transformation, EveryChangeDepartsThroughItsModelAndArrivesAfterOnePointThr
         const Vec3 expected = base + Vec3(0, c.lifted ? 1.5f : 0.0f, 0);
         EXPECT_NEAR(glm::distance(arriving.transform().position(), expected), 0, 1e-4f);
         EXPECT_NEAR(arriving.transform().eulerAngles().y, c.poseFromModel ? 80 : 35, 1e-3f);
-        if (c.lifted) EXPECT_NEAR(glm::distance(s.T().temp, expected), 0, 1e-4f);
+        if (c.lifted) { EXPECT_NEAR(glm::distance(s.T().temp, expected), 0, 1e-4f); }
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(s.Shown(kCameras[i]), i == to) << kCameras[i];
             EXPECT_EQ(s.Shown(kControls[i]), i == to) << kControls[i];
@@ -209,7 +209,7 @@ TEST(Transformation, EveryChangeDepartsThroughItsModelAndArrivesAfterOnePointThr
         EXPECT_EQ(s.Btn(1).sprite, c.icon1);
         EXPECT_EQ(s.Btn(2).sprite, c.icon2);
         EXPECT_EQ(s.Get("Canvas/Map").GetComponent<Minimap>()->GetTarget(), &arriving);
-        if (c.to == Form::Car) EXPECT_EQ(s.Get("CarCamera").GetComponent<FollowCamera>()->Target.Get(), &arriving);
+        if (c.to == Form::Car) { EXPECT_EQ(s.Get("CarCamera").GetComponent<FollowCamera>()->Target.Get(), &arriving); }
     }
 }
 
@@ -250,7 +250,7 @@ TEST(Transformation, FormulaCharacterUsesTheFormulaCarAndItsModelsOnly) {
             for (const char* regular : {"Car", "RobotToCar", "CarToZebra"}) ASSERT_FALSE(s.Shown(regular)) << regular;
             s.f.w.Step();
         }
-        for (const char* regular : {"Car", "RobotToCar", "CarToZebra"}) EXPECT_FALSE(s.Shown(regular)) << regular;
+        for (const char* regular : {"Car", "RobotToCar", "CarToZebra"}) { EXPECT_FALSE(s.Shown(regular)) << regular; }
         EXPECT_FALSE(s.Shown(formulaModel[k]));
         SceneObject& arriving = c.to == Form::Car ? s.Get("FormulaCar") : s.Get(kBodies[static_cast<int>(c.to)]);
         EXPECT_TRUE(arriving.activeSelf());
@@ -297,7 +297,7 @@ TEST(Transformation, PressesInTransitAndWithNoFormSetDoNothing) {
     EXPECT_TRUE(none.Shown("Player"));
     EXPECT_TRUE(none.BtnShown(1));
     EXPECT_FALSE(none.T().InTransit());
-    for (const char* m : {"RobotToCar", "CarToZebra", "RobotToZebra"}) EXPECT_FALSE(none.Shown(m)) << m;
+    for (const char* m : {"RobotToCar", "CarToZebra", "RobotToZebra"}) { EXPECT_FALSE(none.Shown(m)) << m; }
 }
 
 TEST(Transformation, OptionsTestTheFlagsRobotThenCarThenZebra) {
