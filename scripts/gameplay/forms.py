@@ -1,5 +1,6 @@
 """The player's forms and the transition models between them."""
 import copy
+import math
 import json
 import os
 
@@ -68,18 +69,49 @@ def formula_body(y=0.0):
     return parts
 
 
+HIDE, DARK = [0.95, 0.95, 0.92, 1], [0.1, 0.1, 0.12, 1]
+
+
+def zebra_leg(name, x, z):
+    """A leg hung from its hip: thigh, then a knee pivot with shin and hoof, so the clips can bend it."""
+    return obj(name, [x, 0.95, z], children=[
+        mesh("Thigh", "Cylinder", HIDE, "ZebraLeg_Zebra", [0, -0.25, 0], None, [0.18, 0.25, 0.18]),
+        obj("Knee", [0, -0.5, 0], children=[
+            mesh("Shin", "Cylinder", HIDE, "ZebraShin_Zebra", [0, -0.2, 0], None, [0.13, 0.2, 0.13]),
+            mesh("Hoof", "Cylinder", DARK, "ZebraHoof", [0, -0.42, 0], None, [0.15, 0.04, 0.15])])])
+
+
 def zebra_body():
-    hide, mane, plate = [0.95, 0.95, 0.92, 1], [0.1, 0.1, 0.12, 1], [0.45, 0.5, 0.6, 1]
-    parts = [mesh("Barrel", "Capsule", hide, "ZebraHide_Zebra", [0, 1.15, 0], [90, 0, 0], [0.7, 0.85, 0.75]),
-             mesh("Neck", "Capsule", hide, "ZebraNeck_Zebra", [0, 1.6, 0.85], [-40, 0, 0], [0.32, 0.45, 0.32]),
-             mesh("Head", "Capsule", hide, "ZebraHead_Zebra", [0, 1.95, 1.25], [70, 0, 0], [0.26, 0.35, 0.3]),
-             mesh("Mane", "Cube", mane, "ZebraMane", [0, 1.78, 0.8], [-40, 0, 0], [0.08, 0.7, 0.18]),
-             mesh("Saddle", "Cube", plate, "ZebraSaddle_armour", [0, 1.55, -0.05], None, [0.78, 0.12, 0.9]),
-             mesh("Chest", "Cube", plate, "ZebraChest_armour", [0, 1.2, 0.72], [-15, 0, 0], [0.6, 0.5, 0.12]),
-             mesh("Tail", "Cylinder", mane, "ZebraTail", [0, 1.2, -0.95], [35, 0, 0], [0.06, 0.35, 0.06])]
-    for n, x, z in (("LegFL", -0.25, 0.55), ("LegFR", 0.25, 0.55), ("LegBL", -0.25, -0.55), ("LegBR", 0.25, -0.55)):
-        parts.append(mesh(n, "Cylinder", hide, "ZebraLeg_Zebra", [x, 0.45, z], None, [0.16, 0.45, 0.16]))
-    return parts
+    """A striped zebra facing +z, hooves on the ground at y 0; legs, neck and tail on pivots."""
+    plate = [0.45, 0.5, 0.6, 1]
+    neck = obj("Neck", [0, 1.35, 0.62], [30, 0, 0], children=[
+        mesh("NeckMesh", "Capsule", HIDE, "ZebraNeck_Zebra", [0, 0.32, 0], None, [0.3, 0.36, 0.3]),
+        mesh("Mane", "Cube", DARK, "ZebraMane", [0, 0.36, -0.15], None, [0.07, 0.72, 0.12]),
+        obj("Head", [0, 0.66, 0], [90, 0, 0], children=[
+            mesh("HeadMesh", "Capsule", HIDE, "ZebraHead_Zebra", [0, 0.22, 0], None, [0.25, 0.3, 0.28]),
+            mesh("Muzzle", "Sphere", DARK, "ZebraMuzzle", [0, 0.5, 0.02], None, [0.22, 0.2, 0.24]),
+            mesh("EyeL", "Sphere", DARK, "ZebraEye", [-0.13, 0.16, -0.06], None, [0.06, 0.06, 0.06]),
+            mesh("EyeR", "Sphere", DARK, "ZebraEye", [0.13, 0.16, -0.06], None, [0.06, 0.06, 0.06]),
+            mesh("EarL", "Cone", HIDE, "ZebraEar_Zebra", [-0.09, -0.02, -0.16], [-120, 0, -15], [0.08, 0.2, 0.05]),
+            mesh("EarR", "Cone", HIDE, "ZebraEar_Zebra", [0.09, -0.02, -0.16], [-120, 0, 15], [0.08, 0.2, 0.05])])])
+    tail = obj("Tail", [0, 1.32, -0.74], [-145, 0, 0], children=[
+        mesh("TailMesh", "Cylinder", HIDE, "ZebraTail_Zebra", [0, 0.28, 0], None, [0.05, 0.28, 0.05]),
+        mesh("Tuft", "Capsule", DARK, "ZebraTuft", [0, 0.6, 0], None, [0.1, 0.12, 0.1])])
+    return [mesh("Barrel", "Capsule", HIDE, "ZebraHide_Zebra", [0, 1.15, 0], [90, 0, 0], [0.7, 0.78, 0.78]),
+            mesh("Saddle", "Cube", plate, "ZebraSaddle_armour", [0, 1.52, -0.05], None, [0.74, 0.1, 0.86]),
+            mesh("Chest", "Cube", plate, "ZebraChest_armour", [0, 1.18, 0.74], [-15, 0, 0], [0.56, 0.46, 0.1]),
+            neck, tail,
+            zebra_leg("LegFL", -0.22, 0.52), zebra_leg("LegFR", 0.22, 0.52),
+            zebra_leg("LegBL", -0.22, -0.52), zebra_leg("LegBR", 0.22, -0.52)]
+
+
+def robot_figure():
+    """A standing robot for the transition models, skinned with the robot tag."""
+    steel, joint = [0.78, 0.8, 0.86, 1], [0.2, 0.21, 0.24, 1]
+    return robot_torso(0.95) + [
+        mesh("Pelvis", "Cube", joint, "TransitJoint", [0, 0.95, 0], None, [0.46, 0.2, 0.3]),
+        mesh("LegL", "Cube", steel, "TransitLeg_robot", [-0.16, 0.45, 0], None, [0.2, 0.9, 0.24]),
+        mesh("LegR", "Cube", steel, "TransitLeg_robot", [0.16, 0.45, 0], None, [0.2, 0.9, 0.24])]
 
 
 def blast():
@@ -104,26 +136,197 @@ def form(name, body_comps, parts, health_flag):
     return obj(name, tag="Player", layer=9, comps=comps, children=children)
 
 
-def transit(name, parts):
-    # Animated in-between body: its animator takes the change's trigger, its source the sound.
-    return obj(name, comps=[{"type": "Animator"}, {"type": "AudioSource"}], children=[obj("Body", children=parts)])
+# ---- clips and controllers -------------------------------------------------------------------
+
+def sample(fn, length, n):
+    """Keys [t, values...] of fn over the clip, n steps."""
+    return [[round(length * i / n, 4)] + [round(v, 4) for v in fn(length * i / n)] for i in range(n + 1)]
+
+
+def clip(name, length, curves, loop=True, root=None):
+    c = {"name": name, "length": length, "loop": loop, "curves": curves}
+    if root is not None: c["rootMotion"] = root
+    return c
+
+
+def gait(length, legs, amp, knee, neck_amp=0.0, bob=0.0, pitch=0.0, n=16):
+    """A looping stride: each leg swings by its phase; the body bobs twice a stride."""
+    w = 2 * math.pi / length
+    curves = {}
+    for leg, phase in legs.items():
+        curves[f"Body/{leg}"] = {"rotation": sample(lambda t, p=phase: (amp * math.sin(w * t + 2 * math.pi * p), 0, 0), length, n)}
+        curves[f"Body/{leg}/Knee"] = {"rotation": sample(
+            lambda t, p=phase: (knee * max(0.0, math.cos(w * t + 2 * math.pi * p)), 0, 0), length, n)}
+    curves["Body/Neck"] = {"rotation": sample(lambda t: (30 + neck_amp * math.sin(2 * w * t), 0, 0), length, n)}
+    curves["Body/Tail"] = {"rotation": sample(lambda t: (-145 + 6 * math.sin(w * t), 12 * math.sin(w * t), 0), length, n)}
+    curves["Body"] = {"position": sample(lambda t: (0, bob * abs(math.sin(w * t)), 0), length, n),
+                      "rotation": sample(lambda t: (pitch * math.sin(w * t), 0, 0), length, n)}
+    return curves
+
+
+WALK_LEGS = {"LegFL": 0.0, "LegBR": 0.0, "LegFR": 0.5, "LegBL": 0.5}
+GALLOP_LEGS = {"LegFL": 0.0, "LegFR": 0.12, "LegBL": 0.5, "LegBR": 0.62}
+
+
+def zebra_clips():
+    idle_len = 2.0
+    idle = {"Body/Neck": {"rotation": sample(lambda t: (30 + 6 * math.sin(math.pi * t), 0, 0), idle_len, 8)},
+            "Body/Tail": {"rotation": sample(lambda t: (-145, 22 * math.sin(math.pi * t * 2), 0), idle_len, 16)},
+            "Body": {"position": sample(lambda t: (0, 0.015 * math.sin(math.pi * t), 0), idle_len, 8)}}
+    for leg in WALK_LEGS:
+        idle[f"Body/{leg}"] = {"rotation": [[0, 0, 0, 0]]}
+        idle[f"Body/{leg}/Knee"] = {"rotation": [[0, 0, 0, 0]]}
+    jump_len = 0.9
+    hop = lambda t: math.sin(math.pi * min(1.0, t / 0.8)) if t < 0.8 else 0.0
+    jump = {"Body": {"position": sample(lambda t: (0, 0.9 * hop(t), 0), jump_len, 18),
+                     "rotation": sample(lambda t: (-14 * math.sin(2 * math.pi * min(1.0, t / 0.8)), 0, 0), jump_len, 18)},
+            "Body/Neck": {"rotation": sample(lambda t: (30 - 15 * hop(t), 0, 0), jump_len, 9)},
+            "Body/Tail": {"rotation": sample(lambda t: (-145 + 50 * hop(t), 0, 0), jump_len, 9)}}
+    for leg, sign in (("LegFL", -1), ("LegFR", -1), ("LegBL", 1), ("LegBR", 1)):
+        jump[f"Body/{leg}"] = {"rotation": sample(lambda t, s=sign: (s * 55 * hop(t), 0, 0), jump_len, 18)}
+        jump[f"Body/{leg}/Knee"] = {"rotation": sample(lambda t, s=sign: (-s * 70 * hop(t), 0, 0), jump_len, 18)}
+    dead_len = 1.2
+    fall = lambda t: min(1.0, t / 0.9) ** 2
+    dead = {"Body": {"position": sample(lambda t: (0.25 * fall(t), -0.5 * fall(t), 0), dead_len, 12),
+                     "rotation": sample(lambda t: (0, 0, -84 * fall(t)), dead_len, 12)},
+            "Body/Neck": {"rotation": sample(lambda t: (30 + 40 * fall(t), 0, 0), dead_len, 6)}}
+    return {
+        "anim/zebra/idle.clip.json": clip("ZebraIdle", idle_len, idle),
+        "anim/zebra/walk.clip.json": clip("ZebraWalk", 1.0, gait(1.0, WALK_LEGS, 24, 34, 3, 0.03, 2),
+                                          root=[[0, 0, 0, 0, 0], [1.0, 0, 0, 1.8, 0]]),
+        "anim/zebra/walk_back.clip.json": clip("ZebraWalkBack", 1.2, gait(1.2, WALK_LEGS, -18, 26, 2, 0.02, 0),
+                                               root=[[0, 0, 0, 0, 0], [1.2, 0, 0, -1.2, 0]]),
+        "anim/zebra/gallop.clip.json": clip("ZebraGallop", 0.5, gait(0.5, GALLOP_LEGS, 42, 60, 8, 0.12, 5),
+                                            root=[[0, 0, 0, 0, 0], [0.5, 0, 0, 4.5, 0]]),
+        "anim/zebra/jump.clip.json": clip("ZebraJump", jump_len, jump, loop=False,
+                                          root=[[0, 0, 0, 0, 0], [0.1, 0, 0, 0.4, 0], [0.8, 0, 0, 5.2, 0], [0.9, 0, 0, 5.5, 0]]),
+        "anim/zebra/dead.clip.json": clip("ZebraDead", dead_len, dead, loop=False),
+    }
+
+
+ZEBRA_CONTROLLER = {
+    "parameters": [{"name": "Forward", "type": "float"}, {"name": "Run", "type": "trigger"},
+                   {"name": "Jump", "type": "trigger"}, {"name": "Dead", "type": "trigger"}],
+    "layers": [{"name": "Base", "defaultState": "Locomotion", "states": [
+        {"name": "Locomotion", "blendTree": {"type": "1D", "parameter": "Forward", "children": [
+            {"clip": "anim/zebra/walk_back.clip.json", "threshold": -1}, {"clip": "anim/zebra/idle.clip.json", "threshold": 0},
+            {"clip": "anim/zebra/walk.clip.json", "threshold": 1}]}},
+        {"name": "Gallop", "clip": "anim/zebra/gallop.clip.json"},
+        {"name": "Jump", "clip": "anim/zebra/jump.clip.json"},
+        {"name": "Dead", "clip": "anim/zebra/dead.clip.json"}],
+        "transitions": [
+            {"from": "Any State", "to": "Dead", "duration": 0.1, "conditions": [{"parameter": "Dead", "mode": "If"}]},
+            {"from": "Locomotion", "to": "Gallop", "duration": 0.15, "conditions": [{"parameter": "Run", "mode": "If"}]},
+            {"from": "Gallop", "to": "Locomotion", "duration": 0.25, "conditions": [{"parameter": "Forward", "mode": "Less", "threshold": 0.1}]},
+            {"from": "Locomotion", "to": "Jump", "duration": 0.08, "conditions": [{"parameter": "Jump", "mode": "If"}]},
+            {"from": "Gallop", "to": "Jump", "duration": 0.08, "conditions": [{"parameter": "Jump", "mode": "If"}]},
+            {"from": "Jump", "to": "Locomotion", "hasExitTime": True, "exitTime": 0.95, "duration": 0.12}]}]}
+
+MORPH_SECONDS = 1.2 # inside the change's 1.3 s: the model holds the arriving form's shape at the end
+
+
+def rest_of(part):
+    return (part.get("position", [0, 0, 0]), part.get("rotation", [0, 0, 0]), part.get("scale", [1, 1, 1]))
+
+
+def part_curves(part, path, grow, index, count):
+    """One part folding into (or out of) the model's middle: slides in, tips over, shrinks. The
+    leaving and arriving parts overlap in time, so the model never looks empty mid-way."""
+    pos, rot, scl = rest_of(part)
+    centre = [0, 1.0, 0]
+    lerp = lambda a, b, t: [round(x + (y - x) * t, 4) for x, y in zip(a, b)]
+    side = 1 if (index % 2 == 0) else -1
+    folded = (lerp(pos, centre, 0.8), [rot[0] + 30 * side, rot[1] + 35, rot[2] + 40 * side], [round(v * 0.02, 4) for v in scl])
+    half = (lerp(pos, centre, 0.35), [rot[0] + 12 * side, rot[1] + 14, rot[2] + 16 * side], [round(v * 0.6, 4) for v in scl])
+    rest = (pos, rot, scl)
+    spread = index / max(1, count - 1)
+    t0 = (0.3 if grow else 0.04) + 0.32 * spread
+    a, m, b = (folded, half, rest) if grow else (rest, half, folded)
+    times = [0, round(t0, 3), round(t0 + (0.22 if grow else 0.3), 3), round(t0 + 0.52, 3), MORPH_SECONDS]
+    keys = lambda i: [[times[0]] + list(a[i]), [times[1]] + list(a[i]), [times[2]] + list(m[i]),
+                      [times[3]] + list(b[i]), [times[4]] + list(b[i])]
+    return {path: {"position": keys(0), "rotation": keys(1), "scale": keys(2)}}
+
+
+def morph_clip(name, leaving, arriving, hold=False):
+    """leaving / arriving: (group name, parts). Held: one key of the arrived shape."""
+    curves = {}
+    for grow, (group, parts) in ((False, leaving), (True, arriving)):
+        for i, part in enumerate(parts):
+            c = part_curves(part, f"Body/{group}/{part['name']}", grow, i, len(parts))
+            if hold:
+                c = {k: {ch: [[0] + v[-1][1:]] for ch, v in chans.items()} for k, chans in c.items()}
+            curves.update(c)
+    if hold:
+        curves["Body"] = {"position": [[0, 0, 0, 0]], "rotation": [[0, 0, 0, 0]]}
+        return clip(name, 0.5, curves)
+    curves["Body"] = {"position": sample(lambda t: (0, 0.45 * math.sin(math.pi * t / MORPH_SECONDS), 0), MORPH_SECONDS, 12),
+                      "rotation": sample(lambda t: (0, 360 * (0.5 - 0.5 * math.cos(math.pi * t / MORPH_SECONDS)), 0), MORPH_SECONDS, 12)}
+    return clip(name, MORPH_SECONDS, curves, loop=False)
+
+
+def transit_assets(key, one, two):
+    """Clips and controller of a transition model between forms one and two: (form, group parts)."""
+    files = {}
+    states, transitions = [{"name": "Rest"}], []
+    for leaving, arriving in ((one, two), (two, one)):
+        to = arriving[0]
+        base = f"anim/transit/{key}_to_{to.lower()}"
+        files[base + ".clip.json"] = morph_clip(f"{key}To{to}", leaving, arriving)
+        files[base + "_hold.clip.json"] = morph_clip(f"{key}At{to}", leaving, arriving, hold=True)
+        states += [{"name": f"To{to}", "clip": base + ".clip.json"}, {"name": f"At{to}", "clip": base + "_hold.clip.json"}]
+        transitions += [{"from": "Any State", "to": f"To{to}", "conditions": [{"parameter": f"To{to}", "mode": "If"}]},
+                        {"from": f"To{to}", "to": f"At{to}", "hasExitTime": True, "exitTime": 1}]
+    files[f"anim/transit/{key}.controller.json"] = {
+        "parameters": [{"name": f"To{one[0]}", "type": "trigger"}, {"name": f"To{two[0]}", "type": "trigger"}],
+        "layers": [{"name": "Base", "defaultState": "Rest", "states": states, "transitions": transitions}]}
+    return files
+
+
+def transit(name, key, one, two):
+    # Animated in-between body: its animator takes the change's trigger, its source the sound, and
+    # its camera gives the view while no form's camera is on.
+    cam = obj("TransitCam", comps=[{"type": "Camera", "fieldOfView": 60}, {"type": "TransitOrbit", "radius": 5, "height": 2.2,
+                                                                            "lookHeight": 1.1, "startAngle": 180, "degreesPerSecond": 50}])
+    body = obj("Body", children=[obj(one[0], children=one[1]), obj(two[0], children=two[1])])
+    return obj(name, comps=[{"type": "Animator", "controller": f"anim/transit/{key}.controller.json"},
+                            {"type": "AudioSource", "priority": 32}], children=[body, cam])
+
+
+def robot_group(): return ("Robot", robot_figure())
+def zebra_group(): return ("Zebra", zebra_body())
+def car_group(): return ("Car", car_body("TransitPaint_car", [0.2, 0.45, 0.85, 1]))
+def formula_group(): return ("Car", formula_body())
+
+
+TRANSITS = {  # template: (model name, asset key, the two forms)
+    "forms/robot_to_car": ("RobotToCar", "robot_car", robot_group(), car_group()),
+    "forms/robot_to_zebra": ("RobotToZebra", "robot_zebra", robot_group(), zebra_group()),
+    "forms/car_to_zebra": ("CarToZebra", "car_zebra", car_group(), zebra_group()),
+    "forms/formula_to_robot": ("FormulaToRobot", "formula_robot", formula_group(), robot_group()),
+    "forms/formula_to_zebra": ("FormulaToZebra", "formula_zebra", formula_group(), zebra_group()),
+}
+
+
+def anim_assets():
+    files = dict(zebra_clips())
+    files["anim/zebra/zebra.controller.json"] = ZEBRA_CONTROLLER
+    for _, key, one, two in TRANSITS.values():
+        files.update(transit_assets(key, one, two))
+    return files
 
 
 CAR_RIGID = [{"type": "Rigidbody", "mass": 900, "freezeRotationX": True, "freezeRotationZ": True},
              {"type": "BoxCollider", "size": [1.8, 1.2, 3.8], "center": [0, 0.75, 0]}]
 FORMS = {
-    "forms/zebra": form("Zebra", [{"type": "Rigidbody", "mass": 300, "freezeRotationX": True, "freezeRotationZ": True},
-                                  {"type": "BoxCollider", "size": [0.8, 1.9, 2.2], "center": [0, 1.05, 0]}],
+    "forms/zebra": form("Zebra", [{"type": "Rigidbody", "mass": 30, "freezeRotationX": True, "freezeRotationZ": True},
+                                  {"type": "CapsuleCollider", "radius": 0.45, "height": 1.9, "center": [0, 0.95, 0]},
+                                  {"type": "Animator", "controller": "anim/zebra/zebra.controller.json", "applyRootMotion": True},
+                                  {"type": "ZebraController", "m_GroundCheckDistance": 0.3, "Mask": -513}],
                         zebra_body(), "Zebra"),
     "forms/car": form("Car", CAR_RIGID, car_body("CarPaint_car", [0.2, 0.45, 0.85, 1]), "Car"),
     "forms/formula_car": form("FormulaCar", [{"type": "Rigidbody", "mass": 700, "freezeRotationX": True, "freezeRotationZ": True},
                                              {"type": "BoxCollider", "size": [2.0, 0.9, 4.4], "center": [0, 0.5, 0]}],
                               formula_body(), "Car"),
-    "forms/robot_to_car": transit("RobotToCar", car_body("TransitPaint_car", [0.2, 0.45, 0.85, 1]) + robot_torso(1.1)),
-    "forms/robot_to_zebra": transit("RobotToZebra", zebra_body() + robot_torso(1.6)),
-    "forms/car_to_zebra": transit("CarToZebra", car_body("TransitPaint_car", [0.2, 0.45, 0.85, 1]) +
-                                  [p for p in zebra_body() if p["name"] in ("Neck", "Head", "Mane", "Chest")]),
-    "forms/formula_to_robot": transit("FormulaToRobot", formula_body() + robot_torso(0.8)),
-    "forms/formula_to_zebra": transit("FormulaToZebra", formula_body() +
-                                      [p for p in zebra_body() if p["name"] in ("Neck", "Head", "Mane", "Saddle")]),
 }
+FORMS.update({t: transit(name, key, one, two) for t, (name, key, one, two) in TRANSITS.items()})

@@ -1,5 +1,99 @@
 """The HUD templates, the HUD itself, and the dialogs over it."""
+import math
+import os
+import struct
+import zlib
+
 from .builders import obj, rect, stretch, image, text, label, call, button
+from .files import ASSETS
+
+# The transform buttons' icons: one badge per destination form.
+ICONS = {form: f"textures/icons/transform_{form}.png" for form in ("robot", "zebra", "car")}
+
+
+def _png(path, n, pixel):
+    rows = bytearray()
+    for y in range(n):
+        rows.append(0)
+        for x in range(n):
+            rows.extend(bytes(max(0, min(255, int(round(c)))) for c in pixel(x, y)))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".tmp", "wb") as f:
+        f.write(png)
+    os.replace(path + ".tmp", path)
+
+
+def _box(u, v, x0, y0, x1, y1, r=0.0):
+    cx, cy = min(max(u, x0 + r), x1 - r), min(max(v, y0 + r), y1 - r)
+    return (u - cx) ** 2 + (v - cy) ** 2 <= r * r + 1e-9 and x0 <= u <= x1 and y0 <= v <= y1
+
+
+def _ellipse(u, v, cx, cy, rx, ry):
+    return ((u - cx) / rx) ** 2 + ((v - cy) / ry) ** 2 <= 1
+
+
+def _robot(u, v):
+    if _box(u, v, -0.22, -0.78, 0.22, -0.4, 0.06):  # head, visor cut out
+        return "dark" if _box(u, v, -0.16, -0.66, 0.16, -0.54) else "fg"
+    if _box(u, v, -0.36, -0.34, 0.36, 0.22, 0.08): return "fg"
+    if _box(u, v, -0.58, -0.3, -0.42, 0.2, 0.07) or _box(u, v, 0.42, -0.3, 0.58, 0.2, 0.07): return "fg"
+    if _box(u, v, -0.3, 0.26, -0.08, 0.8, 0.05) or _box(u, v, 0.08, 0.26, 0.3, 0.8, 0.05): return "fg"
+    return None
+
+
+def _zebra(u, v):
+    body = _ellipse(u, v, -0.08, 0.0, 0.52, 0.26)
+    neck = _box(u, v, 0.3, -0.52, 0.5, -0.02) and (v - 0.0) > -1.6 * (u - 0.28) - 0.55
+    head = _ellipse(u, v, 0.56, -0.56, 0.2, 0.12)
+    legs = any(_box(u, v, x, 0.1, x + 0.1, 0.72, 0.03) for x in (-0.5, -0.32, 0.14, 0.3))
+    tail = _box(u, v, -0.72, -0.08, -0.58, 0.02) or _box(u, v, -0.74, -0.04, -0.66, 0.34, 0.03)
+    ear = _box(u, v, 0.42, -0.74, 0.5, -0.6, 0.02)
+    if not (body or neck or head or legs or tail or ear): return None
+    if head and _ellipse(u, v, 0.7, -0.56, 0.07, 0.08): return "dark"
+    if (body or neck) and math.sin((u + 0.35 * v) * 22) > 0.35: return "dark"
+    return "fg"
+
+
+def _car(u, v):
+    for cx in (-0.45, 0.45):  # wheels with hubs
+        if _ellipse(u, v, cx, 0.3, 0.2, 0.2):
+            return "fg" if _ellipse(u, v, cx, 0.3, 0.08, 0.08) else "dark"
+    if _box(u, v, -0.28, -0.3, 0.1, -0.1): return "glass"
+    if _box(u, v, 0.14, -0.3, 0.34, -0.1): return "glass"
+    if _box(u, v, -0.8, -0.1, 0.8, 0.26, 0.1): return "fg"
+    if _box(u, v, -0.38, -0.42, 0.44, -0.04, 0.12): return "fg"
+    return None
+
+
+def write_icons():
+    shapes = {"robot": (_robot, (70, 140, 230), (20, 60, 140)), "zebra": (_zebra, (120, 200, 90), (40, 110, 40)),
+              "car": (_car, (250, 170, 40), (190, 80, 20))}
+    n, ss = 128, 3  # size, supersampling per axis
+    for form, (shape, top, bottom) in shapes.items():
+        def pixel(x, y, shape=shape, top=top, bottom=bottom):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(ss):
+                for sx in range(ss):
+                    px, py = x + (sx + 0.5) / ss, y + (sy + 0.5) / ss
+                    u, v = (px - n / 2) / (n * 0.4), (py - n / 2) / (n * 0.4)
+                    d = math.hypot(px - n / 2, py - n / 2)
+                    if d > n / 2 - 1: continue
+                    t = py / n
+                    base = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
+                    if d > n / 2 - 7: base = [250, 250, 250]  # white rim
+                    part = shape(u * 1.05, v * 1.05)
+                    col = {"fg": [250, 250, 245], "dark": [24, 26, 32], "glass": [120, 190, 235]}.get(part, base)
+                    for i in range(3): acc[i] += col[i]
+                    acc[3] += 255
+            k = ss * ss
+            a = acc[3] / k
+            return [c / (acc[3] / 255) if acc[3] else 0 for c in acc[:3]] + [a]
+        _png(os.path.join(ASSETS, ICONS[form]), n, pixel)
 
 HUD_BUTTON = obj("Button", comps=[
     {"type": "RectTransform", "sizeDelta": [420, 110]},
@@ -34,7 +128,7 @@ def hud():
     health = obj("Health", comps=[rect((0, 1), None, (0, 1), (40, -36), (560, 50)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=14&edge=2")],
                  children=[obj("Fill", comps=[rect((0, 0), (1, 1), None, (0, 0), (-12, -12)),
                                               image("#42d35a", "gen:panel?r=10&edge=0", fillMethod="Horizontal", fillAmount=1)]),
-                           label("Caption", "ROBOT", 28, (0, 0), (540, 44), "#ffffff", bold=True, anchor=(0.5, 0.5))])
+                           label("Caption", "HEALTH", 28, (0, 0), (540, 44), "#ffffff", bold=True, anchor=(0.5, 0.5))])
     timer = obj("Timer", comps=[rect((0.5, 1), None, (0.5, 1), (0, -28), (300, 84)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=20&edge=2")],
                 children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
     timer["active"] = False # a time-based career level shows it
@@ -75,14 +169,34 @@ def hud():
             "components": [{"type": "HoldButton", "button": "Jump"}]}
     fists = button("Fists", "FISTS", (-470, 380), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 0)], ["1"], "#e6e8ef", (1, 0), 30)
     sword = button("Sword", "SWORD", (-470, 460), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 2)], ["2"], "#e6e8ef", (1, 0), 30)
-    t1 = obj("TransformOne", comps=[rect((1, 0), None, None, (-700, 130), (120, 120)), image(white, "gen:circle?size=64")], active=False)
-    t2 = obj("TransformTwo", comps=[rect((1, 0), None, None, (-700, 270), (120, 120)), image(white, "gen:circle?size=64")], active=False)
-    controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword, t1, t2])
+    # Shared by the three forms, so they sit beside the form controls, not in them.
+    t1 = transform_button("TransformOne", "TransformOptionOne", ICONS["car"], (-860, 150), ["Q", "gamepad:LeftShoulder"], "Q")
+    t2 = transform_button("TransformTwo", "TransformOptionTwo", ICONS["zebra"], (-690, 150), ["E", "gamepad:RightShoulder"], "E")
+    controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword])
     car_controls = obj("CarControls", comps=[stretch()], active=False)
-    zebra_controls = obj("ZebraControls", comps=[stretch()], active=False)
+    zebra_run = {"template": "hud/round", "name": "Run",
+                 "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-210, 220],
+                               "RectTransform.sizeDelta": [230, 230], "Face/RectTransform.sizeDelta": [196, 196], "Face/Image.color": "#42b35a",
+                               "Label/Text.text": "RUN", "Label/Text.fontSize": 50},
+                 "components": [{"type": "Button", "keys": ["LeftShift", "gamepad:X"], "targetGraphic": "@Canvas/HUD/ZebraControls/Run/Face",
+                                 "onClick": [call("@Zebra", "ZebraController.Run")]}]}
+    zebra_jump = {"template": "hud/round", "name": "Jump",
+                  "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-450, 140],
+                                "Face/Image.color": "#2f9be0", "Label/Text.text": "JUMP", "Label/Text.fontSize": 34},
+                  "components": [{"type": "Button", "keys": ["Space", "gamepad:A"], "targetGraphic": "@Canvas/HUD/ZebraControls/Jump/Face",
+                                  "onClick": [call("@Zebra", "ZebraController.Jump")]}]}
+    zebra_controls = obj("ZebraControls", comps=[stretch()], active=False, children=[zebra_run, zebra_jump])
     look = obj("LookPanel", comps=[stretch(), image([1, 1, 1, 0])], active=False)
     return obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
-                                                   controls, car_controls, zebra_controls])
+                                                   controls, car_controls, zebra_controls, t1, t2])
+
+
+def transform_button(name, action, icon, pos, keys, hint):
+    """A transform option: the destination's icon (Transformation swaps it) with its key below."""
+    return obj(name, comps=[rect((1, 0), None, None, pos, (140, 140)), image([1, 1, 1, 1], icon),
+                            {"type": "Button", "keys": keys, "onClick": [call("@GameController", f"Transformation.{action}")]}],
+               children=[obj("Key", comps=[rect((0.5, 0), None, (0.5, 1), (0, -4), (60, 40)), image([0.05, 0.06, 0.1, 0.75], "gen:panel?r=10&edge=0", raycastTarget=False)],
+                             children=[obj("Text", comps=[stretch(), text(hint, 28, "#ffffff", bold=True)])])])
 
 
 def dialog(name, title, rows, buttons, extra=None, title_color="#f2a516"):
@@ -128,11 +242,12 @@ def panels():
                        button("Help", "CONTROLS", (0, -140), (520, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 1)], ["H"], "#e6e8ef"),
                        button("Leave", "MAIN MENU", (0, -270), (520, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 1)], ["M"], "#e6e8ef")]))
     help_text = ("Move: joystick, W A S D or arrows    Jump: Space\nHit: hold HIT or J for combos    Special: K\n"
-                 "Fists / sword: 1 / 2    Pause: Esc\nGamepad: X hit, Y special, A jump, Start pause\n"
-                 "Finish the objectives in order; water is deadly.\nCoins pay 100 each; health packs heal.")
+                 "Fists / sword: 1 / 2    Change form: Q / E    Pause: Esc\nZebra: Shift runs, Space jumps\n"
+                 "Car: W / S pedals, A / D steers, Space handbrake\nGamepad: X hit, Y special, A jump, shoulders change form\n"
+                 "Objectives in order; water is deadly; coins pay 100.")
     out.append(dialog("HelpScreen", "CONTROLS", [],
                       [button("Back", "BACK", (0, btn_y), (360, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 0)], ["Escape", "Return"])],
-                      [label("Text", help_text, 40, (0, 40), (1040, 380), "#ffffff", "MiddleLeft")]))
+                      [label("Text", help_text, 36, (0, 40), (1040, 440), "#ffffff", "MiddleLeft")]))
     out.append(dialog("GameExit", "LEAVE LEVEL?", [],
                       [button("Stay", "STAY", (-200, btn_y), (360, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 0)], ["Escape"], "#e6e8ef"),
                        button("Leave", "LEAVE", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return"])],

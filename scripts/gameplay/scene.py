@@ -2,8 +2,8 @@
 from .builders import obj, stretch, image
 from .enemies import ENEMY, ENEMY_CAR
 from .files import write
-from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides
-from .hud import HUD_BUTTON, HUD_ROUND, hud, panels
+from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_assets
+from .hud import HUD_BUTTON, HUD_ROUND, ICONS, hud, panels, write_icons
 from .level import level
 from .levels import LEVELS
 
@@ -11,7 +11,21 @@ from .levels import LEVELS
 def build():
     levels, data = zip(*(level(i + 1, d) for i, d in enumerate(LEVELS)))
     dialogs, loading = panels()
-    robot = {"template": "robot", "name": "Player", "position": LEVELS[0]["spawn"],
+    # What a form's death takes away: its own controls and everything shared that would let a dead
+    # form act (the joystick, pause, the transform buttons).
+    shared = ["@Canvas/HUD/Joystick", "@Canvas/HUD/Pause", "@Canvas/HUD/TransformOne", "@Canvas/HUD/TransformTwo"]
+    # The landing blast: a burst and a trigger sphere on a body of its own, so its contacts (water,
+    # coins) are not the robot's.
+    landing = [obj("LandingBlast", [0, 0.2, 0], active=False, comps=[
+                   {"type": "ParticleSystem", "randomSeed": 5, "looping": False, "duration": 0.8, "rateOverTime": 0,
+                    "bursts": [{"time": 0, "count": 60}], "startLifetime": 0.6, "startSpeed": 6, "startSize": 0.35,
+                    "startColor": [0.75, 0.85, 1, 1], "gravityModifier": 0.2, "maxParticles": 80,
+                    "colorOverLifetime": [{"time": 0, "color": [1, 1, 1, 0.9]}, {"time": 1, "color": [0.5, 0.6, 0.8, 0]}]},
+                   {"type": "AudioSource", "clip": "gen:hit", "playOnAwake": True, "volume": 0.7, "priority": 96}]),
+               obj("BlastZone", [0, 0.5, 0], active=False, comps=[
+                   {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                   {"type": "SphereCollider", "isTrigger": True, "radius": 2.5}, {"type": "CollisionCheck"}])]
+    robot = {"template": "robot", "name": "Player", "position": LEVELS[0]["spawn"], "children": landing,
              "overrides": robot_material_overrides(ROBOT),
              "components": [
                  {"type": "ThirdPersonUserControl", "m_Cam": "@CameraRig/Pivot/Camera"},
@@ -19,23 +33,27 @@ def build():
                   "touchPannal": "@Canvas/HUD/LookPanel", "jumpBtn": "@Canvas/HUD/RobotControls/Jump",
                   "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick"]},
                  {"type": "HealthManager", "playerHealthSlider": "@Canvas/HUD/Health/Fill", "DamagImg": "@Canvas/DamageFlash",
-                  "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick", "@Canvas/HUD/Pause"]},
+                  "disableControlles": ["@Canvas/HUD/RobotControls"] + shared},
+                 {"type": "JumpPower", "partcile": "@Player/LandingBlast", "colider": "@Player/BlastZone"},
                  PICKUP_SOUNDS, {"type": "AudioSource"}]}
     # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
     forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
               "components": [{"type": "HideAfterSkinning"}]}
              for i, t in enumerate(FORMS)]
+    own_controls = {"forms/zebra": "@Canvas/HUD/ZebraControls", "forms/car": "@Canvas/HUD/CarControls",
+                    "forms/formula_car": "@Canvas/HUD/CarControls"}
     for f in forms:
-        if f["template"] in ("forms/zebra", "forms/car", "forms/formula_car"):
-            f["overrides"] = {"HealthManager.playerHealthSlider": "@Canvas/HUD/Health/Fill", "HealthManager.DamagImg": "@Canvas/DamageFlash"}
+        if f["template"] in own_controls:
+            f["overrides"] = {"HealthManager.playerHealthSlider": "@Canvas/HUD/Health/Fill", "HealthManager.DamagImg": "@Canvas/DamageFlash",
+                              "HealthManager.disableControlles": [own_controls[f["template"]]] + shared}
     rig = obj("CameraRig", [0, 2.6, -5], [18, 0, 0], comps=[
         {"type": "FollowCamera", "Target": "@Player", "distance": 5.2, "height": 1.7, "Angle": 16, "smooth": 0.35, "lineOfSightMask": [0]},
         {"type": "CameraShake"},
         {"type": "TouchLook", "enabled": False, "touchArea": "@Canvas/HUD/LookPanel"}],
         children=[obj("Pivot", children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])])
-    zebra_cam = obj("ZebraCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Zebra", "distance": 6, "height": 2.2, "Angle": 16}],
+    zebra_cam = obj("ZebraCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Zebra", "distance": 6, "height": 2.2, "Angle": 16, "lineOfSightMask": [0]}],
                     children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])
-    car_cam = obj("CarCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Car", "distance": 8, "height": 2.5, "Angle": 14}],
+    car_cam = obj("CarCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Car", "distance": 8, "height": 2.5, "Angle": 14, "lineOfSightMask": [0]}],
                   children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 62}])])
     i = "GamePlayManager"
     palette = ["#f2a516", "#3fa7ff", "#e0493b", "#42d35a", "#b05cff", "#f4f6fb"]
@@ -54,11 +72,11 @@ def build():
                       "ZebraCamera": "@ZebraCamera", "Player": "@Player", "Car": "@Car", "Zebra": "@Zebra", "FormulaCar": "@FormulaCar",
                       "PlayerControl": "@Canvas/HUD/RobotControls", "CarControl": "@Canvas/HUD/CarControls",
                       "ZebraControl": "@Canvas/HUD/ZebraControls", "Joystick": "@Canvas/HUD/Joystick",
-                      "TransformBtn1": "@Canvas/HUD/RobotControls/TransformOne", "TransformBtn2": "@Canvas/HUD/RobotControls/TransformTwo",
+                      "TransformBtn1": "@Canvas/HUD/TransformOne", "TransformBtn2": "@Canvas/HUD/TransformTwo",
                       "RobotToCar": "@RobotToCar", "CarToZebra": "@CarToZebra", "RobotToZebra": "@RobotToZebra",
                       "RobotToFormulaCar": "@FormulaToRobot", "ZebraToFormulaCar": "@FormulaToZebra",
-                      "CarTrnsfrm": "gen:circle?size=64", "RobotTrnsfrm": "gen:circle?size=64", "ZebraTrnsfrm": "gen:circle?size=64",
-                      "map": "@Canvas/HUD/Minimap"}
+                      "CarTrnsfrm": ICONS["car"], "RobotTrnsfrm": ICONS["robot"], "ZebraTrnsfrm": ICONS["zebra"],
+                      "map": "@Canvas/HUD/Minimap", "Sound": ["gen:morph", "gen:morph_alt"]}
     ge = {"LevelComplete": "@Canvas/LevelComplete", "FinalComplete": "@Canvas/FinalComplete", "LevelFailed": "@Canvas/LevelFailed",
           "ReasonObject": "@Canvas/LevelFailed/Card/Reason", "GameOverLogo": "@Canvas/LevelFailed/Card/Reason/Logo",
           "GameOverText": "@Canvas/LevelFailed/Card/Reason/Text", "GameExit": "@Canvas/GameExit", "PauseMenu": "@Canvas/PauseMenu",
@@ -92,6 +110,9 @@ def build():
 
 
 def write_all():
+    write_icons()
+    for path, data in anim_assets().items():
+        write(path, data)
     write("templates/hud/button.json", HUD_BUTTON)
     write("templates/hud/round.json", HUD_ROUND)
     write("templates/enemy.json", ENEMY)

@@ -3,13 +3,19 @@
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 #include "player/HideAfterSkinning.h"
+#include "player/JumpPower.h"
+#include "player/TransitOrbit.h"
 #include "player/Transformation.h"
 #include "player/WaterCollision.h"
+#include "player/ZebraController.h"
 
 void RegisterPlayerTypes() {
     engine::TypeRegistry::Register<FollowCamera>();
     engine::TypeRegistry::Register<GamePlayManager>();
     engine::TypeRegistry::Register<HideAfterSkinning>();
+    engine::TypeRegistry::Register<JumpPower>();
     engine::TypeRegistry::Register<Transformation>();
+    engine::TypeRegistry::Register<TransitOrbit>();
     engine::TypeRegistry::Register<WaterCollision>();
+    engine::TypeRegistry::Register<ZebraController>();
 }

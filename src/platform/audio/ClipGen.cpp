@@ -246,10 +246,31 @@ AudioClip Beep(double seconds, std::string name) {
 AudioClip Countdown() { return Beep(0.2, "gen:countdown"); }
 AudioClip Tick() { return Beep(1.0, "gen:tick"); } // once a second, for a looping source
 
-constexpr std::array<std::string_view, 13> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
-                                                  "fail", "countdown", "heal", "swing", "battle_loop", "tick"};
-constexpr std::array<AudioClip (*)(), 13> kMakers{Click, Coin,     Hit,  Explosion, Engine,     MenuLoop, Win,
-                                                  Fail,  Countdown, Heal, Swing,     BattleLoop, Tick};
+// A form change, 1.3 s: servo whine climbing over a rush of air, clanks as the parts lock, and a
+// closing chord; the two variants differ in the climb and the lock rhythm.
+AudioClip Morph(double fromHz, double toHz, const std::array<double, 4>& clanks, std::uint32_t seed, std::string name) {
+    Synth s(1.3);
+    s.Noise(0, 1.1, 0.22, 0.5, 0.85, seed);
+    s.Slide(0.05, 0.9, fromHz, toHz, 0.12, 0.6);
+    s.Slide(0.05, 0.9, fromHz * 1.5, toHz * 1.5, 0.05, 0.6);
+    for (double at : clanks) {
+        s.Slide(at, 0.08, 900, 300, 0.3, 0.02);
+        s.Noise(at, 0.05, 0.25, 0.015, 0.3, seed + 7);
+    }
+    s.Tone(1.0, 0.3, Note(3), 0.12, Wave::Square, 0.003, 0.1, 0.05);  // C5
+    s.Tone(1.0, 0.3, Note(10), 0.08, Wave::Sine, 0.003, 0.1, 0.05);   // G5
+    return s.Finish(std::move(name));
+}
+
+AudioClip MorphA() { return Morph(180, 620, {0.25, 0.5, 0.72, 0.92}, 77, "gen:morph"); }
+AudioClip MorphB() { return Morph(240, 520, {0.2, 0.38, 0.56, 0.95}, 91, "gen:morph_alt"); }
+
+constexpr std::array<std::string_view, 15> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
+                                                  "fail", "countdown", "heal", "swing", "battle_loop", "tick",
+                                                  "morph", "morph_alt"};
+constexpr std::array<AudioClip (*)(), 15> kMakers{Click, Coin,     Hit,  Explosion, Engine,     MenuLoop, Win,
+                                                  Fail,  Countdown, Heal, Swing,     BattleLoop, Tick,
+                                                  MorphA, MorphB};
 
 } // namespace
 

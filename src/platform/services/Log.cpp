@@ -48,7 +48,7 @@ void WriteAll(int fd, const std::string& s) {
     }
 }
 
-void Emit(LogLevel level, std::string_view text) {
+void Emit(LogLevel level, std::string_view text, bool toStderr = true) {
     std::string line = Prefix(level);
     line.append(text);
     line.push_back('\n');
@@ -58,7 +58,7 @@ void Emit(LogLevel level, std::string_view text) {
         RecordLogLine(level, text);
         return;
     }
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 } // namespace
@@ -72,6 +72,7 @@ namespace Log {
 void Info(std::string_view text) { Emit(LogLevel::Info, text); }
 void Warning(std::string_view text) { Emit(LogLevel::Warning, text); }
 void Error(std::string_view text) { Emit(LogLevel::Error, text); }
+void InfoOffStderr(std::string_view text) { Emit(LogLevel::Info, text, false); }
 
 bool SetFile(const std::filesystem::path& path) {
     int fd = -1;

@@ -18,6 +18,9 @@ namespace Log {
 void Info(std::string_view text);
 void Warning(std::string_view text);
 void Error(std::string_view text);
+// An info line for the log file and captures only: for reports repeated every frame, whose
+// caller echoes one now and then with Info.
+void InfoOffStderr(std::string_view text);
 // Also append every line to this file; an empty path stops that. False if it cannot be opened.
 bool SetFile(const std::filesystem::path& path);
 } // namespace Log
