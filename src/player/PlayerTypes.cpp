@@ -1,5 +1,6 @@
 #include "player/PlayerTypes.h"
 
+#include "player/CarControl.h"
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 #include "player/HideAfterSkinning.h"
@@ -7,6 +8,7 @@
 #include "player/WaterCollision.h"
 
 void RegisterPlayerTypes() {
+    engine::TypeRegistry::Register<CarControl>();
     engine::TypeRegistry::Register<FollowCamera>();
     engine::TypeRegistry::Register<GamePlayManager>();
     engine::TypeRegistry::Register<HideAfterSkinning>();

@@ -138,16 +138,40 @@ AudioClip Explosion() {
 }
 
 // Loops: every part repeats a whole number of times over the clip, so the seam is clean.
-AudioClip Engine() {
-    AudioClip clip = Synth(0.5).Finish("gen:engine"); // 0.5 s of silence to fill
+// An engine note at `base` Hz (a multiple of 2, for the 0.5 s loop); a car crossfades three of them
+// by speed, since the mixer cannot change a playing clip's pitch.
+AudioClip EngineAt(double base, std::string name) {
+    AudioClip clip = Synth(0.5).Finish(std::move(name)); // 0.5 s of silence to fill
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const double t = static_cast<double>(i) / kGeneratedRate;
-        const double throb = 0.75 + 0.25 * std::sin(kTau * 20 * t);            // 10 throbs a loop
-        const double v = 0.35 * WaveAt(Wave::Saw, 100 * t) + 0.15 * std::sin(kTau * 50 * t)
-                         + 0.06 * WaveAt(Wave::Square, 200 * t);
+        const double throb = 0.75 + 0.25 * std::sin(kTau * base / 5 * t); // the cylinders firing
+        const double v = 0.35 * WaveAt(Wave::Saw, base * t) + 0.15 * std::sin(kTau * base / 2 * t)
+                         + 0.06 * WaveAt(Wave::Square, 2 * base * t);
         clip.samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v * throb, -1.0, 1.0) * 32767));
     }
     return clip;
+}
+
+AudioClip Engine() { return EngineAt(100, "gen:engine"); }
+AudioClip EngineMid() { return EngineAt(160, "gen:engine_mid"); }
+AudioClip EngineHigh() { return EngineAt(250, "gen:engine_high"); }
+
+// Tyres sliding: a wavering squeal over hiss, looped.
+AudioClip Skid() {
+    Synth s(1.0);
+    s.Tone(0, 1.0, 1150, 0.22, Wave::Triangle, 0.0, 0, 0.0, 6, 0.04);
+    s.Tone(0, 1.0, 1720, 0.08, Wave::Sine, 0.0, 0, 0.0, 4, 0.03);
+    s.Noise(0, 1.0, 0.18, 0, 0.35, 41);
+    return s.Finish("gen:skid");
+}
+
+// A car striking something: a dull crunch with a metal ring.
+AudioClip Impact() {
+    Synth s(0.6);
+    s.Noise(0, 0.6, 0.55, 0.09, 0.8, 53);
+    s.Slide(0, 0.35, 120, 45, 0.5, 0.12);
+    s.Tone(0.01, 0.5, 640, 0.08, Wave::Square, 0.002, 0.15);
+    return s.Finish("gen:impact");
 }
 
 AudioClip MenuLoop() {
@@ -246,10 +270,12 @@ AudioClip Beep(double seconds, std::string name) {
 AudioClip Countdown() { return Beep(0.2, "gen:countdown"); }
 AudioClip Tick() { return Beep(1.0, "gen:tick"); } // once a second, for a looping source
 
-constexpr std::array<std::string_view, 13> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
-                                                  "fail", "countdown", "heal", "swing", "battle_loop", "tick"};
-constexpr std::array<AudioClip (*)(), 13> kMakers{Click, Coin,     Hit,  Explosion, Engine,     MenuLoop, Win,
-                                                  Fail,  Countdown, Heal, Swing,     BattleLoop, Tick};
+constexpr std::array<std::string_view, 17> kNames{"click", "coin",       "hit",         "explosion", "engine", "menu_loop",
+                                                  "win",   "fail",       "countdown",   "heal",      "swing",  "battle_loop",
+                                                  "tick",  "engine_mid", "engine_high", "skid",      "impact"};
+constexpr std::array<AudioClip (*)(), 17> kMakers{Click, Coin,      Hit,        Explosion, Engine, MenuLoop,
+                                                  Win,   Fail,      Countdown,  Heal,      Swing,  BattleLoop,
+                                                  Tick,  EngineMid, EngineHigh, Skid,      Impact};
 
 } // namespace
 
