@@ -4,7 +4,6 @@
 
 #include "platform/addons/VehicleController.h"
 #include "platform/math/Smooth.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/World.h"
 
@@ -40,9 +39,8 @@ void VehicleCamera::Start() { Place(0, true); }
 void VehicleCamera::LateUpdate() { Place(gameObject().world().clock().deltaTime, false); }
 
 float VehicleCamera::TargetSpeed() const {
-    if (const auto* v = target->GetComponent<VehicleController>()) return v->Speed();
-    if (const auto* b = target->GetComponent<Rigidbody>()) return glm::length(b->velocity());
-    return 0;
+    const auto* v = target->GetComponent<VehicleController>();
+    return v ? v->Speed() : 0.0f;
 }
 
 void VehicleCamera::Place(float dt, bool snap) {

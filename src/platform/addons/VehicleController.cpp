@@ -65,14 +65,15 @@ void VehicleController::OnEnable() {
 void VehicleController::OnDisable() {
     vehicle_.Detach();
     wheels_.clear();
+    body_ = {};
 }
 
-bool VehicleController::Attach() {
+void VehicleController::Attach() {
     body_ = gameObject().GetComponent<Rigidbody>();
     if (!body_) {
         Log::Error(gameObject().Path() + ": VehicleController needs a Rigidbody on the same object");
         SetEnabled(false);
-        return false;
+        return;
     }
     if (frontWheels.empty() || rearWheels.empty())
         Log::Warning(gameObject().Path() + ": VehicleController wants front and rear wheels; it will not hold the road");
@@ -98,12 +99,12 @@ bool VehicleController::Attach() {
     };
     for (const auto& w : frontWheels) add(w, true);
     for (const auto& w : rearWheels) add(w, false);
-    return vehicle_.Attach(*body_, setup, groundMask);
+    vehicle_.Attach(*body_, setup, groundMask);
 }
 
 void VehicleController::FixedUpdate() {
-    if (!vehicle_.attached() && !Attach()) return;
-    if (!vehicle_.Sync()) return;
+    if (!body_) Attach(); // once per wake; Sync follows the body in and out of the simulation
+    if (!body_ || !vehicle_.Sync()) return;
     const float dt = gameObject().world().clock().deltaTime;
     if (!(dt > 0)) return;
     Drive(dt);

@@ -75,7 +75,7 @@ private:
         float spin = 0; // radians rolled so far
     };
 
-    bool Attach();
+    void Attach();
     void Drive(float dt);
     void WatchUpright(float dt);
 

@@ -32,8 +32,7 @@ struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != self && ClosestRayResultCallback::needsCollision(proxy) && !PhysicsSystem::IsTriggerObject(o) &&
-               system->AdmitsAny(o, mask, false);
+        return o != self && ClosestRayResultCallback::needsCollision(proxy) && system->AdmitsAny(o, mask, false);
     }
 };
 
@@ -60,12 +59,12 @@ struct RaycastVehicle::Raycaster final : btVehicleRaycaster {
 RaycastVehicle::RaycastVehicle() = default;
 RaycastVehicle::~RaycastVehicle() { Remove(); }
 
-bool RaycastVehicle::Attach(Rigidbody& body, const std::vector<WheelSetup>& wheels, LayerMask groundMask) {
+void RaycastVehicle::Attach(Rigidbody& body, const std::vector<WheelSetup>& wheels, LayerMask groundMask) {
     Detach();
     body_ = Ref<Rigidbody>(&body);
     setup_ = wheels;
     mask_ = groundMask;
-    return Sync();
+    Sync();
 }
 
 void RaycastVehicle::Detach() {
@@ -91,11 +90,11 @@ bool RaycastVehicle::Sync() {
     // A collider added or reshaped moves the centre of mass, and the hubs with it in Bullet's frame.
     if (now == chassis_ && vehicle_ && glm::length(CenterOfMassInObject() - builtCenterOfMass_) < 1e-4f) return true;
     Remove();
-    if (!now) return false;
-    return Build(*now);
+    if (now) Build(*now);
+    return attached();
 }
 
-bool RaycastVehicle::Build(btRigidBody& chassis) {
+void RaycastVehicle::Build(btRigidBody& chassis) {
     system_ = &body_->gameObject().world().System<PhysicsSystem>();
     chassis_ = &chassis;
     builtCenterOfMass_ = CenterOfMassInObject();
@@ -126,7 +125,6 @@ bool RaycastVehicle::Build(btRigidBody& chassis) {
     // A car at rest still has to answer its pedals: it may not fall asleep.
     chassis.setActivationState(DISABLE_DEACTIVATION);
     system_->bulletWorld().addAction(vehicle_.get());
-    return true;
 }
 
 void RaycastVehicle::SetEngineForce(int wheel, float newtons) {

@@ -42,8 +42,9 @@ public:
     RaycastVehicle(const RaycastVehicle&) = delete;
     RaycastVehicle& operator=(const RaycastVehicle&) = delete;
 
-    // Joins the simulation on this body (which must be in it) with these wheels; false if not.
-    bool Attach(Rigidbody& body, const std::vector<WheelSetup>& wheels, LayerMask groundMask);
+    // Joins the simulation on this body with these wheels (at once if the body is in it, else at
+    // the first Sync after it joins).
+    void Attach(Rigidbody& body, const std::vector<WheelSetup>& wheels, LayerMask groundMask);
     // Leaves the simulation; safe to call when not attached, or after the body went.
     void Detach();
     // Before each step: rebuilds on the body's current Bullet body if it was remade; false when
@@ -64,7 +65,7 @@ public:
 
 private:
     struct Raycaster;
-    bool Build(btRigidBody& chassis);
+    void Build(btRigidBody& chassis);
     void Remove();
 
     Vec3 CenterOfMassInObject() const;

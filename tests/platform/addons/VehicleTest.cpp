@@ -10,6 +10,8 @@
 #include "AddonFixture.h"
 #include "platform/addons/VehicleAudio.h"
 #include "platform/addons/VehicleCamera.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/math/Smooth.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 
@@ -77,6 +79,8 @@ TEST_F(VehicleTest, AcceleratesRollsOutBrakesAndReverses) {
     EXPECT_GT(carT().position().z, 10);
     EXPECT_NEAR(carT().position().x, 0, 0.2f); // straight on
 
+    EXPECT_LT(car()->Skid(), 0.1f) << "straight on, the tyres grip";
+
     Drive(0, 0, 1); // no pedal: it slows gently
     const float rolled = car()->ForwardSpeed();
     EXPECT_LT(rolled, fast);
@@ -130,25 +134,66 @@ TEST_F(VehicleTest, HandbrakeSlidesTheRearAndSlowsTheCar) {
     EXPECT_GT(car()->Skid(), 0.2f);
 }
 
-TEST_F(VehicleTest, IsSetUprightAfterLyingOnItsSideForTheDelay) {
-    ASSERT_TRUE(Load(Ground() + "," + Car("", "[0, 1.2, 0]")));
-    carT().SetRotation(QuatFromEuler({0, 30, 90})); // dropped on its side
-    Drive(0, 0, 1.6f);
+namespace {
+struct Lying { const char* how; Vec3 euler; float heading; };
+class VehicleUprightTest : public VehicleTest, public ::testing::WithParamInterface<Lying> {};
+} // namespace
+
+TEST_P(VehicleUprightTest, IsSetUprightOnTheGroundAfterLyingStillForTheDelay) {
+    const Lying& c = GetParam();
+    ASSERT_TRUE(Load(Ground() + "," + Car("", "[0, 2.5, 0]")));
+    carT().SetRotation(QuatFromEuler(c.euler));
+    Drive(0, 0, 1.9f);
     EXPECT_LT(Up(), 0.5f) << "still lying there before the delay";
-    Drive(0, 0, 1.0f);
-    Drive(0, 0, 1.5f); // set back on its wheels, then settled
+    Drive(0, 0, 0.5f);
     EXPECT_GT(Up(), 0.99f);
-    EXPECT_NEAR(carT().eulerAngles().y, 30, 3) << "facing the way it lay";
+    EXPECT_LT(carT().position().y, 0.3f) << "set down on the ground under it, not dropped";
+    Drive(0, 0, 1.5f);
+    EXPECT_GT(Up(), 0.99f);
+    EXPECT_NEAR(DeltaAngle(carT().eulerAngles().y, c.heading), 0, 3);
     EXPECT_EQ(car()->WheelsOnGround(), 4);
 }
 
-TEST_F(VehicleTest, WheelsStandOnSolidsNotOnTriggers) {
+INSTANTIATE_TEST_SUITE_P(Lying, VehicleUprightTest,
+                         ::testing::Values(Lying{"on its side", {0, 30, 90}, 30}, Lying{"on its roof", {0, -60, 180}, -60}));
+
+TEST_F(VehicleTest, StoodOnItsNoseItIsResetFacingWhereItsRoofPointed) {
+    ASSERT_TRUE(Load(Ground() + "," + Car("", "[0, 3, 0]")));
+    carT().SetRotation(QuatFromEuler({90, 0, 0})); // nose down: the roof faces +z
+    w.Step();
+    car()->ResetUpright();
+    w.Step();
+    EXPECT_GT(Up(), 0.99f);
+    EXPECT_NEAR(DeltaAngle(carT().eulerAngles().y, 0), 0, 3);
+    EXPECT_LT(carT().position().y, 0.3f);
+}
+
+TEST_F(VehicleTest, WheelsStandOnSolidsOfTheGroundMaskNotOnTriggers) {
     const std::string pad =
         R"({"name": "Coin", "position": [0, 0.4, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 0.8, 5]}]})";
     ASSERT_TRUE(Load(Ground() + "," + pad + "," + Car()));
     Drive(0, 0, 2);
     EXPECT_NEAR(carT().position().y, 0, 0.12f);
     EXPECT_EQ(car()->WheelsOnGround(), 4);
+}
+
+TEST_F(VehicleTest, WheelsPassThroughWhatTheGroundMaskLeavesOut) {
+    // A thin slab on layer 5 under the wheels, outside the mask: the tyres find the ground below.
+    const std::string slab =
+        R"({"name": "Slab", "layer": 5, "position": [0, 0.1, 0], "components": [{"type": "BoxCollider", "size": [6, 0.2, 8]}]})";
+    ASSERT_TRUE(Load(Ground() + "," + slab + "," + Car(R"(, "groundMask": [0])", "[0, 0.6, 0]")));
+    Drive(0, 0, 2);
+    EXPECT_EQ(car()->WheelsOnGround(), 4);
+    EXPECT_LT(carT().position().y, 0) << "on its springs over the ground, the slab between its wheels";
+}
+
+TEST_F(VehicleTest, WheelsStandOnWhatTheGroundMaskHolds) {
+    const std::string slab =
+        R"({"name": "Slab", "layer": 5, "position": [0, 0.1, 0], "components": [{"type": "BoxCollider", "size": [6, 0.2, 8]}]})";
+    ASSERT_TRUE(Load(Ground() + "," + slab + "," + Car("", "[0, 0.6, 0]")));
+    Drive(0, 0, 2);
+    EXPECT_EQ(car()->WheelsOnGround(), 4);
+    EXPECT_NEAR(carT().position().y, 0.2f, 0.12f) << "on the slab";
 }
 
 TEST_F(VehicleTest, WheelMeshesRollWithTheCarAndTheFrontOnesSteer) {
@@ -223,6 +268,54 @@ TEST_F(VehicleCameraTest, FollowSwitchesCarsAndSnapsBehindTheNewOne) {
     cam()->Follow(Ref<SceneObject>(Obj("Other")));
     const Transform& other = Obj("Other")->transform();
     EXPECT_NEAR(glm::dot(other.position() - camPos(), other.forward()), cam()->distance, 0.3f);
+}
+
+// Car sound ------------------------------------------------------------------------------------
+
+namespace {
+
+class VehicleAudioTest : public VehicleTest {
+protected:
+    bool LoadWithSound(const std::string& more = "") {
+        const std::string car = Car(R"(}, {"type": "VehicleAudio", "engineSources": ["@Car/Low", "@Car/Mid", "@Car/High"],
+            "skidSource": "@Car/Skid", "impactSource": "@Car/Impact")");
+        // The car's children: its wheels, then its sound sources.
+        std::string withSound = car.substr(0, car.rfind("]}")) +
+            R"(, {"name": "Low", "components": [{"type": "AudioSource", "clip": "gen:engine", "loop": true}]},
+                 {"name": "Mid", "components": [{"type": "AudioSource", "clip": "gen:engine_mid", "loop": true}]},
+                 {"name": "High", "components": [{"type": "AudioSource", "clip": "gen:engine_high", "loop": true}]},
+                 {"name": "Skid", "components": [{"type": "AudioSource", "clip": "gen:skid", "loop": true}]},
+                 {"name": "Impact", "components": [{"type": "AudioSource"}]}]})";
+        return Load(Ground() + "," + withSound + more);
+    }
+    AudioSource* Src(const char* name) { return Get<AudioSource>(std::string("Car/") + name); }
+};
+
+} // namespace
+
+TEST_F(VehicleAudioTest, EngineNotesFollowSpeedTheTyresSquealInASlideAndAHitCrunchesOnce) {
+    ASSERT_TRUE(LoadWithSound(
+        R"(, {"name": "Wall", "position": [0, 0, 60], "components": [{"type": "BoxCollider", "size": [30, 4, 1], "center": [0, 2, 0]}]})"));
+    Drive(0, 0, 1);
+    for (const char* n : {"Low", "Mid", "High"}) EXPECT_TRUE(Src(n)->isPlaying()) << n;
+    EXPECT_GT(Src("Low")->volume, 0.3f);
+    EXPECT_FLOAT_EQ(Src("High")->volume, 0);
+    EXPECT_FALSE(Src("Skid")->isPlaying());
+
+    Drive(1, 0, 3.5f);
+    EXPECT_GT(Src("High")->volume + Src("Mid")->volume, Src("Low")->volume) << "at speed the higher notes take over";
+    EXPECT_EQ(Src("Impact")->playCount(), 0);
+
+    Drive(0, 0.8f, 0.4f, true); // handbrake turn
+    EXPECT_TRUE(Src("Skid")->isPlaying());
+    EXPECT_GT(Src("Skid")->volume, 0);
+    Drive(0, 0, 3); // straightened out and slowed: quiet tyres
+    EXPECT_FALSE(Src("Skid")->isPlaying());
+
+    // Into the wall at speed: one crunch for the hit, not one per contact.
+    carT().SetPositionAndRotation({0, 0.1f, 40}, QuatFromEuler({0, 0, 0}));
+    Drive(1, 0, 3);
+    EXPECT_EQ(Src("Impact")->playCount(), 1);
 }
 
 // Engine mix -----------------------------------------------------------------------------------
