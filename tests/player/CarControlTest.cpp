@@ -62,11 +62,16 @@ TEST(CarControl, ACarPutAwayLetsGoOfItsPedals) {
     GameFixture f;
     ASSERT_TRUE(f.w.Load(kScene));
     f.input.SetAxis("Vertical", 1);
+    f.input.SetButton("Handbrake", true);
+    f.input.SetButton("CarFire", true);
     f.w.Step();
     SceneObject* car = f.w.world.Find("Car");
     ASSERT_FLOAT_EQ(car->GetComponent<VehicleController>()->ThrottleInput(), 1);
     car->SetActive(false);
     EXPECT_FLOAT_EQ(car->GetComponent<VehicleController>()->ThrottleInput(), 0);
     f.w.Step(); // hidden: it reads nothing
-    EXPECT_FLOAT_EQ(car->GetComponent<CarControl>()->throttle, 0);
+    const auto* control = car->GetComponent<CarControl>();
+    EXPECT_FLOAT_EQ(control->throttle, 0);
+    EXPECT_FALSE(control->handbrake);
+    EXPECT_FALSE(control->fire);
 }

@@ -71,7 +71,7 @@ TEST_F(VehicleTest, SettlesLevelOnItsFourWheels) {
 
 TEST_F(VehicleTest, AcceleratesRollsOutBrakesAndReverses) {
     ASSERT_TRUE(Load(Ground() + "," + Car()));
-    Drive(0, 0, 1);
+    Drive(0, 0, 3); // parked past the time a resting body falls asleep: it still answers the pedal
     Drive(1, 0, 3);
     const float fast = car()->ForwardSpeed();
     EXPECT_GT(fast, 10);
@@ -86,8 +86,10 @@ TEST_F(VehicleTest, AcceleratesRollsOutBrakesAndReverses) {
     EXPECT_LT(rolled, fast);
     EXPECT_GT(rolled, fast - 3);
 
-    // The reverse pedal brakes first: from about 14 m/s to a stop in under 2 s (11 m/s^2).
-    Drive(-1, 0, 1.6f);
+    // The reverse pedal brakes first, at its deceleration, down to a stop.
+    Drive(-1, 0, 0.5f);
+    EXPECT_NEAR(car()->ForwardSpeed(), rolled - car()->brakeDeceleration * 0.5f, 1.2f);
+    Drive(-1, 0, 1.1f);
     EXPECT_LT(std::abs(car()->ForwardSpeed()), 2.0f);
     Drive(-1, 0, 4); // then backs up, no faster than its reverse limit
     EXPECT_LT(car()->ForwardSpeed(), -3);
@@ -211,6 +213,15 @@ TEST_F(VehicleTest, WheelMeshesRollWithTheCarAndTheFrontOnesSteer) {
     EXPECT_NEAR(axleRear.z, 0, 0.02f);
 }
 
+TEST_F(VehicleTest, BrokenInputReadsAsNone) {
+    ASSERT_TRUE(Load(Ground() + "," + Car()));
+    Drive(0, 0, 1);
+    Drive(NAN, NAN, 1);
+    EXPECT_FLOAT_EQ(car()->ThrottleInput(), 0);
+    EXPECT_FLOAT_EQ(car()->SteerAngle(), 0);
+    EXPECT_LT(car()->Speed(), 0.05f);
+}
+
 TEST_F(VehicleTest, WithoutABodyItSaysSoAndStops) {
     ASSERT_TRUE(Load(R"({"name": "Car", "components": [{"type": "VehicleController"}]})"));
     w.Step(2);
@@ -331,6 +342,9 @@ TEST(VehicleAudioMix, CrossfadesTheNotesBySpeedAndRisesWithThrottle) {
         {2, 1, {0, 0, 1}},           // past top speed: still the top note
         {NAN, 1, {1, 0, 0}},
     };
+    std::vector<float> one(1);
+    VehicleAudio::EngineMix(0.7f, 0, 1, one);
+    EXPECT_NEAR(one[0], 0.55f, 1e-4f) << "a single note plays at every speed";
     for (const Case& c : cases) {
         std::vector<float> out(3);
         VehicleAudio::EngineMix(c.speed, c.throttle, 1, out);
