@@ -1,5 +1,6 @@
 #include "player/PlayerTypes.h"
 
+#include "player/CarControl.h"
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 #include "player/HideAfterSkinning.h"
@@ -10,6 +11,7 @@
 #include "player/ZebraController.h"
 
 void RegisterPlayerTypes() {
+    engine::TypeRegistry::Register<CarControl>();
     engine::TypeRegistry::Register<FollowCamera>();
     engine::TypeRegistry::Register<GamePlayManager>();
     engine::TypeRegistry::Register<HideAfterSkinning>();

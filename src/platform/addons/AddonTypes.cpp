@@ -5,6 +5,9 @@
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
 #include "platform/addons/TouchLook.h"
+#include "platform/addons/VehicleAudio.h"
+#include "platform/addons/VehicleCamera.h"
+#include "platform/addons/VehicleController.h"
 
 namespace engine {
 
@@ -14,6 +17,9 @@ void RegisterAddonTypes() {
     TypeRegistry::Register<PathMover>();
     TypeRegistry::Register<CameraShake>();
     TypeRegistry::Register<TouchLook>();
+    TypeRegistry::Register<VehicleController>();
+    TypeRegistry::Register<VehicleCamera>();
+    TypeRegistry::Register<VehicleAudio>();
 }
 
 } // namespace engine

@@ -138,16 +138,40 @@ AudioClip Explosion() {
 }
 
 // Loops: every part repeats a whole number of times over the clip, so the seam is clean.
-AudioClip Engine() {
-    AudioClip clip = Synth(0.5).Finish("gen:engine"); // 0.5 s of silence to fill
+// An engine note at `base` Hz (a multiple of 2, for the 0.5 s loop); a car crossfades three of them
+// by speed, since the mixer cannot change a playing clip's pitch.
+AudioClip EngineAt(double base, std::string name) {
+    AudioClip clip = Synth(0.5).Finish(std::move(name)); // 0.5 s of silence to fill
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const double t = static_cast<double>(i) / kGeneratedRate;
-        const double throb = 0.75 + 0.25 * std::sin(kTau * 20 * t);            // 10 throbs a loop
-        const double v = 0.35 * WaveAt(Wave::Saw, 100 * t) + 0.15 * std::sin(kTau * 50 * t)
-                         + 0.06 * WaveAt(Wave::Square, 200 * t);
+        const double throb = 0.75 + 0.25 * std::sin(kTau * base / 5 * t); // the cylinders firing
+        const double v = 0.35 * WaveAt(Wave::Saw, base * t) + 0.15 * std::sin(kTau * base / 2 * t)
+                         + 0.06 * WaveAt(Wave::Square, 2 * base * t);
         clip.samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v * throb, -1.0, 1.0) * 32767));
     }
     return clip;
+}
+
+AudioClip Engine() { return EngineAt(100, "gen:engine"); }
+AudioClip EngineMid() { return EngineAt(160, "gen:engine_mid"); }
+AudioClip EngineHigh() { return EngineAt(250, "gen:engine_high"); }
+
+// Tyres sliding: a wavering squeal over hiss, looped.
+AudioClip Skid() {
+    Synth s(1.0);
+    s.Tone(0, 1.0, 1150, 0.22, Wave::Triangle, 0.0, 0, 0.0, 6, 0.04);
+    s.Tone(0, 1.0, 1720, 0.08, Wave::Sine, 0.0, 0, 0.0, 4, 0.03);
+    s.Noise(0, 1.0, 0.18, 0, 0.35, 41);
+    return s.Finish("gen:skid");
+}
+
+// A car striking something: a dull crunch with a metal ring.
+AudioClip Impact() {
+    Synth s(0.6);
+    s.Noise(0, 0.6, 0.55, 0.09, 0.8, 53);
+    s.Slide(0, 0.35, 120, 45, 0.5, 0.12);
+    s.Tone(0.01, 0.5, 640, 0.08, Wave::Square, 0.002, 0.15);
+    return s.Finish("gen:impact");
 }
 
 AudioClip MenuLoop() {
@@ -265,20 +289,33 @@ AudioClip Morph(double fromHz, double toHz, const std::array<double, 4>& clanks,
 AudioClip MorphA() { return Morph(180, 620, {0.25, 0.5, 0.72, 0.92}, 77, "gen:morph"); }
 AudioClip MorphB() { return Morph(240, 520, {0.2, 0.38, 0.56, 0.95}, 91, "gen:morph_alt"); }
 
-constexpr std::array<std::string_view, 15> kNames{"click", "coin", "hit", "explosion", "engine", "menu_loop", "win",
-                                                  "fail", "countdown", "heal", "swing", "battle_loop", "tick",
-                                                  "morph", "morph_alt"};
-constexpr std::array<AudioClip (*)(), 15> kMakers{Click, Coin,     Hit,  Explosion, Engine,     MenuLoop, Win,
-                                                  Fail,  Countdown, Heal, Swing,     BattleLoop, Tick,
-                                                  MorphA, MorphB};
+// One entry a clip: its name after "gen:" and its maker.
+struct Maker {
+    std::string_view name;
+    AudioClip (*make)();
+};
+constexpr std::array kClips{
+    Maker{"click", Click},         Maker{"coin", Coin},           Maker{"hit", Hit},
+    Maker{"explosion", Explosion}, Maker{"engine", Engine},       Maker{"menu_loop", MenuLoop},
+    Maker{"win", Win},             Maker{"fail", Fail},           Maker{"countdown", Countdown},
+    Maker{"heal", Heal},           Maker{"swing", Swing},         Maker{"battle_loop", BattleLoop},
+    Maker{"tick", Tick},           Maker{"morph", MorphA},        Maker{"morph_alt", MorphB},
+    Maker{"engine_mid", EngineMid}, Maker{"engine_high", EngineHigh}, Maker{"skid", Skid},
+    Maker{"impact", Impact},
+};
+constexpr auto kNames = [] {
+    std::array<std::string_view, kClips.size()> names{};
+    for (std::size_t i = 0; i < kClips.size(); ++i) names[i] = kClips[i].name;
+    return names;
+}();
 
 } // namespace
 
 std::span<const std::string_view> GeneratedClipNames() { return kNames; }
 
 std::optional<AudioClip> GenerateClip(std::string_view name) {
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-        if (kNames[i] == name) return kMakers[i]();
+    for (const Maker& m : kClips)
+        if (m.name == name) return m.make();
     return std::nullopt;
 }
 

@@ -226,11 +226,15 @@ InputBindings InputBindings::Defaults() {
         {InternName("Vertical"), KeyIds({"S", "Down"}), KeyIds({"W", "Up"}), GamepadAxis::LeftY, std::nullopt},
         {InternName("Mouse X"), {}, {}, GamepadAxis::RightX, MouseAxis::X},
         {InternName("Mouse Y"), {}, {}, GamepadAxis::RightY, MouseAxis::Y},
+        // The car's pedals on the triggers; on the keyboard they are W and S through "Vertical".
+        {InternName("Accelerate"), {}, {}, GamepadAxis::RightTrigger, std::nullopt},
+        {InternName("Brake"), {}, {}, GamepadAxis::LeftTrigger, std::nullopt},
     };
     b.buttons = {
         {InternName("Jump"), KeyIds({"Space"}), {GamepadButton::A}, {}},
         // The mouse's left button is left to the on-screen attack button.
         {InternName("FireBullets"), {}, {GamepadButton::RightTrigger}, {}},
+        {InternName("Handbrake"), KeyIds({"Space"}), {GamepadButton::B}, {}},
     };
     return b;
 }

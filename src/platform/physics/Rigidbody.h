@@ -57,6 +57,10 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
+    // The Bullet body while the body takes part in the simulation, else null. For the physics
+    // layer's own helpers (the raycast vehicle); it is remade when the body leaves and comes back.
+    btRigidBody* bulletBody() const { return body_.get(); }
+
     void OnEnable() override;
     void OnDisable() override;
 

@@ -40,7 +40,7 @@ struct ScopedAssets {
 } // namespace
 
 TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
-    ASSERT_EQ(GeneratedClipNames().size(), 15u);
+    ASSERT_EQ(GeneratedClipNames().size(), 19u);
     for (std::string_view name : GeneratedClipNames()) {
         SCOPED_TRACE(std::string(name));
         const std::optional<AudioClip> a = GenerateClip(name), b = GenerateClip(name);
@@ -59,7 +59,7 @@ TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
 }
 
 TEST(AudioGeneratedClips, LoopsJoinWithoutAClickAndTheMenuLoopLastsSeconds) {
-    for (std::string_view name : {"engine", "menu_loop", "battle_loop", "tick"}) {
+    for (std::string_view name : {"engine", "engine_mid", "engine_high", "skid", "menu_loop", "battle_loop", "tick"}) {
         SCOPED_TRACE(std::string(name));
         const AudioClip c = *GenerateClip(name);
         // The step across the seam is no bigger than a usual step inside the clip.
