@@ -203,3 +203,24 @@ TEST(Locomotion, SidewaysTurnsToThatSideAndRunsOnSteeredByTheStick) {
     r.f.w.Step(60);
     EXPECT_LT(std::fabs(DeltaAngle(r.player->transform().eulerAngles().y, heading)), 15.0f);
 }
+
+TEST(Locomotion, AConstantRunMovesEvenlyEveryFrameAndTheCameraWithIt) {
+    Robot r;
+    ASSERT_TRUE(r.body->interpolate);
+    Transform& rig = r.f.w.world.Find("CameraRig")->transform();
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(120); // up to speed
+    float lo = 1e9f, hi = 0, camLo = 1e9f, camHi = 0;
+    for (int i = 0; i < 60; ++i) {
+        const Vec3 before = r.Position(), camBefore = rig.position();
+        r.f.w.Step(1);
+        const float moved = glm::length(r.Position() - before), camMoved = glm::length(rig.position() - camBefore);
+        lo = std::min(lo, moved);
+        hi = std::max(hi, moved);
+        camLo = std::min(camLo, camMoved);
+        camHi = std::max(camHi, camMoved);
+    }
+    ASSERT_GT(lo, 0.0f);
+    EXPECT_LT((hi - lo) / hi, 0.1f) << lo << " .. " << hi;
+    EXPECT_LT((camHi - camLo) / camHi, 0.1f) << camLo << " .. " << camHi;
+}

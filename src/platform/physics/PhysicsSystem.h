@@ -32,6 +32,7 @@ public:
     // The current world's system, made if needed.
     static PhysicsSystem& Current();
 
+    void BeginFrame() override;
     void FixedStep(float dt) override;
 
     Vec3 gravity() const { return gravity_; }
@@ -105,6 +106,10 @@ private:
     void SyncCollider(Collider& c);
     void SyncBody(Rigidbody& b, float dt);
     void PullPoses();
+    void MarkPoseSeen(Rigidbody& b);
+    void RecordSteps();
+    void ShowInterpolatedPoses(float alpha);
+    void RestoreSteppedPoses();
     void ReportContacts();
     void Dispatch(const Enter& e);
     void SendTrigger(Collider& receiver, Collider& other);
