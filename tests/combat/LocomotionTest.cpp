@@ -100,6 +100,9 @@ TEST(Locomotion, ShootingModeWalksForwardOnlyAndBacksOffReversed) {
     r.f.w.Step(60);
     // The clip walks forward, the body goes back at 0.7 of it.
     EXPECT_LT(r.Position().z, start.z - 0.2f);
+    r.f.input.SetAxis("Vertical", -0.3f); // under the cap: taken as it is
+    r.f.w.Step(2);
+    EXPECT_NEAR(r.control->m_Move.z, 0.3f, 1e-3f);
 }
 
 TEST(Locomotion, JumpOnlyFromGroundedButTheLungeAlways) {

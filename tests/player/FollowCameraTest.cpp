@@ -88,6 +88,11 @@ TEST(FollowCamera, SwitchedViewsAndFieldOfView) {
     const float firstYaw = r.rig().eulerAngles().y;
     EXPECT_GT(firstYaw, 0.5f);
     EXPECT_LT(firstYaw, 90.0f * 0.2f); // blended toward the view by 5 x frame time
+    // A switch past the last view leaves the camera where it is.
+    const Vec3 at = r.rig().position();
+    r.cam->Switch = 3;
+    r.f.w.Step();
+    EXPECT_EQ(r.rig().position(), at);
     r.cam->Switch = 0;
 
     const struct { float speed, fov; } table[] = {{0, 60}, {100, 70}, {300, 90}, {1000, 90}, {-50, 60}};

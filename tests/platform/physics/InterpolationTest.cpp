@@ -19,8 +19,13 @@ public:
         if (turnPerStep != 0) transform().Rotate({0, turnPerStep, 0});
         if (auto* b = gameObject().GetComponent<Rigidbody>()) fixedGap = std::max(fixedGap, glm::length(transform().position() - b->position()));
     }
-    void Update() override { updateX.push_back(transform().position().x); }
+    void Update() override {
+        updateX.push_back(transform().position().x);
+        if (faceInUpdate) transform().SetRotation(QuatFromEuler({0, updateYaw += 1, 0}));
+    }
     float turnPerStep = 0; // degrees, turned in FixedUpdate as the robot steers
+    bool faceInUpdate = false; // sets a whole rotation every frame, as a soft lock would
+    float updateYaw = 0;
     float fixedGap = 0; // largest distance seen in FixedUpdate between the transform and the body
     std::vector<float> updateX;
 };
@@ -100,4 +105,46 @@ TEST(PhysicsInterpolation, PlacedByCodeJumpsButTurnedByCodeStaysSmooth) {
     EXPECT_NEAR(hi, 0.05f, 1e-3f);
     EXPECT_NEAR(EulerFromQuat(body->rotation()).y, 90.0f, 1e-3f); // the turns reach the body
     EXPECT_NEAR(t.eulerAngles().y, 90.0f, 3.0f);                  // and the shown pose, a step behind
+}
+
+TEST(PhysicsInterpolation, FacingSetInUpdateKeepsTheRunEvenAndReachesTheBody) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(Mover(true))));
+    Rigidbody* body = Get<Rigidbody>(w, "Body");
+    Transform& t = w.world.Find("Body")->transform();
+    body->SetVelocity({3, 0, 0});
+    w.Step(10);
+    auto* probe = Get<PoseProbe>(w, "Body");
+    probe->faceInUpdate = true;
+    float lo = 1e9f, hi = 0;
+    for (int i = 0; i < 30; ++i) {
+        const float before = t.position().x;
+        w.Step(1);
+        lo = std::min(lo, t.position().x - before);
+        hi = std::max(hi, t.position().x - before);
+    }
+    EXPECT_NEAR(lo, 0.05f, 1e-3f);
+    EXPECT_NEAR(hi, 0.05f, 1e-3f);
+    EXPECT_NEAR(EulerFromQuat(body->rotation()).y, probe->updateYaw, 1.01f); // taken by the last step
+}
+
+TEST(PhysicsInterpolation, MovePositionPlacesADynamicBodyButSweepsAKinematicOne) {
+    for (const bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(Mover(true))));
+        Rigidbody* body = Get<Rigidbody>(w, "Body");
+        body->isKinematic = kinematic;
+        Transform& t = w.world.Find("Body")->transform();
+        w.Step(10);
+        body->MovePosition({6, 0, 0});
+        float shownMin = 1e9f;
+        for (int i = 0; i < 3; ++i) {
+            w.Step(1);
+            shownMin = std::min(shownMin, t.position().x);
+        }
+        ASSERT_NEAR(body->position().x, 6.0f, 1e-4f);
+        if (kinematic) EXPECT_LT(shownMin, 5.0f); // swept: shown on its way
+        else EXPECT_GT(shownMin, 6.0f - 1e-4f);   // placed: shown there at once
+    }
 }
