@@ -20,8 +20,8 @@ def scene():
              block("Crate1", [8, 0, 12], [1.5, 1.5, 1.5], [0.6, 0.42, 0.24, 1], "Crate"),
              block("Crate2", [-7, 0, 18], [1.5, 1.5, 1.5], [0.6, 0.42, 0.24, 1], "Crate")]
     car = obj("Car", [0, 0.1, 0], tag="Player", layer=9,
-              comps=[{"type": "Rigidbody", "mass": 900, "angularDrag": 0.3},
-                     {"type": "BoxCollider", "size": [1.8, 1.2, 3.8], "center": [0, 0.75, 0]}] + drive("Car", REGULAR),
+              comps=[{"type": "Rigidbody", "mass": 900, "angularDrag": 0.3, "interpolate": True},
+                     {"type": "BoxCollider", "size": [1.8, 1.1, 3.8], "center": [0, 0.8, 0]}] + drive("Car/", REGULAR),
               children=[obj("Body", children=car_body("CarPaint", [0.2, 0.45, 0.85, 1])), sound()])
     world = [obj("Environment", comps=[{"type": "RenderEnvironment", "skyTop": [0.28, 0.48, 0.82], "skyHorizon": [0.82, 0.86, 0.92],
                                         "skyGround": [0.4, 0.42, 0.36], "ambient": [0.4, 0.42, 0.48], "fog": True,

@@ -25,7 +25,7 @@ def enemy_body(node):
 
 
 ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
-    {"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True},
+    {"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True, "interpolate": True},
     {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
     {"type": "EnemyHealthManager", "Health": 80, "TotalHealth": 80, "HB": "@HealthBar/Fill"},
@@ -35,7 +35,7 @@ ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
     children=[enemy_body(ROBOT["children"][0]), HEALTH_BAR])
 
 ENEMY_CAR = obj("EnemyCar", tag="EnemyCar", layer=10, comps=[
-    {"type": "Rigidbody", "isKinematic": True, "mass": 900},
+    {"type": "Rigidbody", "isKinematic": True, "mass": 900, "interpolate": True},
     {"type": "BoxCollider", "size": [1.9, 1.5, 3.9], "center": [0, 0.8, 0]},
     {"type": "PathMover", "speed": 2.2, "turnSpeed": 120},
     {"type": "EnemyHealthManager", "EnemyCar": True, "Health": 160, "TotalHealth": 160, "HB": "@HealthBar/Fill",

@@ -6,6 +6,7 @@ import os
 
 from .builders import obj, mesh
 from .files import ASSETS
+from .vehicles import REGULAR, FORMULA, drive, sound
 
 ROBOT = json.load(open(os.path.join(ASSETS, "templates/robot.json")))
 
@@ -132,7 +133,7 @@ def form(name, body_comps, parts, health_flag):
         {"type": "HealthManager", health_flag: True, "playerHealth": 1000, "MaxHealth": 1000},
         PICKUP_SOUNDS, {"type": "AudioSource"}]
     children = [obj("Body", comps=None, children=parts)]
-    if health_flag == "Car": children.append(blast())
+    if health_flag == "Car": children += [blast(), sound()]
     return obj(name, tag="Player", layer=9, comps=comps, children=children)
 
 
@@ -316,17 +317,20 @@ def anim_assets():
     return files
 
 
-CAR_RIGID = [{"type": "Rigidbody", "mass": 900, "freezeRotationX": True, "freezeRotationZ": True},
-             {"type": "BoxCollider", "size": [1.8, 1.2, 3.8], "center": [0, 0.75, 0]}]
+# The cars ride on their wheels' springs (scripts/gameplay/vehicles.py), free to pitch and roll;
+# their boxes clear the ground the way their bodies do.
+CAR_RIGID = [{"type": "Rigidbody", "mass": 900, "angularDrag": 0.3, "interpolate": True},
+             {"type": "BoxCollider", "size": [1.8, 1.1, 3.8], "center": [0, 0.8, 0]}] + drive("", REGULAR)
+FORMULA_RIGID = [{"type": "Rigidbody", "mass": 700, "angularDrag": 0.3, "interpolate": True},
+                 {"type": "BoxCollider", "size": [1.9, 0.7, 4.4], "center": [0, 0.6, 0]}] + drive("", FORMULA)
 FORMS = {
-    "forms/zebra": form("Zebra", [{"type": "Rigidbody", "mass": 30, "freezeRotationX": True, "freezeRotationZ": True},
+    "forms/zebra": form("Zebra", [{"type": "Rigidbody", "mass": 30, "freezeRotationX": True, "freezeRotationZ": True,
+                                   "interpolate": True},
                                   {"type": "CapsuleCollider", "radius": 0.45, "height": 1.9, "center": [0, 0.95, 0]},
                                   {"type": "Animator", "controller": "anim/zebra/zebra.controller.json", "applyRootMotion": True},
                                   {"type": "ZebraController", "m_GroundCheckDistance": 0.3, "Mask": -513}],
                         zebra_body(), "Zebra"),
     "forms/car": form("Car", CAR_RIGID, car_body("CarPaint_car", [0.2, 0.45, 0.85, 1]), "Car"),
-    "forms/formula_car": form("FormulaCar", [{"type": "Rigidbody", "mass": 700, "freezeRotationX": True, "freezeRotationZ": True},
-                                             {"type": "BoxCollider", "size": [2.0, 0.9, 4.4], "center": [0, 0.5, 0]}],
-                              formula_body(), "Car"),
+    "forms/formula_car": form("FormulaCar", FORMULA_RIGID, formula_body(), "Car"),
 }
 FORMS.update({t: transit(name, key, one, two) for t, (name, key, one, two) in TRANSITS.items()})

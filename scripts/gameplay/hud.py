@@ -173,7 +173,24 @@ def hud():
     t1 = transform_button("TransformOne", "TransformOptionOne", ICONS["car"], (-860, 150), ["Q", "gamepad:LeftShoulder"], "Q")
     t2 = transform_button("TransformTwo", "TransformOptionTwo", ICONS["zebra"], (-690, 150), ["E", "gamepad:RightShoulder"], "E")
     controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword])
-    car_controls = obj("CarControls", comps=[stretch()], active=False)
+    def car_button(name, caption, button, anchor, pos, size, color, font=40, keys=None):
+        """A held on-screen control of the car, feeding the virtual button CarControl reads."""
+        hold = {"type": "HoldButton", "button": button}
+        if keys: hold["keys"] = keys
+        return {"template": "hud/round", "name": name,
+                "overrides": {"RectTransform.anchorMin": list(anchor), "RectTransform.anchorMax": list(anchor),
+                              "RectTransform.anchoredPosition": list(pos), "RectTransform.sizeDelta": [size, size],
+                              "Face/RectTransform.sizeDelta": [size * 0.85, size * 0.85], "Face/Image.color": color,
+                              "Label/Text.text": caption, "Label/Text.fontSize": font},
+                "components": [hold]}
+    # Steering under the left thumb, pedals and the gun under the right; the keys and pads reach the
+    # same virtual buttons through the bindings (W/S, A/D, triggers), the gun through its own keys.
+    car_controls = obj("CarControls", comps=[stretch()], active=False, children=[
+        car_button("SteerLeft", "<", "SteerLeft", (0, 0), (170, 200), 200, "#e6e8ef", 80),
+        car_button("SteerRight", ">", "SteerRight", (0, 0), (400, 200), 200, "#e6e8ef", 80),
+        car_button("Accelerate", "GO", "CarAccelerate", (1, 0), (-200, 230), 240, "#42b35a", 56),
+        car_button("Brake", "BRAKE", "CarBrake", (1, 0), (-450, 150), 170, "#e0493b", 34),
+        car_button("Fire", "FIRE", "CarFire", (1, 0), (-230, 480), 150, "#f2a516", 32, ["J", "gamepad:X"])])
     zebra_run = {"template": "hud/round", "name": "Run",
                  "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-210, 220],
                                "RectTransform.sizeDelta": [230, 230], "Face/RectTransform.sizeDelta": [196, 196], "Face/Image.color": "#42b35a",

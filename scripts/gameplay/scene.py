@@ -6,6 +6,7 @@ from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_a
 from .hud import HUD_BUTTON, HUD_ROUND, ICONS, hud, panels, write_icons
 from .level import level
 from .levels import LEVELS
+from .vehicles import chase_camera
 
 
 def build():
@@ -53,8 +54,7 @@ def build():
         children=[obj("Pivot", children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])])
     zebra_cam = obj("ZebraCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Zebra", "distance": 6, "height": 2.2, "Angle": 16, "lineOfSightMask": [0]}],
                     children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 60}])])
-    car_cam = obj("CarCamera", active=False, comps=[{"type": "FollowCamera", "Target": "@Car", "distance": 8, "height": 2.5, "Angle": 14, "lineOfSightMask": [0]}],
-                  children=[obj("Camera", comps=[{"type": "Camera", "fieldOfView": 62}])])
+    car_cam = chase_camera("CarCamera", "@Car", active=False, fov=62)
     i = "GamePlayManager"
     palette = ["#f2a516", "#3fa7ff", "#e0493b", "#42d35a", "#b05cff", "#f4f6fb"]
     manager = {"type": i, "SpawnPoints": [f"@Level{n + 1}/SpawnPoint" for n in range(len(LEVELS))],

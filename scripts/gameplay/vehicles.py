@@ -15,14 +15,15 @@ FORMULA = {"wheelRadius": 0.4, "suspensionRestLength": 0.18, "suspensionStiffnes
            "frontDrive": False}
 
 
-def drive(car_path, tuning):
-    """The components that make a car form drivable: body, wheels on rays, controls, sound."""
-    wheels = [f"@{car_path}/Body/{w}" for w in WHEELS]
+def drive(prefix, tuning):
+    """The components that make a car form drivable: wheels on rays, controls, sound. `prefix` is
+    the car's path with a slash ("Car/") in a scene, "" inside the car's own template."""
+    wheels = [f"@{prefix}Body/{w}" for w in WHEELS]
     controller = {"type": "VehicleController", "frontWheels": wheels[:2], "rearWheels": wheels[2:]}
     controller.update(tuning)
     audio = {"type": "VehicleAudio",
-             "engineSources": [f"@{car_path}/Sound/EngineLow", f"@{car_path}/Sound/EngineMid", f"@{car_path}/Sound/EngineHigh"],
-             "skidSource": f"@{car_path}/Sound/Skid", "impactSource": f"@{car_path}/Sound/Impact"}
+             "engineSources": [f"@{prefix}Sound/EngineLow", f"@{prefix}Sound/EngineMid", f"@{prefix}Sound/EngineHigh"],
+             "skidSource": f"@{prefix}Sound/Skid", "impactSource": f"@{prefix}Sound/Impact"}
     return [controller, {"type": "CarControl"}, audio]
 
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "combat/ThirdPersonUserControl.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "level/EnemyHealthManager.h"
@@ -359,6 +360,16 @@ void DemoBot::Steer(const engine::SceneObject& player) {
         if (glm::length(forward) < 1e-3f) forward = Flat(view->transform().up());
         forward = glm::normalize(forward);
         right = glm::normalize(right);
+    }
+    // The robot reads a held stick against the camera heading it took when the stick left the
+    // centre; a thumb keeps pushing the way it meant in that frame.
+    if (const auto* control = player.GetComponent<ThirdPersonUserControl>();
+        control && control->enabled() && control->takeHorizontalInput && control->m_StickHeld) {
+        const Vec3 f = Flat(control->m_CamForward), r = Flat(control->m_CamRight);
+        if (glm::length(f) > 1e-3f && glm::length(r) > 1e-3f) {
+            forward = glm::normalize(f);
+            right = glm::normalize(r);
+        }
     }
     // In reach a gentle push keeps facing the enemy without walking through it.
     const float speed = striking ? 0.15f : 1.0f;

@@ -83,7 +83,9 @@ void ThirdPersonCharacter::CheckGroundStatus() {
 }
 
 void ThirdPersonCharacter::ApplyExtraTurnRotation() {
-    const float turnSpeed = m_StationaryTurnSpeed + (m_MovingTurnSpeed - m_StationaryTurnSpeed) * m_ForwardAmount;
+    // Clamped: with the stick pulled back the forward amount is negative, and an unclamped blend
+    // gave a turn rate of 0 at -1, so the robot never turned round.
+    const float turnSpeed = Lerp(m_StationaryTurnSpeed, m_MovingTurnSpeed, m_ForwardAmount);
     transform().Rotate({0, m_TurnAmount * turnSpeed * Time::DeltaTime(), 0});
 }
 

@@ -9,10 +9,14 @@ GameManager& GameManager::Instance() {
     return instance;
 }
 
-LevelControllerBase* GameManager::LevelController(const char* call) const {
+LevelControllerBase* GameManager::FindLevelController() {
     engine::World* world = engine::World::CurrentOrNull();
     engine::SceneObject* holder = world ? world->FindWithTag("GameController") : nullptr;
-    auto* controller = holder ? holder->GetComponent<LevelControllerBase>() : nullptr;
+    return holder ? holder->GetComponent<LevelControllerBase>() : nullptr;
+}
+
+LevelControllerBase* GameManager::LevelController(const char* call) const {
+    LevelControllerBase* controller = FindLevelController();
     if (!controller)
         engine::Log::Warning(std::string("GameManager.") + call + ": no level controller in this scene, ignored");
     return controller;
@@ -39,6 +43,12 @@ void GameManager::GameLoose(int reasonIndex) {
     GameStatus = "Loose";
     if (FreeMode) c->GameFail();
     else c->OnLevelCheck(reasonIndex);
+}
+
+bool GameManager::CollectCoin() {
+    if (const LevelControllerBase* c = FindLevelController(); c && c->CoinsPaid()) return false;
+    ++CoinsCount;
+    return true;
 }
 
 void GameManager::PauseTimer() {

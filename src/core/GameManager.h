@@ -38,10 +38,14 @@ public:
     void GameLoose(int reasonIndex);
     void PauseTimer();
     void ResumeTimer();
+    // Counts a coin the player touched; false (and the coin stays) once the level's win has paid
+    // for the coins, so the panel's count and the balance agree.
+    bool CollectCoin();
 
     static void Describe(engine::TypeBuilder<GameManager>& t);
 
 private:
     // The controller of the current scene, or null with a warning naming the call.
     LevelControllerBase* LevelController(const char* call) const;
+    static LevelControllerBase* FindLevelController();
 };

@@ -10,6 +10,8 @@ public:
     virtual void GameFail() = 0;
     // True once a win or a loss has begun its outcome sequence; later reports change nothing.
     virtual bool OutcomeBegun() const = 0;
+    // True once a win has paid for the coins picked up: a coin taken later would not be paid.
+    virtual bool CoinsPaid() const { return false; }
 
     bool TimerPaused = false;
 

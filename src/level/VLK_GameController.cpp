@@ -326,6 +326,7 @@ engine::Sequence VLK_GameController::OnLevelStatus() {
     } else {
         UpdateLevel();
         co_await engine::WaitSeconds(GameWinDelay);
+        coinsPaid_ = true; // the panel counts them now
         SaveData* save = SaveData::Instance.get();
         if (currentLevel == PlayableLevels) {
             if (save) save->Coins += kLastLevelReward;

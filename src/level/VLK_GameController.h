@@ -78,6 +78,7 @@ public:
 
     // True once a win or a loss has begun its outcome sequence; later reports are ignored.
     bool OutcomeBegun() const override { return outcome_ != Outcome::None; }
+    bool CoinsPaid() const override { return coinsPaid_; }
 
     static void Describe(engine::TypeBuilder<VLK_GameController>& t);
 
@@ -95,5 +96,6 @@ private:
     void ShowLoadingScreen();
 
     Outcome outcome_ = Outcome::None;
+    bool coinsPaid_ = false;
     bool leaving_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/math/Smooth.h"
+#include "platform/render/BaseRenderer.h"
 #include "platform/render/Camera.h"
 #include "platform/time/Clock.h"
 
@@ -16,16 +17,31 @@ Quat Nlerp(const Quat& a, Quat b, float t) {
     return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
 }
 
+Vec3 Backward(float pitch, float yaw) { return QuatFromEuler({pitch, yaw, 0}) * Vec3(0, 0, -1); }
+
 } // namespace
 
-void FollowCamera::Start() { target = Target; }
+void FollowCamera::Start() {
+    target = Target;
+    Lens();
+}
+
+Camera* FollowCamera::Lens() {
+    if (!lens_) lens_ = gameObject().GetComponentInChildren<Camera>();
+    return lens_.Get();
+}
 
 void FollowCamera::LateUpdate() {
     const float dt = Time::DeltaTime();
-    if (auto* cam = gameObject().GetComponentInChildren<Camera>()) cam->fieldOfView = std::clamp(60 + Speed / 10, 60.0f, 90.0f);
+    Camera* cam = Lens();
+    if (cam) {
+        cam->fieldOfView = std::clamp(60 + Speed / 10, 60.0f, 90.0f);
+        nearPlane_ = std::max(cam->nearClipPlane, 0.0f);
+    }
 
     Transform& self = transform();
     if (Switch != 0) {
+        HideTarget(false);
         const std::size_t index = static_cast<std::size_t>(Switch - 1);
         if (Switch < 0 || index >= cameraSwitchView.size() || !cameraSwitchView[index]) return;
         const Transform& view = cameraSwitchView[index]->transform();
@@ -36,16 +52,61 @@ void FollowCamera::LateUpdate() {
     if (!target) return;
     const Transform& t = target->transform();
     const float yaw = SmoothDampAngle(self.eulerAngles().y, t.eulerAngles().y, yVelocity, smooth, dt);
-    self.SetEulerAngles({Angle, yaw, 0});
-    const Vec3 dir = self.rotation() * Vec3(0, 0, -1);
     const Vec3 pivot = t.position() + Vec3(0, height, 0);
-    self.SetPosition(pivot + dir * AdjustLineOfSight(pivot, dir));
+    raise = SmoothDamp(raise, WantedRaise(pivot, yaw), raiseVelocity, raiseSmooth, dt);
+    self.SetEulerAngles({Angle + raise, yaw, 0});
+    const Vec3 dir = self.rotation() * Vec3(0, 0, -1);
+    const float d = AdjustLineOfSight(pivot, dir);
+    self.SetPosition(pivot + dir * d);
+    HideTarget(d < hideDistance);
 }
+
+void FollowCamera::OnDisable() { HideTarget(false); }
 
 float FollowCamera::AdjustLineOfSight(const Vec3& pivot, const Vec3& direction) const {
     RaycastHit hit;
-    if (Physics::Raycast(pivot, direction, hit, distance, lineOfSightMask)) return hit.distance;
-    return distance;
+    // Triggers (pickups, checkpoints) never block the view.
+    if (!Physics::Raycast(pivot, direction, hit, distance, lineOfSightMask, QueryTriggerInteraction::Ignore))
+        return distance;
+    // Off the surface by the near plane and a little more, so the lens never cuts into it.
+    return std::max(0.0f, hit.distance - (nearPlane_ + kWallMargin));
+}
+
+bool FollowCamera::TargetOccluded(const Vec3& eye) const {
+    if (!target) return false;
+    const Vec3 middle = target->transform().position() + Vec3(0, height * 0.5f, 0);
+    const Vec3 to = middle - eye;
+    const float length = glm::length(to);
+    if (length < 1e-4f) return false;
+    return Physics::Raycast(eye, to / length, length, occlusionMask, QueryTriggerInteraction::Ignore);
+}
+
+// The least extra pitch, in steps, from which the middle of the target is in sight; the most
+// allowed when none is.
+float FollowCamera::WantedRaise(const Vec3& pivot, float yaw) {
+    if (occlusionMask.value == 0) return 0;
+    for (float extra = 0; extra < maxRaise; extra += kRaiseStep) {
+        const Vec3 dir = Backward(Angle + extra, yaw);
+        if (!TargetOccluded(pivot + dir * AdjustLineOfSight(pivot, dir))) return extra;
+    }
+    return std::max(maxRaise, 0.0f);
+}
+
+void FollowCamera::HideTarget(bool hide) {
+    if (hide == targetHidden) return;
+    targetHidden = hide;
+    if (!hide) {
+        for (const Ref<BaseRenderer>& r : hidden_)
+            if (r) r->SetEnabled(true);
+        hidden_.clear();
+        return;
+    }
+    if (!target) return;
+    for (BaseRenderer* r : target->GetComponentsInChildren<BaseRenderer>(true))
+        if (r->enabled()) {
+            r->SetEnabled(false);
+            hidden_.push_back(r);
+        }
 }
 
 void FollowCamera::Describe(TypeBuilder<FollowCamera>& t) {
@@ -58,5 +119,11 @@ void FollowCamera::Describe(TypeBuilder<FollowCamera>& t) {
         .Field("lineOfSightMask", &FollowCamera::lineOfSightMask)
         .Field("yVelocity", &FollowCamera::yVelocity)
         .Field("Switch", &FollowCamera::Switch)
-        .Field("Speed", &FollowCamera::Speed);
+        .Field("Speed", &FollowCamera::Speed)
+        .Field("occlusionMask", &FollowCamera::occlusionMask)
+        .Field("maxRaise", &FollowCamera::maxRaise)
+        .Field("raiseSmooth", &FollowCamera::raiseSmooth)
+        .Field("hideDistance", &FollowCamera::hideDistance)
+        .Field("raise", &FollowCamera::raise)
+        .Field("targetHidden", &FollowCamera::targetHidden);
 }

@@ -7,7 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/World.h"
-#include "player/FollowCamera.h"
+#include "platform/addons/VehicleCamera.h"
 
 using namespace engine;
 
@@ -109,10 +109,7 @@ void Transformation::PlayTransitSound(SceneObject& model) {
 
 void Transformation::FollowCarWithVehicleCamera(SceneObject& car) {
     if (!CarCamera) return;
-    if (auto* chase = CarCamera->GetComponent<FollowCamera>()) {
-        chase->Target = &car;
-        chase->target = &car;
-    }
+    if (auto* chase = CarCamera->GetComponent<VehicleCamera>()) chase->Follow(Ref<SceneObject>(&car));
 }
 
 SceneObject* Transformation::ModelBetween(Form a, Form b) const {

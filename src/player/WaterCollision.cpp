@@ -25,7 +25,7 @@ void WaterCollision::OnTriggerEnter(engine::Collider& other) {
     if (touched.CompareTag(kWater)) {
         gm.GameLoose(0);
     } else if (touched.CompareTag(kCoin)) {
-        gm.CoinsCount += 1;
+        if (!gm.CollectCoin()) return;
         PlayOnce(coin);
         gameObject().world().Destroy(&touched);
     } else if (touched.CompareTag(kHealthPack)) {

@@ -76,7 +76,7 @@ TEST(FormsTimeline, RobotToCarToZebraToRobotCarriesPoseAndHealth) {
     EXPECT_LT(Flat(car, robot), 0.05f);
     EXPECT_NEAR(car.y, robot.y + 1.5f, 0.1f);
     EXPECT_FLOAT_EQ(car.health, 750);
-    EXPECT_EQ(dumps[140]["objects"]["CarCamera"]["components"]["FollowCamera"]["Target"], "Car");
+    EXPECT_EQ(dumps[140]["objects"]["CarCamera"]["components"]["VehicleCamera"]["target"], "Car");
 
     // Frame 290: the zebra where the car stood at its departure (frame 200), the same health.
     const Pose parked = At(dumps[200], "Car");

@@ -3,6 +3,7 @@
 #include "GameFixture.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "platform/math/Smooth.h"
 
 using namespace engine;
 
@@ -99,6 +100,9 @@ TEST(Locomotion, ShootingModeWalksForwardOnlyAndBacksOffReversed) {
     r.f.w.Step(60);
     // The clip walks forward, the body goes back at 0.7 of it.
     EXPECT_LT(r.Position().z, start.z - 0.2f);
+    r.f.input.SetAxis("Vertical", -0.3f); // under the cap: taken as it is
+    r.f.w.Step(2);
+    EXPECT_NEAR(r.control->m_Move.z, 0.3f, 1e-3f);
 }
 
 TEST(Locomotion, JumpOnlyFromGroundedButTheLungeAlways) {
@@ -147,6 +151,81 @@ TEST(Locomotion, CrouchUnderALowBeamStaysCrouched) {
     r.f.w.Step(3);
     EXPECT_FALSE(r.character->m_Crouching);
     EXPECT_NEAR(r.character->m_Capsule->height, standing, 1e-4f);
+}
+
+TEST(Locomotion, PullingBackTurnsRoundAndRunsTowardTheCamera) {
+    Robot r;
+    SceneObject* rig = r.f.w.world.Find("CameraRig");
+    const Vec3 start = r.Position();
+    Vec3 toCamera = rig->transform().position() - start;
+    toCamera.y = 0;
+    toCamera = glm::normalize(toCamera);
+    r.f.input.SetAxis("Vertical", -1);
+    r.f.w.Step(240); // 4 s
+    EXPECT_GT(glm::dot(r.Position() - start, toCamera), 5.0f) << r.Position().x << " " << r.Position().z;
+    // The camera swung round behind the robot, which now faces away from where the camera was.
+    EXPECT_NEAR(std::fabs(DeltaAngle(r.player->transform().eulerAngles().y, 180.0f)), 0.0f, 10.0f);
+    EXPECT_NEAR(std::fabs(DeltaAngle(rig->transform().eulerAngles().y, 180.0f)), 0.0f, 15.0f);
+
+    // Back with a little sideways is still back, not a spin on the spot.
+    Robot s;
+    const Vec3 from = s.Position();
+    s.f.input.SetAxis("Vertical", -1);
+    s.f.input.SetAxis("Horizontal", 0.2f);
+    s.f.w.Step(240);
+    EXPECT_LT(s.Position().z - from.z, -5.0f);
+}
+
+TEST(Locomotion, SidewaysTurnsToThatSideAndRunsOnSteeredByTheStick) {
+    Robot r;
+    const Vec3 start = r.Position();
+    r.f.input.SetAxis("Horizontal", 1);
+    float lastDistance = 0;
+    for (int half = 0; half < 6; ++half) { // 3 s, checked every half second
+        r.f.w.Step(30);
+        const float distance = glm::length(r.Position() - start);
+        if (half > 0) {
+            EXPECT_GT(distance, lastDistance + 1.0f) << "circling at " << half; // always getting away
+        }
+        lastDistance = distance;
+    }
+    EXPECT_GT(r.Position().x - start.x, 6.0f);  // off to the camera's right as it was
+    EXPECT_LT(std::fabs(r.Position().z - start.z), 3.0f);
+    EXPECT_NEAR(r.player->transform().eulerAngles().y, 90.0f, 10.0f);
+
+    // Steering: the stick swung to forward-right bends the run by the same angle.
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(60);
+    EXPECT_NEAR(r.player->transform().eulerAngles().y, 45.0f, 10.0f);
+    // Let go and press again: forward is where the camera looks now, behind the robot.
+    r.f.input.SetAxis("Horizontal", 0);
+    r.f.input.SetAxis("Vertical", 0);
+    r.f.w.Step(60);
+    const float heading = r.player->transform().eulerAngles().y;
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(60);
+    EXPECT_LT(std::fabs(DeltaAngle(r.player->transform().eulerAngles().y, heading)), 15.0f);
+}
+
+TEST(Locomotion, AConstantRunMovesEvenlyEveryFrameAndTheCameraWithIt) {
+    Robot r;
+    ASSERT_TRUE(r.body->interpolate);
+    Transform& rig = r.f.w.world.Find("CameraRig")->transform();
+    r.f.input.SetAxis("Vertical", 1);
+    r.f.w.Step(120); // up to speed
+    float lo = 1e9f, hi = 0, camLo = 1e9f, camHi = 0;
+    for (int i = 0; i < 60; ++i) {
+        const Vec3 before = r.Position(), camBefore = rig.position();
+        r.f.w.Step(1);
+        const float moved = glm::length(r.Position() - before), camMoved = glm::length(rig.position() - camBefore);
+        lo = std::min(lo, moved);
+        hi = std::max(hi, moved);
+        camLo = std::min(camLo, camMoved);
+        camHi = std::max(camHi, camMoved);
+    }
+    ASSERT_GT(lo, 0.0f);
+    EXPECT_LT((hi - lo) / hi, 0.1f) << lo << " .. " << hi;
+    EXPECT_LT((camHi - camLo) / camHi, 0.1f) << camLo << " .. " << camHi;
 }
 
 TEST(Locomotion, AStandingJumpGoesUpARunningOneLeapsAndBothLandOnTheFloorStillMoving) {

@@ -43,6 +43,8 @@ inline constexpr const char* kLevelScene = R"({"scene": "GamePlay", "objects": [
     {"type": "Rigidbody", "isKinematic": true, "useGravity": false}, {"type": "SphereCollider", "radius": 0.5},
     {"type": "AudioSource"}, {"type": "HealthManager", "robot": true, "playerHealth": 100, "MaxHealth": 100},
     {"type": "WaterCollision"}]},
+  {"name": "Coin1", "tag": "Coin", "position": [-60, 0, -60], "components": [{"type": "SphereCollider", "isTrigger": true}]},
+  {"name": "Coin2", "tag": "Coin", "position": [-70, 0, -60], "components": [{"type": "SphereCollider", "isTrigger": true}]},
   {"name": "Lake", "tag": "Water", "position": [30, 0, -30], "components": [
     {"type": "BoxCollider", "isTrigger": true, "size": [6, 2, 6]}]},
   {"name": "GameController", "tag": "GameController", "components": [{"type": "VLK_GameController",

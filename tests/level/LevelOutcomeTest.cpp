@@ -82,6 +82,28 @@ TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
     EXPECT_EQ(completes, 1);
 }
 
+TEST(LevelOutcome, ACoinTakenBeforeThePayoutIsPaidOneAfterItStaysWhereItIs) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(1));
+    GameManager& gm = GameManager::Instance();
+    SceneObject* robot = l.f.w.world.Find("Robot");
+    auto touch = [&](const char* coin) {
+        l.f.w.world.Find(coin)->transform().SetPosition(robot->transform().position());
+        l.f.w.Step(2);
+    };
+    gm.TaskComplete();
+    gm.TaskComplete(); // won: the payout comes after the win delay
+    touch("Coin1");
+    EXPECT_EQ(gm.CoinsCount, 1);
+    EXPECT_EQ(l.f.w.world.Find("Coin1"), nullptr);
+    l.Seconds(2.1f);
+    EXPECT_EQ(SaveData::Instance->Coins, 1100);
+    touch("Coin2");
+    EXPECT_EQ(gm.CoinsCount, 1) << "the panel has counted the coins already";
+    EXPECT_NE(l.f.w.world.Find("Coin2"), nullptr);
+    EXPECT_EQ(SaveData::Instance->Coins, 1100);
+}
+
 TEST(LevelOutcome, ReplayPaysCoinsOnlyAndTheLastLevelPaysFiveHundred) {
     {
         LevelFixture l;

@@ -6,10 +6,10 @@
 #include "GameFixture.h"
 #include "combat/HealthManager.h"
 #include "platform/addons/Minimap.h"
+#include "platform/addons/VehicleCamera.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
-#include "player/FollowCamera.h"
 #include "player/TransitOrbit.h"
 
 using namespace engine;
@@ -43,7 +43,7 @@ std::string Scene() {
     "map": "@Canvas/Map", "Sound": ["gen:coin", "gen:heal", "gen:hit"]}]},
   {"name": "PlayerCamera"},
   {"name": "ZebraCamera", "active": false},
-  {"name": "CarCamera", "active": false, "components": [{"type": "FollowCamera", "Target": "@Car"}]},
+  {"name": "CarCamera", "active": false, "components": [{"type": "VehicleCamera", "target": "@Car"}]},
   )") + FormObject("Player", "robot", 1000, true) + ",\n" + FormObject("Zebra", "Zebra", 1000, false) + ",\n" +
            FormObject("Car", "Car", 2000, false) + ",\n" + FormObject("FormulaCar", "Car", 4000, false) + ",\n" +
            Model("RobotToCar") + ",\n" + Model("CarToZebra") + ",\n" + Model("RobotToZebra") + ",\n" +
@@ -209,7 +209,7 @@ TEST(Transformation, EveryChangeDepartsThroughItsModelAndArrivesAfterOnePointThr
         EXPECT_EQ(s.Btn(1).sprite, c.icon1);
         EXPECT_EQ(s.Btn(2).sprite, c.icon2);
         EXPECT_EQ(s.Get("Canvas/Map").GetComponent<Minimap>()->GetTarget(), &arriving);
-        if (c.to == Form::Car) { EXPECT_EQ(s.Get("CarCamera").GetComponent<FollowCamera>()->Target.Get(), &arriving); }
+        if (c.to == Form::Car) { EXPECT_EQ(s.Get("CarCamera").GetComponent<VehicleCamera>()->target.Get(), &arriving); }
     }
 }
 
@@ -257,7 +257,7 @@ TEST(Transformation, FormulaCharacterUsesTheFormulaCarAndItsModelsOnly) {
         EXPECT_FLOAT_EQ(arriving.GetComponent<HealthManager>()->playerHealth, 700);
         if (c.to == Form::Car) {
             EXPECT_NEAR(arriving.transform().position().y, 1.5f, 1e-5f);
-            EXPECT_EQ(s.Get("CarCamera").GetComponent<FollowCamera>()->Target.Get(), &arriving);
+            EXPECT_EQ(s.Get("CarCamera").GetComponent<VehicleCamera>()->target.Get(), &arriving);
             EXPECT_FLOAT_EQ(s.f.w.world.Find("Canvas/Health")->GetComponent<Image>()->fillAmount(), 700.0f / 4000);
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // World space is y-up, forward +z, right +x. Euler angles are degrees (pitch x, yaw y, roll z),
 // applied roll, then pitch, then yaw; a positive pitch looks down.
+#include <algorithm>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,5 +30,11 @@ Vec3 EulerFromQuat(const Quat& q);
 // Rotation whose forward points along direction; identity for a zero direction.
 Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
 Quat AngleAxis(float degrees, const Vec3& axis);
+
+// Linear blend from a to b; the weight is clamped to 0..1, so a blend never runs past its ends.
+inline float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+// The same line, extrapolated past the ends when t is outside 0..1.
+inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 
 } // namespace engine

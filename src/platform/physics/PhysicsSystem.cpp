@@ -14,6 +14,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Log.h"
+#include "platform/time/Clock.h"
 
 namespace engine {
 using bt::Pose;
@@ -59,6 +60,8 @@ std::pair<std::uint64_t, std::uint64_t> IgnoreKey(const Collider& a, const Colli
 float DampingOf(float drag) { return std::clamp(1.0f - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f); }
 
 bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f; }
+// Pivots closer than this are one place (interpolated bodies tell a turn from a jump by it).
+constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
 struct PairFilter final : btOverlapFilterCallback {
@@ -443,6 +446,9 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (b.system_ != this) return;
+    if (b.interpolation_.showing && b.transform().version() == b.seenVersion_)
+        b.transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
+    b.interpolation_ = {};
     if (b.inWorld_) RemoveBodyFromWorld(b);
     if (b.body_) {
         b.velocity_ = ToVec(b.body_->getLinearVelocity());
@@ -581,6 +587,9 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
         r.setWorldTransform(pose);
         r.setInterpolationWorldTransform(pose);
         r.activate();
+        // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot is
+        // steered by turning its transform every step) keeps interpolating.
+        if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
         b.seenVersion_ = t.version();
     }
     if (b.hasMovePosition_ || b.hasMoveRotation_) {
@@ -591,7 +600,10 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
         const btTransform pose = Pose(p + q * b.centerOfMass_, q);
         r.setWorldTransform(pose);
         // A kinematic body sweeps (its velocity comes from the move); a dynamic one is placed.
-        if (!r.isKinematicObject()) r.setInterpolationWorldTransform(pose);
+        if (!r.isKinematicObject()) {
+            r.setInterpolationWorldTransform(pose);
+            b.interpolation_.valid = false;
+        }
         r.activate();
     }
     if (r.isKinematicObject()) {
@@ -686,7 +698,89 @@ void PhysicsSystem::FixedStep(float dt) {
     bt_->world.StepSliced(dt, SlicesFor(dt));
 
     PullPoses();
+    RecordSteps();
     ReportContacts();
+    // The frame's last step (the World's own test): show poses between the last two steps.
+    const Clock& k = world_.clock();
+    if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
+        ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+}
+
+void PhysicsSystem::BeginFrame() {
+    const Clock& k = world_.clock();
+    if (k.fixedDeltaTime <= 0) return;
+    const double pending = k.fixedAccumulator + k.deltaTime;
+    // A step will run this frame (the World's test): FixedUpdate and the step work on stepped
+    // poses. Otherwise the frame shows a pose further along between the same two steps.
+    if (pending + 1e-7 >= k.fixedDeltaTime) RestoreSteppedPoses();
+    else ShowInterpolatedPoses(static_cast<float>(pending / k.fixedDeltaTime));
+}
+
+void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
+    const unsigned long long v = b.transform().version();
+    b.seenVersion_ = v;
+    for (Collider* c : b.solids_)
+        if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
+    for (Collider* c : b.followers_)
+        if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
+}
+
+void PhysicsSystem::RecordSteps() {
+    for (Rigidbody* b : bodies_) {
+        Rigidbody::Interpolation& s = b->interpolation_;
+        if (!b->interpolate) {
+            s.valid = false;
+            continue;
+        }
+        const btTransform& pose = b->body_->getWorldTransform();
+        const Quat q = ToQuat(pose.getRotation());
+        const Vec3 p = ToVec(pose.getOrigin()) - q * b->centerOfMass_;
+        s.fromPosition = s.valid ? s.toPosition : p;
+        s.fromRotation = s.valid ? s.toRotation : q;
+        s.toPosition = p;
+        s.toRotation = q;
+        s.valid = true;
+    }
+}
+
+void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    for (Rigidbody* b : bodies_) {
+        Rigidbody::Interpolation& s = b->interpolation_;
+        if (!b->interpolate || !s.valid) continue;
+        Transform& t = b->transform();
+        const Vec3 p = Lerp(s.fromPosition, s.toPosition, alpha);
+        if (t.version() == b->seenVersion_) {
+            t.SetPositionAndRotation(p, glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha)));
+            MarkPoseSeen(*b);
+        } else if (s.showing && glm::length(t.position() - s.shownPosition) <= kSamePivot) {
+            // Code turned it since the last shown pose: it moves on, the turn stays (and stays
+            // unmarked, for the next step to take).
+            t.SetPosition(p);
+        } else {
+            continue; // code placed it: its pose stands
+        }
+        s.shownPosition = t.position();
+        s.showing = true;
+    }
+}
+
+void PhysicsSystem::RestoreSteppedPoses() {
+    for (Rigidbody* b : bodies_) {
+        Rigidbody::Interpolation& s = b->interpolation_;
+        if (!s.showing) continue;
+        s.showing = false;
+        Transform& t = b->transform();
+        if (t.version() == b->seenVersion_) {
+            t.SetPositionAndRotation(s.toPosition, s.toRotation);
+            MarkPoseSeen(*b);
+        } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
+            // Code only turned it during the frame: keep the turn at the stepped place. Left
+            // unmarked, so the step takes the new rotation.
+            t.SetPositionAndRotation(s.toPosition, t.rotation());
+        }
+        // Otherwise code placed it: the step moves the body there.
+    }
 }
 
 int PhysicsSystem::SlicesFor(float dt) const {

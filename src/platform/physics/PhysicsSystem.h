@@ -33,6 +33,7 @@ public:
     // The current world's system, made if needed.
     static PhysicsSystem& Current();
 
+    void BeginFrame() override;
     void FixedStep(float dt) override;
 
     Vec3 gravity() const { return gravity_; }
@@ -109,6 +110,10 @@ private:
     // its radius in one.
     int SlicesFor(float dt) const;
     void PullPoses();
+    void MarkPoseSeen(Rigidbody& b);
+    void RecordSteps();
+    void ShowInterpolatedPoses(float alpha);
+    void RestoreSteppedPoses();
     void ReportContacts();
     void Dispatch(const Enter& e);
     void SendTrigger(Collider& receiver, Collider& other);

@@ -25,6 +25,7 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
         .Field("angularDrag", &Rigidbody::angularDrag)
         .Field("useGravity", &Rigidbody::useGravity)
         .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("interpolate", &Rigidbody::interpolate)
         .Field("freezePositionX", &Rigidbody::freezePositionX)
         .Field("freezePositionY", &Rigidbody::freezePositionY)
         .Field("freezePositionZ", &Rigidbody::freezePositionZ)

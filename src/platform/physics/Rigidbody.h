@@ -26,6 +26,10 @@ public:
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false; // moved only by code; pushes dynamic bodies, feels nothing
+    // Drawn between its last two physics steps: frames and steps run at different rates, and a
+    // body shown at its last step judders. Update, LateUpdate and drawing see this shown pose;
+    // FixedUpdate, contacts and queries see the stepped one, as does position() at all times.
+    bool interpolate = false;
     bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
 
@@ -98,6 +102,15 @@ private:
     Vec3 movePosition_{0.0f};
     Quat moveRotation_{1, 0, 0, 0};
     Vec3 preStepVelocity_{0.0f};
+
+    struct Interpolation {
+        Vec3 fromPosition{0.0f}, toPosition{0.0f}; // the pivot after the last two steps
+        Quat fromRotation{1, 0, 0, 0}, toRotation{1, 0, 0, 0};
+        Vec3 shownPosition{0.0f}; // what the transform was given for the frame
+        bool valid = false;       // both steps are known; false after a placement
+        bool showing = false;     // the transform holds a shown pose, not the stepped one
+    };
+    Interpolation interpolation_;
 };
 
 } // namespace engine

@@ -20,7 +20,9 @@ public:
     void OnDisable() override;
 };
 
+// Weight clamped to 0..1, like Lerp.
 inline Color LerpColor(const Color& a, const Color& b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 inline Color MulColor(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
