@@ -13,8 +13,11 @@ REWARD_WINDOWS = [{"MinTime": 50, "MaxTime": 100, "RewardInfo": [{"RewardType": 
                   {"MinTime": 20, "MaxTime": 50, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}]
 
 
-def finish_marker(name, pos, active):
-    return obj(name, [pos[0], 0.02, pos[2]], comps=[{"type": "MinimapMarker", "color": [1, 0.85, 0.2, 1], "size": [18, 18]}],
+def finish_marker(name, pos, active, enemy=None, enemies=None):
+    """An objective's ring and beacon; with `enemy` (a scene path) it rides on that enemy."""
+    comps = [{"type": "MinimapMarker", "color": [1, 0.85, 0.2, 1], "size": [18, 18]}]
+    if enemy: comps.append({"type": "ObjectiveMarker", "Target": enemy, "Enemies": enemies})
+    return obj(name, [pos[0], 0.02, pos[2]], comps=comps,
                children=[mesh("Ring", "Cylinder", [1, 0.8, 0.15, 1], "FinishGlow", [0, 0, 0], None, [1.6, 0.02, 1.6], False),
                          mesh("Beacon", "Cylinder", [1, 0.85, 0.2, 0.55], "FinishBeam", [0, 1.5, 0], None, [0.12, 1.5, 0.12], False)],
                active=active)
@@ -46,7 +49,7 @@ def level(n, d):
         if e["template"] != "enemy_car": what = f"Defeat enemy {i + 1} of {len(enemies)}"
         elif cars == 1: what = "Wreck the raider car"
         else: what = f"Wreck raider car {i - (len(enemies) - cars) + 1} of {cars}"
-        markers.append(finish_marker(f"Finish{i + 1}", pos, False))
+        markers.append(finish_marker(f"Finish{i + 1}", pos, False, f"@{root}/Enemies/{e['name']}", f"@{root}/Enemies"))
         objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": what})
     kids.append(obj("Enemies", children=enemies))
     kids.append(obj("Objectives", children=markers))
