@@ -3,7 +3,8 @@
 A layout's keys: title; ground (colour) and size (side of the square ground, m); spawn and yaw of
 the robot; ins (the instruction line); enemies [(position, health)]; cars [path points of each
 raider car]; coins and packs (positions); water [(position, size)]; props [(name, position, size,
-colour)]; lights [(position, colour)]; timed None or (minutes, seconds).
+colour)]; lights [(position, colour)]; timed None or (minutes, seconds); foes (optional) the
+EnemyMelee fields every enemy of the level fights with (how many attack at once, flanking, guard).
 """
 from .builders import obj, mesh, block
 
@@ -36,8 +37,10 @@ def level(n, d):
                         children=[mesh("Surface", "Cube", [0.15, 0.42, 0.7, 0.9], "Water", [0, -0.02, 0], None, [size[0], 0.08, size[2]], False)]))
     enemies, objectives, markers = [], [], []
     for i, (pos, hp) in enumerate(d["enemies"]):
+        overrides = {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}
+        overrides.update({f"EnemyMelee.{k}": v for k, v in d.get("foes", {}).items()})
         enemies.append({"template": "enemy", "name": f"Enemy{i + 1}", "position": pos, "rotation": [0, 180, 0],
-                        "overrides": {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}})
+                        "overrides": overrides})
     for i, path in enumerate(d["cars"]):
         pts = [obj(f"P{j + 1}", p) for j, p in enumerate(path)]
         kids.append(obj(f"CarPath{i + 1}", children=pts))
