@@ -132,3 +132,35 @@ TEST(DemoBot, StepsClearOfAWindUpAndPunishesTheSwing) {
     EXPECT_GT(firingInFront, inFrontFrames / 2);
     EXPECT_GT(punishingFrames, 0) << "back in once the blow has gone by";
 }
+
+// An enemy at the water's edge: no fist, foot or special goes near the water; the bot takes the
+// fight back to dry ground instead.
+TEST(DemoBot, FightsNoneAtTheWatersEdge) {
+    BotInLevel b(2);
+    std::vector<EnemyMelee*> enemies = b.Enemies();
+    ASSERT_FALSE(enemies.empty());
+    EnemyMelee* foe = enemies[0];
+    for (EnemyMelee* e : enemies) {
+        e->SetEnabled(false);
+        if (e != foe) e->gameObject().SetActive(false);
+    }
+    for (SceneObject* c : b.f.w.world.FindGameObjectsWithTag("Coin")) c->SetActive(false);
+    // The quay's edge runs along x = -7 (water beyond): the robot and the enemy stand on it.
+    const auto put = [](SceneObject& o, Vec3 at) {
+        o.transform().SetPosition(at);
+        if (auto* body = o.GetComponent<Rigidbody>()) body->MovePosition(at);
+    };
+    put(*b.robot, {-6.0f, 0, 4});
+    put(foe->gameObject(), {-6.0f, 0, 5.4f});
+    b.f.w.Step(2);
+    int firingAtTheEdge = 0, firing = 0;
+    for (int frame = 0; frame < 60 * 8 && !GameManager::Instance().GameStatus; ++frame) {
+        b.Frame();
+        const bool fire = b.f.input.GetButton("FireBullets");
+        firing += fire;
+        if (fire && b.At().x < -7 + 1.2f) ++firingAtTheEdge;
+    }
+    EXPECT_FALSE(GameManager::Instance().GameStatus);
+    EXPECT_EQ(firingAtTheEdge, 0);
+    EXPECT_GT(b.At().x, -7 + 1.2f) << "back on dry ground";
+}
