@@ -6,6 +6,7 @@
 #include "combat/HealthManager.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -103,6 +104,13 @@ TEST(EnemyMelee, AFlinchDuringTheWindUpCostsTheSwing) {
     EXPECT_FALSE(e->HasToken()) << "the turn passes on";
     d.f.w.Step(45); // past when the blow would have landed
     EXPECT_FLOAT_EQ(d.health->playerHealth, before);
+
+    // Flinched after the swing began, before its blow: that blow is lost too, not held over.
+    ASSERT_TRUE(d.Until([&] { return e->phase() == EnemyMelee::Phase::Striking && e->Threatening(); }, 300));
+    const float swung = d.health->playerHealth;
+    Fight::Anim(e).SetTrigger("Hit");
+    d.f.w.Step(60);
+    EXPECT_FLOAT_EQ(d.health->playerHealth, swung);
 }
 
 TEST(EnemyMelee, AtMostMaxAttackersSwingAtOnceAndEveryoneGetsATurn) {
@@ -128,6 +136,24 @@ TEST(EnemyMelee, AtMostMaxAttackersSwingAtOnceAndEveryoneGetsATurn) {
     EXPECT_EQ(mostAtOnce, 2);
     EXPECT_LE(mostClose, 2) << "the others wait their turn on the ring";
     for (std::size_t i = 0; i < hadTurn.size(); ++i) EXPECT_TRUE(hadTurn[i]) << "enemy " << i;
+}
+
+TEST(EnemyMelee, WaitingEnemiesSpreadOutRatherThanQueue) {
+    Fight d;
+    EnemyMelee* first = d.Add({0, 0, 4}, 30);
+    for (float x : {0.3f, -0.3f}) d.Add({x, 0, 4.2f}, 30);
+    for (EnemyMelee* e : d.enemies) {
+        e->MaxAttackers = 1;
+        e->CircleSpeed = 0; // only keeping apart moves them
+    }
+    d.f.w.Step(60 * 4);
+    for (std::size_t i = 0; i < d.enemies.size(); ++i)
+        for (std::size_t j = i + 1; j < d.enemies.size(); ++j) {
+            if (d.enemies[i] == first || d.enemies[j] == first) continue;
+            Vec3 gap = d.enemies[i]->transform().position() - d.enemies[j]->transform().position();
+            gap.y = 0;
+            EXPECT_GT(glm::length(gap), 1.2f) << i << " and " << j;
+        }
 }
 
 TEST(EnemyMelee, WaitingEnemiesCircleAndFlankersWorkRoundBehindThePlayer) {
@@ -175,6 +201,18 @@ TEST(EnemyMelee, ARaisedGuardSoftensBlowsAndShrugsOffTheFlinch) {
     const float open = hp->Health;
     hp->ReceiveDamage(40);
     EXPECT_FLOAT_EQ(open - hp->Health, 40);
+
+    // A guard cut short comes down.
+    const auto raise = [&] {
+        d.f.input.SetButton("FireBullets", true);
+        const bool up = d.Until([&] { return guard->phase() == EnemyMelee::Phase::Blocking; }, 200);
+        d.f.input.SetButton("FireBullets", false);
+        return up;
+    };
+    ASSERT_TRUE(raise());
+    guard->SetEnabled(false);
+    EXPECT_FLOAT_EQ(hp->Guard, 0.0f) << "disabled";
+    EXPECT_FALSE(Fight::Anim(guard).GetBool("Block"));
 }
 
 TEST(EnemyMelee, KeepsOutOfWater) {
