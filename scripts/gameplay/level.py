@@ -3,7 +3,8 @@
 A layout's keys: title; ground (colour) and size (side of the square ground, m); spawn and yaw of
 the robot; ins (the instruction line); enemies [(position, health)]; cars [path points of each
 raider car]; coins and packs (positions); water [(position, size)]; props [(name, position, size,
-colour)]; lights [(position, colour)]; timed None or (minutes, seconds).
+colour)]; lights [(position, colour)]; timed None or (minutes, seconds); foes (optional) the
+EnemyMelee fields every enemy of the level fights with (how many attack at once, flanking, guard).
 """
 from .builders import obj, mesh, block
 
@@ -13,8 +14,11 @@ REWARD_WINDOWS = [{"MinTime": 50, "MaxTime": 100, "RewardInfo": [{"RewardType": 
                   {"MinTime": 20, "MaxTime": 50, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}]
 
 
-def finish_marker(name, pos, active):
-    return obj(name, [pos[0], 0.02, pos[2]], comps=[{"type": "MinimapMarker", "color": [1, 0.85, 0.2, 1], "size": [18, 18]}],
+def finish_marker(name, pos, active, enemy=None, enemies=None):
+    """An objective's ring and beacon; with `enemy` (a scene path) it rides on that enemy."""
+    comps = [{"type": "MinimapMarker", "color": [1, 0.85, 0.2, 1], "size": [18, 18]}]
+    if enemy: comps.append({"type": "ObjectiveMarker", "Target": enemy, "Enemies": enemies})
+    return obj(name, [pos[0], 0.02, pos[2]], comps=comps,
                children=[mesh("Ring", "Cylinder", [1, 0.8, 0.15, 1], "FinishGlow", [0, 0, 0], None, [1.6, 0.02, 1.6], False),
                          mesh("Beacon", "Cylinder", [1, 0.85, 0.2, 0.55], "FinishBeam", [0, 1.5, 0], None, [0.12, 1.5, 0.12], False)],
                active=active)
@@ -33,8 +37,10 @@ def level(n, d):
                         children=[mesh("Surface", "Cube", [0.15, 0.42, 0.7, 0.9], "Water", [0, -0.02, 0], None, [size[0], 0.08, size[2]], False)]))
     enemies, objectives, markers = [], [], []
     for i, (pos, hp) in enumerate(d["enemies"]):
+        overrides = {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}
+        overrides.update({f"EnemyMelee.{k}": v for k, v in d.get("foes", {}).items()})
         enemies.append({"template": "enemy", "name": f"Enemy{i + 1}", "position": pos, "rotation": [0, 180, 0],
-                        "overrides": {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}})
+                        "overrides": overrides})
     for i, path in enumerate(d["cars"]):
         pts = [obj(f"P{j + 1}", p) for j, p in enumerate(path)]
         kids.append(obj(f"CarPath{i + 1}", children=pts))
@@ -46,7 +52,7 @@ def level(n, d):
         if e["template"] != "enemy_car": what = f"Defeat enemy {i + 1} of {len(enemies)}"
         elif cars == 1: what = "Wreck the raider car"
         else: what = f"Wreck raider car {i - (len(enemies) - cars) + 1} of {cars}"
-        markers.append(finish_marker(f"Finish{i + 1}", pos, False))
+        markers.append(finish_marker(f"Finish{i + 1}", pos, False, f"@{root}/Enemies/{e['name']}", f"@{root}/Enemies"))
         objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": what})
     kids.append(obj("Enemies", children=enemies))
     kids.append(obj("Objectives", children=markers))

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "combat/EnemyMelee.h"
+#include "combat/HealthManager.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
@@ -33,7 +35,17 @@ constexpr int kDecideEvery = 10;     // frames between target choices
 constexpr float kStrikeReach = 1.7f; // close enough to hit with fists and sword
 constexpr float kSpecialReach = 3.0f;
 constexpr float kCoinDetour = 6.0f;  // a coin this near is worth a detour
+constexpr float kPackDetour = 12.0f; // and a health pack this near, when hurt enough for it to heal
+constexpr float kHealBelow = 450;    // a pack heals only at this health or less
 constexpr int kMaxRetries = 3;       // losses of one level before giving up
+constexpr float kThreatReach = 2.6f; // a wind-up this near is a blow coming
+constexpr float kWaterMargin = 0.9f;    // the body's half width and a step to spare
+constexpr float kFistsFromWater = 1.3f;
+constexpr float kSpecialFromWater = 2.5f;
+constexpr float kLeap = 10.0f;   // how far a jump may carry the robot
+constexpr float kDryStep = 2.5f; // off the edge: a way that is dry this far on
+constexpr float kClearOf = 2.4f;
+constexpr float kFacingThreat = 0.7f; // cos of the widest angle at which a wind-up is hit, not dodged     // stepped this far from a wind-up, the blow cannot reach
 
 double GameTime(engine::World& world) { return world.clock().time; }
 
@@ -203,6 +215,13 @@ bool DemoBot::ResultPanel() {
     if (countedLevel_ != game.CurrentLevel) {
         countedLevel_ = game.CurrentLevel;
         lost ? ++lost_ : ++won_;
+        float health = 0;
+        for (engine::SceneObject* o : world_.FindGameObjectsWithTag("Player"))
+            if (const auto* h = o->GetComponent<HealthManager>(); h && o->activeInHierarchy()) health = h->playerHealth;
+        char line[128];
+        std::snprintf(line, sizeof line, "demo: level %d %s with %.0f health after %.1f s", game.CurrentLevel,
+                      lost ? "lost" : "won", health, GameTime(world_) - sceneSince_);
+        engine::Log::Info(line);
         if (lost && lost_ > kMaxRetries * wanted_) {
             GiveUp("lost level " + std::to_string(game.CurrentLevel) + " too often");
             return true;
@@ -249,6 +268,20 @@ engine::SceneObject* DemoBot::NearestEnemy(Vec3 from, float* distance) {
     return best;
 }
 
+engine::SceneObject* DemoBot::NearestThreat(Vec3 from) {
+    engine::SceneObject* best = nullptr;
+    float bestDistance = kThreatReach;
+    for (EnemyMelee* e : world_.FindObjectsOfType<EnemyMelee>()) {
+        if (e->dead || !e->isActiveAndEnabled() || !e->Threatening()) continue;
+        const float d = glm::length(Flat(e->transform().position() - from));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &e->gameObject();
+        }
+    }
+    return best;
+}
+
 engine::SceneObject* DemoBot::CurrentFinishPoint() {
     auto* controller = world_.FindObjectOfType<VLK_GameController>();
     if (!controller || controller->currentLevel < 1 ||
@@ -259,10 +292,10 @@ engine::SceneObject* DemoBot::CurrentFinishPoint() {
     return nullptr;
 }
 
-engine::SceneObject* DemoBot::NearbyCoin(Vec3 from, float reach) {
+engine::SceneObject* DemoBot::NearbyPickup(Vec3 from, float reach, std::string_view tag) {
     engine::SceneObject* best = nullptr;
     float bestDistance = reach;
-    for (engine::SceneObject* c : world_.FindGameObjectsWithTag("Coin")) {
+    for (engine::SceneObject* c : world_.FindGameObjectsWithTag(tag)) {
         const float d = glm::length(Flat(c->transform().position() - from));
         if (d < bestDistance) {
             bestDistance = d;
@@ -272,16 +305,29 @@ engine::SceneObject* DemoBot::NearbyCoin(Vec3 from, float reach) {
     return best;
 }
 
+Vec3 DemoBot::DryWay(Vec3 from, Vec3 preferred) {
+    // The direction nearest the preferred one that leads off the edge.
+    for (float degrees : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f}) {
+        const float a = glm::radians(degrees);
+        const Vec3 turned{preferred.x * std::cos(a) - preferred.z * std::sin(a), 0,
+                          preferred.x * std::sin(a) + preferred.z * std::cos(a)};
+        if (!NearWater(from + turned * kDryStep, kFistsFromWater)) return turned;
+    }
+    return preferred;
+}
+
+bool DemoBot::NearWater(Vec3 point, float margin) {
+    for (engine::SceneObject* w : world_.FindGameObjectsWithTag("Water"))
+        for (engine::BoxCollider* box : w->GetComponents<engine::BoxCollider>()) {
+            const Vec3 local = w->transform().InverseTransformPoint(point) - box->center;
+            const Vec3 half = box->size * 0.5f + Vec3(margin);
+            if (std::abs(local.x) < half.x && std::abs(local.z) < half.z) return true;
+        }
+    return false;
+}
+
 Vec3 DemoBot::AvoidWater(Vec3 from, Vec3 direction) {
-    const auto wet = [&](Vec3 point) {
-        for (engine::SceneObject* w : world_.FindGameObjectsWithTag("Water"))
-            for (engine::BoxCollider* box : w->GetComponents<engine::BoxCollider>()) {
-                const Vec3 local = w->transform().InverseTransformPoint(point) - box->center;
-                const Vec3 half = box->size * 0.5f + Vec3(0.4f); // keep a margin from the edge
-                if (std::abs(local.x) < half.x && std::abs(local.z) < half.z) return true;
-            }
-        return false;
-    };
+    const auto wet = [&](Vec3 point) { return NearWater(point, kWaterMargin); };
     constexpr float kLookAhead = 2.0f;
     if (!wet(from + direction * kLookAhead)) return direction;
     // Try turning away, a little more each time, to the side of the last sidestep first.
@@ -307,9 +353,15 @@ void DemoBot::Steer(const engine::SceneObject& player) {
         float enemyDistance = 0;
         engine::SceneObject* enemy = NearestEnemy(at, &enemyDistance);
         engine::SceneObject* finish = CurrentFinishPoint();
-        engine::SceneObject* coin = NearbyCoin(at, kCoinDetour);
+        engine::SceneObject* coin = NearbyPickup(at, kCoinDetour, "Coin");
+        const auto* health = player.GetComponent<HealthManager>();
+        // Hurt, a health pack near by is worth more than the fight.
+        engine::SceneObject* pack =
+            health && health->playerHealth <= kHealBelow ? NearbyPickup(at, kPackDetour, "HealthPack") : nullptr;
         targetIsEnemy_ = false;
-        if (coin && (!enemy || enemyDistance > kSpecialReach)) {
+        if (pack) {
+            target_ = pack;
+        } else if (coin && (!enemy || enemyDistance > kSpecialReach)) {
             target_ = coin;
         } else if (enemy) {
             target_ = enemy;
@@ -330,7 +382,41 @@ void DemoBot::Steer(const engine::SceneObject& player) {
     Vec3 to = Flat(target->transform().position() - at);
     targetDistance_ = glm::length(to);
     Vec3 direction = targetDistance_ > 1e-3f ? to / targetDistance_ : Flat(player.transform().forward());
-    const bool striking = targetIsEnemy_ && targetDistance_ < kStrikeReach;
+    bool striking = targetIsEnemy_ && targetDistance_ < kStrikeReach;
+
+    // A wound-up enemy is a blow on its way, read from its pose as a person would. One in front
+    // and in reach is hit first (a blow flinches it out of its swing); any other is stepped
+    // clear of, and punished once its swing has gone by.
+    bool clearing = false;
+    float speed = 1.0f;
+    if (engine::SceneObject* threat = NearestThreat(at)) {
+        const Vec3 toThreat = Flat(threat->transform().position() - at);
+        const float d = glm::length(toThreat);
+        const Vec3 facing = Flat(player.transform().forward());
+        const bool inFront = d > 1e-3f && glm::length(facing) > 1e-3f &&
+                             glm::dot(glm::normalize(facing), toThreat / d) > kFacingThreat && d < kStrikeReach;
+        if (inFront) {
+            direction = toThreat / d;
+            striking = true;
+        } else if (d > 1e-3f) {
+            // Out and round rather than straight back, toward the middle of the level (every
+            // level is laid out round the origin), so a long fight does not drift off the map.
+            Vec3 side{toThreat.z / d, 0, -toThreat.x / d};
+            if (glm::dot(side, -Flat(at)) < 0) side = -side;
+            direction = glm::normalize(-toThreat / d * 0.6f + side * 0.8f);
+            striking = false;
+            clearing = true;
+            if (d > kClearOf) speed = 0; // far enough: wait for the swing to pass
+        }
+        punish_ = threat;
+    } else if (engine::SceneObject* whiffed = punish_.Get()) {
+        punish_ = {};
+        if (whiffed->activeInHierarchy()) {
+            target_ = whiffed;
+            targetIsEnemy_ = true;
+            decideIn_ = kDecideEvery;
+        }
+    }
 
     // Stuck against something: a jump and a short sidestep.
     if (glm::length(Flat(at - lastPosition_)) > 0.6f || striking) {
@@ -340,14 +426,17 @@ void DemoBot::Steer(const engine::SceneObject& player) {
         sidestep_ = 45;
         sidestepSign_ = -sidestepSign_;
         lastMoved_ = now;
-        input_.SetButton(source_, jump_, true);
+        // A jump is a long leap: never with water in leaping distance.
+        if (!NearWater(at, kLeap)) input_.SetButton(source_, jump_, true);
     }
-    if (sidestep_ > 0) {
+    if (sidestep_ > 0 && !clearing) {
         --sidestep_;
         if (sidestep_ < 40) input_.SetButton(source_, jump_, false);
         direction = glm::normalize(direction + Vec3(direction.z, 0, -direction.x) * (2.0f * sidestepSign_));
     }
-    direction = AvoidWater(at, direction);
+    // Facing an enemy in reach is a nudge, not a walk: the water check ahead would turn it away
+    // from an enemy standing by the edge (the edge itself is kept below).
+    if (!striking) direction = AvoidWater(at, direction);
 
     // The controls move relative to the camera, like a person's thumb on the stick.
     Vec3 forward{0, 0, 1}, right{1, 0, 0};
@@ -372,12 +461,20 @@ void DemoBot::Steer(const engine::SceneObject& player) {
         }
     }
     // In reach a gentle push keeps facing the enemy without walking through it.
-    const float speed = striking ? 0.15f : 1.0f;
+    if (striking) speed = 0.15f;
+    // Fists and feet reach past the body, and a special's blast further: no fighting at the edge.
+    // Pinned there, it takes the fight back to dry ground.
+    if (striking && NearWater(at, kFistsFromWater)) {
+        striking = false;
+        speed = 1.0f;
+        direction = DryWay(at, direction);
+    }
     input_.SetAxis(source_, horizontal_, glm::dot(direction, right) * speed);
     input_.SetAxis(source_, vertical_, glm::dot(direction, forward) * speed);
     input_.SetButton(source_, fire_, striking);
 
-    if (targetIsEnemy_ && targetDistance_ < kSpecialReach && cooldown_ == 0)
+    if (targetIsEnemy_ && targetDistance_ < kSpecialReach && cooldown_ == 0 && !clearing &&
+        !NearWater(at, kSpecialFromWater))
         if (engine::Button* special = FindButton("PlayerController.SpecialAttack")) ClickButton(*special);
 }
 

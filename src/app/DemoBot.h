@@ -2,9 +2,11 @@
 // The self-playing demo: an input source that plays like a new player, through the same virtual
 // buttons, axes and pointer a person uses. In the menus it clicks what a newcomer would (accept,
 // play, career, the next level, play); in a level it walks to the nearest live enemy or the
-// current finish point, holds "FireBullets" in range, fires the special when its button is
-// ready, picks up coins on the way and steers around water; on a result panel it presses next,
-// retry or main menu. After winning career levels 1..N it goes back to the main menu and stops.
+// current finish point, holds "FireBullets" in range, hits an enemy winding up in front of it and
+// steps clear of one winding up elsewhere, fires the special when its button is ready, picks up
+// coins on the way (health packs when hurt) and keeps off water; on a result panel it presses
+// next, retry or main menu. After winning career levels 1..N it goes back to the main menu and
+// stops.
 #include <string>
 
 #include "platform/math/Math.h"
@@ -55,8 +57,11 @@ private:
     void Steer(const engine::SceneObject& player);
     engine::SceneObject* NearestEnemy(engine::Vec3 from, float* distance);
     engine::SceneObject* CurrentFinishPoint();
-    engine::SceneObject* NearbyCoin(engine::Vec3 from, float reach);
+    engine::SceneObject* NearestThreat(engine::Vec3 from); // an enemy winding up a blow near by
+    engine::SceneObject* NearbyPickup(engine::Vec3 from, float reach, std::string_view tag);
     engine::Vec3 AvoidWater(engine::Vec3 from, engine::Vec3 direction);
+    bool NearWater(engine::Vec3 point, float margin);
+    engine::Vec3 DryWay(engine::Vec3 from, engine::Vec3 preferred); // within `margin` of a water volume (seen from above)
     // Moves the pointer onto the button and clicks it over the next frames; false when it is
     // not under the pointer there (covered, off screen).
     bool ClickButton(engine::Button& button);
@@ -93,6 +98,7 @@ private:
     engine::Ref<engine::SceneObject> target_;
     bool targetIsEnemy_ = false;
     float targetDistance_ = 0;
+    engine::Ref<engine::SceneObject> punish_; // winding up near by: the next target once it has swung
 };
 
 } // namespace app

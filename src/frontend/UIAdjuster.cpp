@@ -4,12 +4,14 @@
 #include "platform/ui/Display.h"
 
 void UIAdjuster::Start() {
-    // The window is the screen: full screen on a phone, and what the player sees on a desktop.
-    const engine::Vec2 screen = engine::Display::WindowSize();
-    if (screen.y < 1080) return;
+    // A tall window lays out at the display's resolution (the same on a phone, where the window
+    // fills the screen; on a desktop the screen is usually larger than the window).
+    if (engine::Display::WindowSize().y < 1080) return;
+    const engine::Vec2 resolution = engine::Display::Resolution();
     for (const auto& canvas : canvases) {
         if (!canvas) continue;
-        if (auto* scaler = canvas->gameObject().GetComponent<engine::CanvasScaler>()) scaler->referenceResolution = screen;
+        if (auto* scaler = canvas->gameObject().GetComponent<engine::CanvasScaler>())
+            scaler->referenceResolution = resolution;
     }
 }
 

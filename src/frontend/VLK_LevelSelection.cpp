@@ -51,11 +51,8 @@ void VLK_LevelSelection::Start() {
 }
 
 void VLK_LevelSelection::Update() {
-    if (engine::Application::GetPlatform() == engine::Application::Platform::Android) {
-        static const engine::NameId kEscape = engine::InternName("Escape");
-        const engine::VirtualInput* input = engine::VirtualInput::Current();
-        if (input && input->GetKey(kEscape)) engine::LoadScene(SceneName(PreviousScene));
-    }
+    if (engine::Application::GetPlatform() == engine::Application::Platform::Android && back_.Held())
+        engine::LoadScene(SceneName(PreviousScene));
     if (async && FillBar) FillBar->SetFillAmount(async->progress >= 0.9f ? 1.0f : async->progress);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Scenes.h"
+#include "frontend/BackKey.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Reflect.h"
 #include "platform/scene/SceneManager.h"
@@ -46,4 +47,5 @@ private:
     engine::Sequence LevelStart();
 
     bool loading_ = false; // a loading sequence runs; a second press must not start another load
+    BackKey back_;
 };

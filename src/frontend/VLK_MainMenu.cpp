@@ -33,10 +33,8 @@ void VLK_MainMenu::Start() {
 
 void VLK_MainMenu::Update() {
     if (engine::Application::GetPlatform() != engine::Application::Platform::Android) return;
-    static const engine::NameId kEscape = engine::InternName("Escape");
-    const engine::VirtualInput* input = engine::VirtualInput::Current();
     // Held, not pressed: both steps repeat while the key stays down; nothing closes the dialogue.
-    if (!input || !input->GetKey(kEscape)) return;
+    if (!back_.Held()) return;
     if (iconAd)
         if (auto* ad = iconAd->GetComponent<engine::IconAd>()) ad->CloseAd();
     if (ExitDialogue) ExitDialogue->SetActive(true);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Scenes.h"
+#include "frontend/BackKey.h"
 #include "platform/scene/Reflect.h"
 #include "platform/ui/Text.h"
 
@@ -31,4 +32,6 @@ private:
     void UpdateCurrency();
     void InitializeUI();
     void ShowAds(int id);
+
+    BackKey back_;
 };

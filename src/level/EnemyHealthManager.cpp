@@ -1,5 +1,7 @@
 #include "level/EnemyHealthManager.h"
 
+#include <algorithm>
+
 #include "core/GameManager.h"
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
@@ -33,7 +35,7 @@ void EnemyHealthManager::UpdateBar() {
 
 void EnemyHealthManager::ReceiveDamage(float Damage) {
     if (dead) return;
-    Health -= Damage;
+    Health -= Damage * (1.0f - std::clamp(Guard, 0.0f, 1.0f));
     UpdateBar();
     if (Health > 0) return;
     dead = true;
@@ -84,5 +86,6 @@ void EnemyHealthManager::Describe(engine::TypeBuilder<EnemyHealthManager>& t) {
         .Field("GP", &EnemyHealthManager::GP)
         .Field("reward", &EnemyHealthManager::reward)
         .Field("temp", &EnemyHealthManager::temp)
+        .Field("Guard", &EnemyHealthManager::Guard)
         .Method("ReceiveDamage", &EnemyHealthManager::ReceiveDamage);
 }

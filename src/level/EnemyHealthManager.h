@@ -6,7 +6,7 @@ class GamePlayManager;
 
 // Hit points of one enemy, character or vehicle. Damage arrives only as the message
 // "ReceiveDamage". Its death completes the current objective, takes its minimap marker away,
-// may drop a pickup and removes the enemy a second later.
+// may drop a pickup and removes the enemy a second later. A raised guard (Guard) softens blows.
 class EnemyHealthManager : public engine::Component {
     TRIFORM_COMPONENT(EnemyHealthManager, engine::Component)
 public:
@@ -20,6 +20,7 @@ public:
     engine::Ref<GamePlayManager> GP;
     engine::Ref<engine::SceneObject> reward;
     engine::Vec3 temp{0, 0, 0};
+    float Guard = 0; // share of each blow a raised guard takes off (0..1), set by the enemy's fighting
 
     void Start() override;
     void ReceiveDamage(float Damage);

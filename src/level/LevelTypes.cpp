@@ -1,6 +1,7 @@
 #include "level/LevelTypes.h"
 
 #include "level/EnemyHealthManager.h"
+#include "level/ObjectiveMarker.h"
 #include "level/Spinner.h"
 #include "level/VLK_GameController.h"
 
@@ -8,4 +9,5 @@ void RegisterLevelTypes() {
     engine::TypeRegistry::Register<VLK_GameController>();
     engine::TypeRegistry::Register<EnemyHealthManager>();
     engine::TypeRegistry::Register<Spinner>();
+    engine::TypeRegistry::Register<ObjectiveMarker>();
 }

@@ -4,86 +4,266 @@
 
 #include "GameFixture.h"
 #include "combat/HealthManager.h"
+#include "level/EnemyHealthManager.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/time/Clock.h"
 
 using namespace engine;
 
 namespace {
 
-struct Duel {
+struct Fight {
     GameFixture f;
     SceneObject* player = nullptr;
     HealthManager* health = nullptr;
-    SceneObject* enemy = nullptr;
-    EnemyMelee* melee = nullptr;
-    Animator* enemyAnim = nullptr;
+    std::vector<EnemyMelee*> enemies;
 
-    explicit Duel(Vec3 enemyAt = {0, 0, 6}) {
+    Fight() {
         EXPECT_TRUE(f.StartAt("LocomotionTest"));
         player = f.w.world.Find("Player");
         health = player->GetComponent<HealthManager>();
-        enemy = f.w.world.CreateObject("Brawler");
+    }
+    EnemyMelee* Add(Vec3 at, float cooldown = 1.0f) {
+        SceneObject* enemy = f.w.world.CreateObject("Brawler" + std::to_string(enemies.size() + 1));
         enemy->SetTag("Enemy");
         enemy->SetLayer(10);
-        enemy->transform().SetPosition(enemyAt);
-        enemyAnim = enemy->AddComponent<Animator>();
-        enemyAnim->SetController(AnimAssets::LoadController("anim/robot/enemy_melee.controller.json"));
-        melee = enemy->AddComponent<EnemyMelee>();
-        melee->AttackCooldown = 1.0f;
+        enemy->transform().SetPosition(at);
+        enemy->AddComponent<Animator>()->SetController(AnimAssets::LoadController("anim/robot/enemy_melee.controller.json"));
+        auto* hp = enemy->AddComponent<EnemyHealthManager>();
+        hp->Health = hp->TotalHealth = 1000;
+        auto* melee = enemy->AddComponent<EnemyMelee>();
+        melee->AttackCooldown = cooldown;
         melee->Damage = 25;
-        f.w.Step();
+        enemies.push_back(melee);
+        return melee;
     }
-    float Gap() const {
-        Vec3 d = enemy->transform().position() - player->transform().position();
+    static Animator& Anim(EnemyMelee* e) { return *e->gameObject().GetComponent<Animator>(); }
+    static std::string State(EnemyMelee* e) { return std::string(NameOf(Anim(e).GetCurrentAnimatorStateInfo(0).name)); }
+    float Gap(const EnemyMelee* e) const {
+        Vec3 d = e->transform().position() - player->transform().position();
         d.y = 0;
         return glm::length(d);
+    }
+    // Steps until `done` or `frames` run out; true when done.
+    template <class F>
+    bool Until(F done, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            f.w.Step();
+        }
+        return done();
     }
 };
 
 } // namespace
 
-TEST(EnemyMelee, ClosesInFacingThePlayerAndStrikesOnItsCooldown) {
-    Duel d;
+TEST(EnemyMelee, ClosesInAndWindsUpInViewBeforeEachBlow) {
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 6});
+    d.f.w.Step();
     const float start = d.health->playerHealth;
     d.f.w.Step(30);
-    EXPECT_LT(d.Gap(), 6.0f);
-    EXPECT_GT(d.enemyAnim->GetFloat("Forward"), 0.5f);
-    EXPECT_NEAR(std::fabs(d.enemy->transform().eulerAngles().y), 180.0f, 5.0f); // turned toward -z
+    EXPECT_LT(d.Gap(e), 6.0f);
+    EXPECT_GT(Fight::Anim(e).GetFloat("Forward"), 0.5f);
+    EXPECT_NEAR(std::fabs(e->transform().eulerAngles().y), 180.0f, 5.0f); // turned toward -z
 
-    d.f.w.Step(120); // 2.5 s in: arrived, stopped at reach, swinging
-    EXPECT_NEAR(d.Gap(), d.melee->AttackRange, 0.1f);
-    EXPECT_FLOAT_EQ(d.enemyAnim->GetFloat("Forward"), 0.0f);
-    const float afterFirst = d.health->playerHealth;
-    EXPECT_LT(afterFirst, start);
-
-    // Over three more seconds of a 1 s cooldown: three blows, each of the enemy's damage.
-    d.f.w.Step(180);
-    EXPECT_NEAR(afterFirst - d.health->playerHealth, 3 * 25.0f, 25.0f * 0.5f);
+    // Every blow comes WindUpTime + HitDelay after the wind-up pose began, and none without one.
+    std::vector<double> windUps, blows;
+    float last = d.health->playerHealth;
+    bool winding = false;
+    for (int frame = 0; frame < 60 * 7; ++frame) {
+        d.f.w.Step();
+        const bool now = Fight::State(e) == "WindUp";
+        if (now && !winding) windUps.push_back(Time::Now());
+        winding = now;
+        if (d.health->playerHealth < last) blows.push_back(Time::Now());
+        last = d.health->playerHealth;
+    }
+    EXPECT_NEAR(d.Gap(e), e->AttackRange, 0.1f);
+    ASSERT_GE(blows.size(), 2u);
+    ASSERT_GE(windUps.size(), blows.size());
+    for (std::size_t i = 0; i < blows.size(); ++i)
+        EXPECT_NEAR(blows[i] - windUps[i], e->WindUpTime + e->HitDelay, 0.1) << "blow " << i;
     EXPECT_EQ(std::fmod(start - d.health->playerHealth, 25.0f), 0.0f);
+    // Turns come no faster than wind-up, swing, recovery and cooldown.
+    for (std::size_t i = 1; i < blows.size(); ++i)
+        EXPECT_GT(blows[i] - blows[i - 1], e->WindUpTime + e->HitDelay + e->AttackCooldown) << i;
+}
+
+TEST(EnemyMelee, AFlinchDuringTheWindUpCostsTheSwing) {
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 2});
+    ASSERT_TRUE(d.Until([&] { return e->WindingUp(); }, 240));
+    EXPECT_TRUE(e->Threatening());
+    EXPECT_TRUE(e->HasToken());
+    const float before = d.health->playerHealth;
+    Fight::Anim(e).SetTrigger("Hit"); // what the robot's blow does
+    d.f.w.Step(10);
+    EXPECT_FALSE(e->WindingUp());
+    EXPECT_FALSE(e->HasToken()) << "the turn passes on";
+    d.f.w.Step(45); // past when the blow would have landed
+    EXPECT_FLOAT_EQ(d.health->playerHealth, before);
+
+    // Flinched after the swing began, before its blow: that blow is lost too, not held over.
+    ASSERT_TRUE(d.Until([&] { return e->phase() == EnemyMelee::Phase::Striking && e->Threatening(); }, 300));
+    const float swung = d.health->playerHealth;
+    Fight::Anim(e).SetTrigger("Hit");
+    d.f.w.Step(60);
+    EXPECT_FLOAT_EQ(d.health->playerHealth, swung);
+}
+
+TEST(EnemyMelee, AtMostMaxAttackersSwingAtOnceAndEveryoneGetsATurn) {
+    Fight d;
+    for (int i = 0; i < 5; ++i) {
+        const float a = glm::radians(72.0f * static_cast<float>(i));
+        d.Add({4 * std::sin(a), 0, 4 * std::cos(a)}, 0.5f)->MaxAttackers = 2;
+    }
+    std::vector<bool> hadTurn(d.enemies.size(), false);
+    int mostAtOnce = 0, mostClose = 0;
+    for (int frame = 0; frame < 60 * 14; ++frame) {
+        d.f.w.Step();
+        int attacking = 0, close = 0;
+        for (std::size_t i = 0; i < d.enemies.size(); ++i) {
+            EnemyMelee* e = d.enemies[i];
+            if (e->HasToken()) ++attacking, hadTurn[i] = true;
+            if (d.Gap(e) < e->AttackRange + 0.3f) ++close;
+        }
+        mostAtOnce = std::max(mostAtOnce, attacking);
+
+        mostClose = std::max(mostClose, close);
+    }
+    EXPECT_EQ(mostAtOnce, 2);
+    EXPECT_LE(mostClose, 2) << "the others wait their turn on the ring";
+    for (std::size_t i = 0; i < hadTurn.size(); ++i) EXPECT_TRUE(hadTurn[i]) << "enemy " << i;
+}
+
+TEST(EnemyMelee, WaitingEnemiesSpreadOutRatherThanQueue) {
+    Fight d;
+    EnemyMelee* first = d.Add({0, 0, 4}, 30);
+    for (float x : {0.3f, -0.3f}) d.Add({x, 0, 4.2f}, 30);
+    for (EnemyMelee* e : d.enemies) {
+        e->MaxAttackers = 1;
+        e->CircleSpeed = 0; // only keeping apart moves them
+    }
+    d.f.w.Step(60 * 4);
+    for (std::size_t i = 0; i < d.enemies.size(); ++i)
+        for (std::size_t j = i + 1; j < d.enemies.size(); ++j) {
+            if (d.enemies[i] == first || d.enemies[j] == first) continue;
+            Vec3 gap = d.enemies[i]->transform().position() - d.enemies[j]->transform().position();
+            gap.y = 0;
+            EXPECT_GT(glm::length(gap), 1.2f) << i << " and " << j;
+        }
+}
+
+TEST(EnemyMelee, WaitingEnemiesCircleAndFlankersWorkRoundBehindThePlayer) {
+    Fight d;
+    EnemyMelee* first = d.Add({0, 0, 3});
+    first->MaxAttackers = 1;
+    first->AttackCooldown = 30; // holds the turn's cooldown long, so the other only circles
+    EnemyMelee* flanker = d.Add({1, 0, 5});
+    flanker->MaxAttackers = 1;
+    flanker->Flank = 1;
+    flanker->AttackCooldown = 30;
+    d.f.w.Step(60 * 6);
+    const Vec3 back = -Vec3(d.player->transform().forward().x, 0, d.player->transform().forward().z);
+    const Vec3 out = flanker->transform().position() - d.player->transform().position();
+    EXPECT_NEAR(d.Gap(flanker), flanker->CircleRadius, 0.6f);
+    EXPECT_GT(glm::dot(glm::normalize(Vec3(out.x, 0, out.z)), glm::normalize(back)), 0.8f) << "behind the player";
+}
+
+TEST(EnemyMelee, ARaisedGuardSoftensBlowsAndShrugsOffTheFlinch) {
+    Fight d;
+    d.f.w.Step(20);
+    EnemyMelee* busy = d.Add({-3, 0, 0}); // holds the one turn
+    busy->MaxAttackers = 1;
+    busy->AttackCooldown = 0.2f;
+    d.f.w.Step();
+    EnemyMelee* guard = d.Add({0, 0, 1.9f}, 30);
+    guard->MaxAttackers = 1;
+    guard->BlockChance = 1;
+    guard->CircleSpeed = 0;
+    d.f.input.SetButton("FireBullets", true); // the player swings
+    ASSERT_TRUE(d.Until([&] { return guard->phase() == EnemyMelee::Phase::Blocking; }, 120));
+    d.f.w.Step(8);
+    EXPECT_EQ(Fight::State(guard), "Block");
+    auto* hp = guard->gameObject().GetComponent<EnemyHealthManager>();
+    const float before = hp->Health;
+    hp->ReceiveDamage(40);
+    EXPECT_FLOAT_EQ(before - hp->Health, 40 * (1 - guard->BlockShare));
+    Fight::Anim(guard).SetTrigger("Hit");
+    d.f.w.Step(3);
+    EXPECT_EQ(Fight::State(guard), "Block") << "no flinch behind the guard";
+    d.f.input.SetButton("FireBullets", false);
+    ASSERT_TRUE(d.Until([&] { return guard->phase() != EnemyMelee::Phase::Blocking; }, 90));
+    d.f.w.Step(20);
+    EXPECT_NE(Fight::State(guard), "Hit") << "a blow taken on the guard flinches nothing later";
+    const float open = hp->Health;
+    hp->ReceiveDamage(40);
+    EXPECT_FLOAT_EQ(open - hp->Health, 40);
+
+    // A guard cut short comes down.
+    const auto raise = [&] {
+        d.f.input.SetButton("FireBullets", true);
+        const bool up = d.Until([&] { return guard->phase() == EnemyMelee::Phase::Blocking; }, 200);
+        d.f.input.SetButton("FireBullets", false);
+        return up;
+    };
+    ASSERT_TRUE(raise());
+    guard->SetEnabled(false);
+    EXPECT_FLOAT_EQ(hp->Guard, 0.0f) << "disabled";
+    EXPECT_FALSE(Fight::Anim(guard).GetBool("Block"));
+}
+
+TEST(EnemyMelee, KeepsOutOfWater) {
+    Fight d;
+    SceneObject* pool = d.f.w.world.CreateObject("Pool");
+    pool->SetTag("Water");
+    pool->transform().SetPosition({0, 0, 3});
+    auto* box = pool->AddComponent<BoxCollider>();
+    box->SetSize({8, 1.2f, 2});
+    box->SetTrigger(true);
+    EnemyMelee* e = d.Add({0, 0, 6});
+    const auto inPool = [&] {
+        const Vec3 p = e->transform().position();
+        return std::fabs(p.x) < 4 && std::fabs(p.z - 3) < 1;
+    };
+    bool wet = false;
+    for (int frame = 0; frame < 60 * 6; ++frame) {
+        d.f.w.Step();
+        wet = wet || inPool();
+    }
+    EXPECT_FALSE(wet);
+    EXPECT_GT(e->transform().position().z, 3.5f) << "it waits on its own side";
 }
 
 TEST(EnemyMelee, StaysPutOutOfRangeAndStopsForGoodWhenDead) {
-    Duel far({0, 0, 40});
+    Fight far;
+    EnemyMelee* idle = far.Add({0, 0, 40});
     far.f.w.Step(60);
-    EXPECT_NEAR(far.Gap(), 40.0f, 0.01f);
+    EXPECT_NEAR(far.Gap(idle), 40.0f, 0.01f);
 
-    Duel d;
-    d.f.w.Step(200);
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 6});
+    d.f.w.Step(240);
     const float hurt = d.health->playerHealth;
     ASSERT_LT(hurt, 1000.0f);
-    d.enemyAnim->SetBool("Dead", true); // what the enemy's health does at zero
-    const Vec3 at = d.enemy->transform().position();
+    Fight::Anim(e).SetBool("Dead", true); // what the enemy's health does at zero
+    const Vec3 at = e->transform().position();
     d.player->transform().SetPosition({0, 0, -4}); // walk away: a live enemy would follow
     d.f.w.Step(180);
-    EXPECT_TRUE(d.melee->dead);
+    EXPECT_TRUE(e->dead);
+    EXPECT_FALSE(e->HasToken());
     EXPECT_FLOAT_EQ(d.health->playerHealth, hurt);
-    EXPECT_NEAR(glm::length(d.enemy->transform().position() - at), 0.0f, 1e-4f);
-    EXPECT_EQ(NameOf(d.enemyAnim->GetCurrentAnimatorStateInfo(0).name), "Dead");
+    EXPECT_NEAR(glm::length(e->transform().position() - at), 0.0f, 1e-4f);
+    EXPECT_EQ(Fight::State(e), "Dead");
 }
 
 TEST(EnemyMelee, LeavesADeadPlayerAlone) {
-    Duel d({0, 0, 2});
+    Fight d;
+    d.Add({0, 0, 2});
     d.health->playerHealth = 30;
-    d.f.w.Step(150);
+    d.f.w.Step(60 * 6);
     ASSERT_TRUE(d.health->PlayerDead);
     const float last = d.health->playerHealth;
     d.f.w.Step(150);

@@ -71,11 +71,14 @@ TEST(MainMenu, BackKeyOnlyOnAndroidAndHeldKeepsTheDialogueOpen) {
         Application::SetPlatform(platform);
         ASSERT_TRUE(f.StartAt("MainMenu"));
         f.w.Step();
+        SceneObject* icon = f.w.world.Find("Canvas/IconAd");
+        ASSERT_NE(icon, nullptr);
         f.input.SetKey("Escape", true);
         f.w.Step(30);
         const bool android = platform == Application::Platform::Android;
         EXPECT_EQ(f.w.world.Find("Canvas/ExitDialogue") != nullptr, android);
-        EXPECT_EQ(f.w.world.Find("Canvas/IconAd")->GetComponent<IconAd>()->closed(), android);
+        EXPECT_EQ(icon->GetComponent<IconAd>()->closed(), android);
+        EXPECT_EQ(icon->activeSelf(), !android);
     }
 }
 

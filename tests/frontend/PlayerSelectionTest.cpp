@@ -5,6 +5,8 @@
 #include "core/VLK_SaveLoad.h"
 #include "frontend/ShowcaseSkin.h"
 #include "frontend/VLK_PlayerSelection.h"
+#include "platform/services/Application.h"
+#include "platform/services/IconAd.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
@@ -230,4 +232,29 @@ TEST(PlayerSelection, EachShowcaseWearsItsOwnSkinAndPutsItsNameOnTheCard) {
     EXPECT_EQ(steel(1)->mainTexture, skin1.bodyTexture);
     EXPECT_NE(steel(0)->color.b, steel(1)->color.b);
     EXPECT_EQ(name.text, skin1.displayName);
+}
+
+// One back press walks back one scene: the press that left the roster is not a new press in level
+// selection, nor in the main menu after it, whatever scenes check the held key.
+TEST(PlayerSelection, OneBackPressGoesBackOneScene) {
+    RosterFixture f(0);
+    Application::SetPlatform(Application::Platform::Android);
+    ASSERT_TRUE(f.StartAt("PlayerSelection"));
+    f.w.Step();
+    const auto press = [&](int frames) {
+        f.input.SetKey("Escape", true);
+        f.w.Step(frames);
+        f.input.SetKey("Escape", false);
+        f.w.Step(3);
+        return std::string(f.w.world.scenes().active().name());
+    };
+    EXPECT_EQ(press(8), "LevelSelection");
+    EXPECT_EQ(press(8), "MainMenu");
+    SceneObject* icon = f.Find("Canvas/IconAd");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(f.Shown("Canvas/ExitDialogue")) << "the press that came back to the menu";
+    EXPECT_EQ(press(2), "MainMenu");
+    EXPECT_TRUE(f.Shown("Canvas/ExitDialogue"));
+    EXPECT_TRUE(icon->GetComponent<IconAd>()->closed());
+    EXPECT_FALSE(icon->activeSelf()) << "a closed icon ad leaves the screen";
 }

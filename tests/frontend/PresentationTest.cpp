@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "GameFixture.h"
 #include "core/LevelControllerBase.h"
 #include "frontend/CountDown.h"
@@ -116,17 +119,37 @@ TEST(Presentation, MusicSurvivesLoadsOnceAndTheCursorHides) {
     Cursor::SetLockState(CursorLockMode::None);
 }
 
-TEST(UIAdjuster, TallScreensLayOutAtTheirOwnResolution) {
-    const struct { float width, height; bool adjusted; } table[] = {{1920, 1080, true}, {2400, 1440, true}, {1918, 1079, false}};
+TEST(UIAdjuster, TallWindowsLayOutAtTheDisplaysResolution) {
+    // The window's height decides; the display's resolution is what the canvases take. Without a
+    // reported display (headless) the screen is the window.
+    const struct {
+        Vec2 window;
+        std::optional<Vec2> display;
+        std::optional<Vec2> wanted; // none: left at 1280 x 720
+    } table[] = {
+        {{1920, 1080}, std::nullopt, Vec2(1920, 1080)},
+        {{2400, 1440}, std::nullopt, Vec2(2400, 1440)},
+        {{1918, 1079}, std::nullopt, std::nullopt},
+        {{1920, 1080}, Vec2(2560, 1440), Vec2(2560, 1440)},
+        {{1600, 1079}, Vec2(3840, 2160), std::nullopt},
+    };
     for (const auto& row : table) {
         GameFixture f;
-        Display::SetWindowSize(row.width, row.height);
+        Display::SetWindowSize(row.window.x, row.window.y);
+        if (row.display) Display::SetResolution(row.display->x, row.display->y);
         ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
             {"name": "Hud", "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "referenceResolution": [1280, 720]}]},
             {"name": "Fit", "components": [{"type": "UIAdjuster", "canvases": ["@Hud"]}]}]})"));
         f.w.Step();
         const Vec2 ref = f.w.world.Find("Hud")->GetComponent<CanvasScaler>()->referenceResolution;
-        EXPECT_EQ(ref, row.adjusted ? Vec2(row.width, row.height) : Vec2(1280, 720)) << row.height;
+        EXPECT_EQ(ref, row.wanted.value_or(Vec2(1280, 720))) << row.window.x << "x" << row.window.y;
         Display::Reset();
     }
+    // Nonsense modes are not taken, and a reset forgets the display.
+    Display::SetResolution(2560, 1440);
+    Display::SetResolution(0, 1440);
+    Display::SetResolution(2560, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Display::Resolution(), Vec2(2560, 1440));
+    Display::Reset();
+    EXPECT_EQ(Display::Resolution(), Display::kDefaultWindowSize);
 }

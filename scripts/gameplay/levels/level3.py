@@ -1,9 +1,10 @@
 """Level 3: Red Canyon."""
 
 LEVEL = dict(title="Red Canyon", ground=[0.66, 0.42, 0.28, 1], size=80, spawn=[0, 0, -10], yaw=0,
-    ins="Red canyon: four raiders, two minutes. Faster pays more.",
-    enemies=[([-4, 0, -2], 90), ([4, 0, 3], 90), ([-3, 0, 10], 100), ([3, 0, 17], 110)],
+    ins="Red canyon: five raiders, two minutes. Faster pays more.",
+    enemies=[([-4, 0, -2], 90), ([4, 0, 3], 90), ([-3, 0, 10], 100), ([5, 0, 12], 100), ([3, 0, 17], 110)],
     cars=[], coins=[[0, 0, -5], [-6, 0, 6], [6, 0, 12]], packs=[[0, 0, 8]], water=[],
     props=[("Rock", [-10, 0, 0], [4, 5, 8], [0.55, 0.33, 0.22, 1]), ("Rock", [11, 0, 8], [5, 6, 6], [0.5, 0.3, 0.2, 1]),
            ("Rock", [-9, 0, 15], [3, 3, 3], [0.6, 0.36, 0.24, 1]), ("Arch", [0, 4, 22], [10, 1.2, 2], [0.55, 0.33, 0.22, 1])],
-    lights=[], timed=(2, 0))
+    lights=[], timed=(2, 0),
+    foes=dict(DetectRange=24, Flank=0.8, BlockChance=0.3))

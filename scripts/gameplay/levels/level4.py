@@ -1,11 +1,12 @@
 """Level 4: Highway."""
 
 LEVEL = dict(title="Highway", ground=[0.25, 0.26, 0.28, 1], size=90, spawn=[0, 0, -12], yaw=0,
-    ins="Highway: stop the raider car and its two guards.",
-    enemies=[([-4, 0, 0], 100), ([4, 0, 2], 100)],
+    ins="Highway: stop the raider car and its three guards.",
+    enemies=[([-4, 0, 0], 100), ([4, 0, 2], 100), ([0, 0, 4], 100)],
     cars=[[[-6, 0, 8], [6, 0, 8], [6, 0, 18], [-6, 0, 18]]], coins=[[0, 0, -6], [0, 0, 5], [-5, 0, 13]],
     packs=[[6, 0, -4]], water=[([18, 0, 6], [8, 0.2, 50])],
     props=[("Barrier", [-11, 0, 6], [0.6, 1, 30], [0.9, 0.9, 0.85, 1]),
            ("Stripe", [0, 0.01, 6], [0.3, 0.02, 30], [0.95, 0.85, 0.2, 1]),
            ("Sign", [-9, 0, 20], [0.3, 4, 0.3], [0.6, 0.6, 0.62, 1])],
-    lights=[([0, 5, 12], [1, 0.8, 0.6, 1])], timed=None)
+    lights=[([0, 5, 12], [1, 0.8, 0.6, 1])], timed=None,
+    foes=dict(DetectRange=24, Flank=0.8, BlockChance=0.35, Damage=25))

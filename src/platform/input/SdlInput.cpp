@@ -34,9 +34,13 @@ constexpr ScancodeName kNamedScancodes[] = {
     {SDL_SCANCODE_RCTRL, "RightControl"}, {SDL_SCANCODE_LALT, "LeftAlt"}, {SDL_SCANCODE_RALT, "RightAlt"},
 };
 
+// Further keys that read as a named one: Android's back key is the game's Escape.
+constexpr ScancodeName kAliasScancodes[] = {{SDL_SCANCODE_AC_BACK, "Escape"}};
+
 struct KeyTables {
     std::array<NameId, SDL_NUM_SCANCODES> byScancode;
     std::vector<int> byName; // NameId -> scancode, -1 for none
+    std::vector<std::pair<int, NameId>> aliases; // scancode -> the name it also holds
 };
 
 const KeyTables& Keys() {
@@ -55,6 +59,11 @@ const KeyTables& Keys() {
         for (char c = '1'; c <= '9'; ++c) add(SDL_SCANCODE_1 + (c - '1'), std::string(1, c));
         add(SDL_SCANCODE_0, "0");
         for (int f = 1; f <= 12; ++f) add(SDL_SCANCODE_F1 + (f - 1), "F" + std::to_string(f));
+        // The name keeps its own key as its physical position (ScancodeOfKey).
+        for (const ScancodeName& k : kAliasScancodes) {
+            t.byScancode[k.code] = InternName(k.name);
+            t.aliases.emplace_back(k.code, InternName(k.name));
+        }
         return t;
     }();
     return tables;
@@ -256,7 +265,8 @@ void SdlInput::OnKey(int scancode, bool down) {
     keyHeld_[scancode] = down;
     VirtualInput* in = VirtualInput::Current();
     if (!in) return;
-    if (const NameId key = KeyOfScancode(scancode); key != kNoKey) in->SetKey(keyboard_, key, down);
+    // Letting go of one of two keys of a name (Escape and back) leaves the name held by the other.
+    if (const NameId key = KeyOfScancode(scancode); key != kNoKey) in->SetKey(keyboard_, key, KeyHeld(key));
     UpdateKeyboard(*in);
 }
 
@@ -344,10 +354,17 @@ void SdlInput::ApplyDeadZone(Pad& pad) {
     pad.axes[Index(GamepadAxis::RightTrigger)] = pad.raw[Index(GamepadAxis::RightTrigger)];
 }
 
+bool SdlInput::KeyHeld(NameId key) const {
+    if (const int code = ScancodeOfKey(key); code >= 0 && keyHeld_[code]) return true;
+    for (const auto& [code, name] : Keys().aliases)
+        if (name == key && keyHeld_[code]) return true;
+    return false;
+}
+
 void SdlInput::UpdateKeyboard(VirtualInput& in) {
     auto anyHeld = [&](const std::vector<NameId>& keys) {
         for (NameId k : keys)
-            if (const int code = ScancodeOfKey(k); code >= 0 && keyHeld_[code]) return true;
+            if (KeyHeld(k)) return true;
         return false;
     };
     // Every binding, bound to keys or not: a binding changed to none lets go here.

@@ -75,6 +75,7 @@ private:
     void OnPadButton(Pad& pad, int sdlButton, bool down);
     void ApplyDeadZone(Pad& pad);
     // Recomputes each source's contribution from the device state now held.
+    bool KeyHeld(NameId key) const; // its own key or an alias of it
     void UpdateKeyboard(VirtualInput& in);
     void UpdateMouseButtons(VirtualInput& in);
     void UpdateGamepads(VirtualInput& in);

@@ -325,6 +325,10 @@ bool GLRenderer::Start(const WindowOptions& options) {
         why_ = std::string("window: ") + SDL_GetError();
         return false;
     }
+    // The screen's own mode, which a desktop window rarely fills (the UI adjuster reads it).
+    SDL_DisplayMode mode{};
+    if (!offscreen && SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0)
+        Display::SetResolution(static_cast<float>(mode.w), static_cast<float>(mode.h));
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         why_ = std::string(gles_ ? "OpenGL ES 3.0 context: " : "OpenGL 3.3 core context: ") + SDL_GetError();

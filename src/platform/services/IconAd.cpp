@@ -8,6 +8,8 @@ namespace engine {
 void IconAd::CloseAd() {
     if (!closed_) Log::Info("AdService: close icon ad");
     closed_ = true;
+    // The ad is the object it sits on: a closed ad leaves the screen.
+    gameObject().SetActive(false);
 }
 
 void IconAd::Describe(TypeBuilder<IconAd>& t) { t.Method("CloseAd", &IconAd::CloseAd); }

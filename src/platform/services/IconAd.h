@@ -3,7 +3,8 @@
 
 namespace engine {
 
-// The ad service's small icon ad placed in a menu. Closing hides it for the rest of the scene.
+// The ad service's small icon ad placed in a menu. Closing hides its object for the rest of the
+// scene.
 class IconAd : public Component {
     TRIFORM_COMPONENT(IconAd, Component)
 public:

@@ -170,6 +170,28 @@ TEST_F(InputSdl, EveryKeyNameHasItsPhysicalKey) {
     EXPECT_EQ(SdlInput::KeyOfScancode(SDL_SCANCODE_KP_ENTER), SdlInput::kNoKey);
 }
 
+// Android's back key is the game's Escape; Escape keeps its own key as its position.
+TEST_F(InputSdl, TheBackKeyIsEscape) {
+    EXPECT_EQ(SdlInput::KeyOfScancode(SDL_SCANCODE_AC_BACK), InternName("Escape"));
+    EXPECT_EQ(SdlInput::ScancodeOfKey(InternName("Escape")), SDL_SCANCODE_ESCAPE);
+    std::vector<bool> down, held;
+    const auto frame = [&] {
+        w.Step();
+        down.push_back(input.GetKeyDown("Escape"));
+        held.push_back(input.GetKey("Escape"));
+    };
+    Key(SDL_SCANCODE_AC_BACK, true);
+    frame();
+    frame();
+    Key(SDL_SCANCODE_ESCAPE, true); // both held: letting go of one leaves Escape held
+    Key(SDL_SCANCODE_AC_BACK, false);
+    frame();
+    Key(SDL_SCANCODE_ESCAPE, false);
+    frame();
+    EXPECT_EQ(down, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true, false}));
+}
+
 TEST_F(InputSdl, GamepadSticksHaveARadialDeadZoneAndFullRangeOutside) {
     VirtualPad pad;
     ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
