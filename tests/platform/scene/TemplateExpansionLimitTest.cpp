@@ -32,10 +32,24 @@ TEST(TemplateExpansion, ATemplateBombIsRefusedWithOneErrorNamingTheFile) {
         EXPECT_TRUE(w.log.Contains(LogLevel::Error, "more than 200000 objects"));
         EXPECT_EQ(w.world.Find("n"), nullptr);
 
-        // A deep tree of a sane size still loads: 1 + 10 + ... + 10^4 objects.
-        TemplateLibrary::Clear();
-        std::ofstream(assets / "templates" / "t4.json") << R"({"name": "n"})";
-        EXPECT_TRUE(w.Load(R"({"scene": "Fine", "objects": [{"template": "t0"}]})", "scenes/fine.json"));
+    }
+    // The bound itself: p<k> makes exactly 10^k objects (a root, nine of each smaller one).
+    for (int k = 0; k <= 5; ++k) {
+        std::string children;
+        for (int j = 0; j < k; ++j)
+            for (int i = 0; i < 9; ++i)
+                children += std::string(children.empty() ? "" : ", ") + "{\"template\": \"p" + std::to_string(j) + "\"}";
+        std::ofstream(assets / "templates" / ("p" + std::to_string(k) + ".json"))
+            << "{\"name\": \"n\", \"children\": [" << children << "]}";
+    }
+    TemplateLibrary::Clear();
+    {
+        TestWorld w;
+        EXPECT_TRUE(w.Load(R"({"scene": "Full", "objects": [{"template": "p5"}, {"template": "p5"}]})",
+                           "scenes/full.json"));
+        EXPECT_FALSE(w.Load(R"({"scene": "Over", "objects": [{"template": "p5"}, {"template": "p5"}, {"name": "one more"}]})",
+                            "scenes/over.json"));
+        EXPECT_TRUE(w.log.Contains(LogLevel::Error, "scenes/over.json"));
     }
     Resources::SetRoot({});
     TemplateLibrary::Clear();
