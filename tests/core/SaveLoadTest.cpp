@@ -4,7 +4,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,18 +300,61 @@ TEST_F(SaveLoadTest, TheAsideNameCarriesTheDateAndNeverTakesAnExistingOne) {
     EXPECT_EQ(VLK_SaveLoad::AsidePath(path, when), path + ".unreadable-20261225-050000-3");
 }
 
+// Makes the folder refuse new names for its lifetime: read-only for a user, immutable for root
+// (who may rename in a read-only folder). `active` is false where neither works.
+struct FrozenFolder {
+    explicit FrozenFolder(const fs::path& dir) : dir_(dir) {
+        if (::geteuid() != 0) {
+            active = ::chmod(dir.c_str(), 0500) == 0;
+            return;
+        }
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            active = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~FrozenFolder() {
+        if (fd_ >= 0) {
+            int flags = 0;
+            if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(fd_);
+        } else {
+            ::chmod(dir_.c_str(), 0700);
+        }
+    }
+    bool active = false;
+
+private:
+    fs::path dir_;
+    int fd_ = -1;
+};
+
 TEST_F(SaveLoadTest, AnUnreadableFileThatCannotBeMovedIsNeverWrittenOver) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may rename in a read-only folder";
-    fs::create_directories(SavePath() / "inside"); // cannot be read as a file
-    ::chmod(dir_.Path().c_str(), 0500);            // nor renamed
-    log_.Clear();
-    Load();
+    const std::string big = VLK_SaveLoad::RecordText(SaveData()) + std::string(VLK_SaveLoad::kMaxSaveBytes, ' ');
+    WriteFile(big);          // too large to read
+    engine::DataDir::Get();  // the lock file is made before the folder freezes
+    {
+        FrozenFolder frozen(dir_.Path());
+        if (!frozen.active) GTEST_SKIP() << "cannot make the folder refuse a rename here";
+        log_.Clear();
+        Load();
+    }
+    // The folder takes writes again, but this run must not put new progress over that file.
+    SaveData::Instance->Coins = 40;
     EXPECT_FALSE(VLK_SaveLoad::SaveProgress());
     VLK_SaveLoad::DeleteProgress();
-    ::chmod(dir_.Path().c_str(), 0700);
-    EXPECT_TRUE(fs::is_directory(SavePath() / "inside"));
+    EXPECT_EQ(engine::ReadFileLimited(SavePath(), 4 << 20).value_or("?"), big);
     EXPECT_EQ(log_.Count(LogLevel::Error, "nor moved aside"), 1);
-    ExpectDefaults(*SaveData::Instance);
+    EXPECT_EQ(log_.Lines().size(), 1u);
+    // The next run tries again.
+    Load();
+    EXPECT_EQ(log_.Count(LogLevel::Error, "kept as"), 1);
+    EXPECT_FALSE(fs::exists(SavePath()));
 }
 
 TEST_F(SaveLoadTest, ALinkedSaveFileIsWrittenThroughItsLink) {
