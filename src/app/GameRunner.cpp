@@ -22,6 +22,7 @@
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
+#include "platform/services/Settings.h"
 #include "platform/ui/UiPainter.h"
 
 namespace app {
@@ -131,12 +132,17 @@ int RunGame(const CommandLine& options) {
         }
     }
     if (!options.dataDir.empty()) engine::DataDir::Set(options.dataDir);
+    // Opened (and locked) for the whole run before anything reads it; a second game on the same
+    // folder says so here, once, and plays on without saving.
+    engine::DataDir::Get();
     if (!options.noAds) {
         engine::AdService::Install(std::make_unique<engine::AdService>());
         services.ads = true;
     }
     engine::Application::ResetQuit();
     RegisterAllTypes();
+    // Read now, so a broken settings file is reported at start and not when a link is first opened.
+    engine::Settings::Get();
 
     engine::World world;
     if (options.seed) world.random().Seed(*options.seed);

@@ -1,5 +1,6 @@
 #include "core/VLK_SaveLoad.h"
 
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -101,6 +102,9 @@ bool VLK_SaveLoad::SaveProgress() {
         engine::Log::Error("SaveLoad: no live record to save to " + path);
         return false;
     }
+    // Both were said in one line already: another game owns the folder, or an unreadable file
+    // sits at the path that a save would destroy.
+    if (!engine::DataDir::Writable() || leaveFileAlone_) return false;
     live->hashOfSaveData = HashGenerator(SaveObjectJSON());
     std::string error;
     if (!engine::WriteFileAtomic(path, RecordText(*live), &error)) {
@@ -112,6 +116,7 @@ bool VLK_SaveLoad::SaveProgress() {
 
 void VLK_SaveLoad::DeleteProgress() {
     const std::string path = GetSavePath();
+    if (!engine::DataDir::Writable() || leaveFileAlone_) return;
     std::error_code ec;
     std::filesystem::remove(path, ec);
     if (ec) engine::Log::Error("SaveLoad: cannot delete " + path + ": " + ec.message());
@@ -133,12 +138,46 @@ bool VLK_SaveLoad::ApplyJson(SaveData& record, std::string_view text, std::strin
     return true;
 }
 
+std::string VLK_SaveLoad::AsidePath(const std::string& path, std::time_t now) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string aside = path + ".unreadable-" + stamp;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+        aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    return aside;
+}
+
+// A file we could not read may still hold the player's progress (a permission slip, a flaky
+// disk): it is kept under another name, never deleted or written over.
+void VLK_SaveLoad::SetUnreadableAside(const std::string& path, const std::string& reason) {
+    if (!engine::DataDir::Writable()) {
+        engine::Log::Error("Save file " + path + " cannot be read (" + reason + "); playing on with new progress");
+        return;
+    }
+    const std::string aside = AsidePath(path, std::time(nullptr));
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        leaveFileAlone_ = true;
+        engine::Log::Error("Save file " + path + " cannot be read (" + reason + ") nor moved aside (" +
+                           ec.message() + "); playing on with new progress, which will not be saved");
+        return;
+    }
+    engine::Log::Error("Save file " + path + " cannot be read (" + reason + "); kept as " + aside +
+                       ", playing on with new progress");
+}
+
 void VLK_SaveLoad::LoadProgress() {
     if (!SaveData::Instance) SaveData::Instance = std::make_shared<SaveData>();
     const std::string path = GetSavePath();
+    leaveFileAlone_ = false;
 
+    // Through a link to where the data is: a link to a missing file is a new game too.
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
     bool present = std::filesystem::exists(status) || (ec && ec != std::errc::no_such_file_or_directory);
     if (!present) {
         engine::Log::Info("New Game Creation Successful --> " + path);
@@ -148,9 +187,14 @@ void VLK_SaveLoad::LoadProgress() {
 
     std::string reason;
     std::optional<std::string> text = engine::ReadFileLimited(path, kMaxSaveBytes, &reason);
+    if (!text) {
+        SaveData::Instance = std::make_shared<SaveData>();
+        SetUnreadableAside(path, reason);
+        return;
+    }
     // Applied to a fresh record first, so a faulty file leaves nothing half-applied.
     SaveData loaded;
-    bool usable = text && ApplyJson(loaded, *text, &reason);
+    bool usable = ApplyJson(loaded, *text, &reason);
     bool intact = false;
     if (usable) {
         *SaveData::Instance = std::move(loaded);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -7,14 +8,16 @@
 
 // Saves and loads the live record (SaveData::Instance) as SavedGame.json in the
 // data dir. The file carries a SHA-256 digest of its own text (written with an
-// empty digest); a file whose digest does not match, or that cannot be used at
-// all, resets the player's progress.
+// empty digest); a file whose digest does not match, or that is not a save record,
+// resets the player's progress. A file that cannot be read at all is renamed to
+// SavedGame.json.unreadable-<UTC date>, never deleted, and the run starts afresh.
 class VLK_SaveLoad {
 public:
     static constexpr std::size_t kMaxSaveBytes = 1 << 20;
 
     // Stores the digest in the live record and writes it atomically. On failure
-    // the old file stays and an error is logged.
+    // the old file stays and an error is logged. Writes nothing (false) while another
+    // game holds the data dir, or while an unreadable file could not be moved aside.
     static bool SaveProgress();
     // Call with a fresh record in the slot (an empty slot gets one).
     static void LoadProgress();
@@ -32,4 +35,11 @@ public:
     // absent ones stay, unknown ones are ignored. On any fault (bad JSON, not an
     // object, a member of the wrong type) `record` is untouched and false returned.
     static bool ApplyJson(SaveData& record, std::string_view text, std::string* reason);
+
+    // Where an unreadable file at `path` goes at time `now`: a name not taken yet.
+    static std::string AsidePath(const std::string& path, std::time_t now);
+
+private:
+    static void SetUnreadableAside(const std::string& path, const std::string& reason);
+    static inline bool leaveFileAlone_ = false;
 };

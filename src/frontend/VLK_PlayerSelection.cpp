@@ -1,9 +1,11 @@
 #include "frontend/VLK_PlayerSelection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "ads/VLK_AdsManager.h"
+#include "core/CoinBalance.h"
 #include "core/GameManager.h"
 #include "frontend/BackgroundLoad.h"
 #include "core/Progress.h"
@@ -125,7 +127,7 @@ void VLK_PlayerSelection::Buy() {
     if (record.Robots.size() <= static_cast<std::size_t>(current))
         record.Robots.resize(static_cast<std::size_t>(current) + 1, false);
     record.Robots[static_cast<std::size_t>(current)] = true;
-    record.Coins -= e.Price;
+    CoinBalance::Credit(record.Coins, -std::int64_t{e.Price});
     VLK_SaveLoad::SaveProgress();
     GetPlayerInfo();
     CheckCoins();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "ads/VLK_AdsManager.h"
+#include "core/CoinBalance.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "core/VLK_SaveLoad.h"
@@ -329,7 +331,7 @@ engine::Sequence VLK_GameController::OnLevelStatus() {
         coinsPaid_ = true; // the panel counts them now
         SaveData* save = SaveData::Instance.get();
         if (currentLevel == PlayableLevels) {
-            if (save) save->Coins += kLastLevelReward;
+            if (save) CoinBalance::Credit(save->Coins, kLastLevelReward);
             engine::Analytics::LevelComplete(gm.CurrentLevel - 1);
             SetActive(Game_Elements.FinalComplete, true);
         } else {
@@ -345,7 +347,7 @@ engine::Sequence VLK_GameController::OnLevelStatus() {
             reward = gm.CoinsCount * kCoinValue + (bonusPaid ? 0 : kFirstCompletionBonus);
             if (rewardtxt) rewardtxt->SetText(std::to_string(reward));
             if (save) {
-                save->Coins += reward;
+                CoinBalance::Credit(save->Coins, reward);
                 if (!bonusPaid) save->LevelReward[static_cast<std::size_t>(slot)] = true;
             }
             SetActive(Game_Elements.LevelComplete, true);
@@ -430,10 +432,10 @@ void VLK_GameController::MainMenu() {
     VLK_AdsManager::HideBanner();
     GameManager& gm = GameManager::Instance();
     SaveData* save = SaveData::Instance.get();
-    if (save && gm.FreeMode) save->Coins += gm.CoinsCount * kCoinValue;
+    if (save && gm.FreeMode) CoinBalance::Credit(save->Coins, std::int64_t{gm.CoinsCount} * kCoinValue);
     gm.SpawnNow = false;
     gm.FreeMode = false;
-    if (save) save->Coins += gm.levelPlayed * kFreeModeLevelValue;
+    if (save) CoinBalance::Credit(save->Coins, std::int64_t{gm.levelPlayed} * kFreeModeLevelValue);
     gm.levelPlayed = 0;
     if (save) VLK_SaveLoad::SaveProgress();
     engine::LoadScene(SceneName(PreviousScene));

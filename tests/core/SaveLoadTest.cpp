@@ -1,8 +1,14 @@
 #include <algorithm>
 #include <functional>
 
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "core/SaveData.h"
@@ -206,8 +212,6 @@ TEST_F(SaveLoadTest, UnusableFileResetsProgressAndSaysWhy) {
         return text(doc.dump(4));
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
-        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
         {"empty", text(""), "invalid JSON"},
         {"cut short", text(valid.substr(0, valid.size() / 2)), "invalid JSON"},
         {"binary junk", text(std::string("\x00\xff\xfe{", 4)), "invalid JSON"},
@@ -223,7 +227,6 @@ TEST_F(SaveLoadTest, UnusableFileResetsProgressAndSaysWhy) {
         {"link as number", member("LinkTrue", "1"), "LinkTrue"},
         {"digest as number", member("hashOfSaveData", "5"), "hashOfSaveData"},
         {"too deep", text(std::string(10000, '[') + std::string(10000, ']')), "invalid JSON"},
-        {"over 1 MiB", text(valid + std::string(VLK_SaveLoad::kMaxSaveBytes, ' ')), "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +237,173 @@ TEST_F(SaveLoadTest, UnusableFileResetsProgressAndSaysWhy) {
         ExpectResetToDefaults();
         EXPECT_TRUE(log_.Contains(LogLevel::Warning, c.reason));
     }
+}
+
+// What cannot be read may still be the player's progress: it is renamed, never deleted or
+// written over, and the run goes on with new progress in memory.
+TEST_F(SaveLoadTest, AFileThatCannotBeReadIsKeptAside) {
+    const std::string valid = VLK_SaveLoad::RecordText(SaveData());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "not a regular file"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"over 1 MiB",
+         [&](const fs::path& p) {
+             ASSERT_TRUE(engine::WriteFileAtomic(p, valid + std::string(VLK_SaveLoad::kMaxSaveBytes, ' ')));
+         },
+         "too large"},
+    };
+    if (::geteuid() != 0) // root reads it anyway
+        cases.push_back({"no read permission",
+                         [&](const fs::path& p) {
+                             ASSERT_TRUE(engine::WriteFileAtomic(p, valid));
+                             ::chmod(p.c_str(), 0);
+                         },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename() != ".lock") fs::remove_all(e.path());
+        c.plant(SavePath());
+        const auto planted = fs::symlink_status(SavePath()).type();
+        log_.Clear();
+        Load();
+
+        ExpectDefaults(*SaveData::Instance);
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(dir_.Path()))
+            if (e.path().filename().string().starts_with("SavedGame.json.unreadable-")) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), planted);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SavePath()))) << "nothing written until the next save";
+        ASSERT_EQ(log_.Lines().size(), 1u);
+        EXPECT_EQ(log_.Lines()[0].level, LogLevel::Error);
+        EXPECT_NE(log_.Lines()[0].text.find(c.reason), std::string::npos) << log_.Lines()[0].text;
+        EXPECT_NE(log_.Lines()[0].text.find(aside[0].string()), std::string::npos) << log_.Lines()[0].text;
+
+        ASSERT_TRUE(VLK_SaveLoad::SaveProgress()); // the next save point writes a new file beside it
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), planted);
+        ::chmod(aside[0].c_str(), 0600);
+    }
+}
+
+TEST_F(SaveLoadTest, TheAsideNameCarriesTheDateAndNeverTakesAnExistingOne) {
+    const std::string path = SavePath().string();
+    const std::time_t when = 1798174800; // 2026-12-25 05:00:00 UTC
+    EXPECT_EQ(VLK_SaveLoad::AsidePath(path, when), path + ".unreadable-20261225-050000");
+    ASSERT_TRUE(engine::AppendLine(path + ".unreadable-20261225-050000", "x"));
+    ASSERT_TRUE(engine::AppendLine(path + ".unreadable-20261225-050000-2", "x"));
+    EXPECT_EQ(VLK_SaveLoad::AsidePath(path, when), path + ".unreadable-20261225-050000-3");
+}
+
+// Makes the folder refuse new names for its lifetime: read-only for a user, immutable for root
+// (who may rename in a read-only folder). `active` is false where neither works.
+struct FrozenFolder {
+    explicit FrozenFolder(const fs::path& dir) : dir_(dir) {
+        if (::geteuid() != 0) {
+            active = ::chmod(dir.c_str(), 0500) == 0;
+            return;
+        }
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            active = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~FrozenFolder() {
+        if (fd_ >= 0) {
+            int flags = 0;
+            if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(fd_);
+        } else {
+            ::chmod(dir_.c_str(), 0700);
+        }
+    }
+    bool active = false;
+
+private:
+    fs::path dir_;
+    int fd_ = -1;
+};
+
+TEST_F(SaveLoadTest, AnUnreadableFileThatCannotBeMovedIsNeverWrittenOver) {
+    const std::string big = VLK_SaveLoad::RecordText(SaveData()) + std::string(VLK_SaveLoad::kMaxSaveBytes, ' ');
+    WriteFile(big);          // too large to read
+    engine::DataDir::Get();  // the lock file is made before the folder freezes
+    {
+        FrozenFolder frozen(dir_.Path());
+        if (!frozen.active) GTEST_SKIP() << "cannot make the folder refuse a rename here";
+        log_.Clear();
+        Load();
+    }
+    // The folder takes writes again, but this run must not put new progress over that file.
+    SaveData::Instance->Coins = 40;
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgress());
+    VLK_SaveLoad::DeleteProgress();
+    EXPECT_EQ(engine::ReadFileLimited(SavePath(), 4 << 20).value_or("?"), big);
+    EXPECT_EQ(log_.Count(LogLevel::Error, "nor moved aside"), 1);
+    EXPECT_EQ(log_.Lines().size(), 1u);
+    // The next run tries again.
+    Load();
+    EXPECT_EQ(log_.Count(LogLevel::Error, "kept as"), 1);
+    EXPECT_FALSE(fs::exists(SavePath()));
+}
+
+TEST_F(SaveLoadTest, ALinkedSaveFileIsWrittenThroughItsLink) {
+    TempDir cloud;
+    fs::create_symlink(cloud / "SavedGame.json", SavePath()); // not there yet: a new game
+    Load();
+    EXPECT_TRUE(fs::is_symlink(SavePath()));
+    ASSERT_TRUE(fs::is_regular_file(cloud / "SavedGame.json"));
+    const std::string text = SaveSomeProgress();
+    EXPECT_TRUE(fs::is_symlink(SavePath()));
+    EXPECT_EQ(engine::ReadFileLimited(cloud / "SavedGame.json", 4096).value_or("?"), text);
+    log_.Clear();
+    Load();
+    EXPECT_EQ(SaveData::Instance->Coins, 1250);
+    EXPECT_EQ(log_.Count(LogLevel::Warning, ""), 0);
+}
+
+TEST_F(SaveLoadTest, LeftoverTempFilesWithOurPidNeitherBlockSavesNorSurviveTheStart) {
+    const std::string pid = std::to_string(::getpid());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(engine::AppendLine(dir_ / (".SavedGame.json.tmp-" + pid + "-" + std::to_string(i)), "torn"));
+    engine::DataDir::Set(dir_.Path()); // a new run opens the folder
+    Load();
+    SaveSomeProgress();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".lock", "SavedGame.json"}));
+}
+
+TEST_F(SaveLoadTest, WhileAnotherGameHoldsTheFolderNothingIsWrittenOrDeleted) {
+    const std::string before = SaveSomeProgress();
+    const int other = ::open((dir_ / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    engine::DataDir::Set({}); // drop our own lock, as if this were a second process
+    engine::DataDir::Set(dir_.Path());
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    WriteFile(Replace(before, "1250", "99999")); // edited: would normally be reset and rewritten
+    log_.Clear();
+    Load();
+    ExpectDefaults(*SaveData::Instance);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "in use by another running game"));
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, kResetWarning));
+    SaveData::Instance->Coins = 5;
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgress());
+    VLK_SaveLoad::DeleteProgress();
+    EXPECT_EQ(FileText(), Replace(before, "1250", "99999"));
+    ::close(other);
 }
 
 TEST_F(SaveLoadTest, ApplyJsonLeavesTheRecordAloneOnAnyFault) {

@@ -9,6 +9,8 @@ namespace engine {
 namespace {
 
 constexpr int kMaxDepth = 64; // guards against runaway nesting and template cycles
+// Nested templates multiply: a few KB can ask for millions of objects. Real scenes stay far below.
+constexpr int kMaxObjectsPerFile = 200000;
 
 bool IsObjectKey(std::string_view k) {
     static constexpr std::string_view keys[] = {"name", "id", "tag", "layer", "active", "position", "rotation",
@@ -115,6 +117,10 @@ SceneObject* SceneLoader::BuildObject(const Json& node, Transform* parent, Scope
 
     auto name = node.find("name");
     if (name == node.end() || !name->is_string()) return Fail(parent ? &parent->gameObject() : nullptr, "", "name", "an object needs a name"), nullptr;
+    if (built_ >= kMaxObjectsPerFile)
+        return Fail(parent ? &parent->gameObject() : nullptr, "", "",
+                    "more than " + std::to_string(kMaxObjectsPerFile) + " objects (templates expanding without end?)"),
+               nullptr;
     o = world_.CreateStaged(name->get<std::string>(), scene_, parent);
     if (parent == buildParent_) roots_.push_back(o); // tracked at once, so a failed load frees it
     ++built_;

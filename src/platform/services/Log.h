@@ -14,7 +14,9 @@ struct LogLine {
 };
 
 namespace Log {
-// One line each, "[info] text" and so on, to stderr (and to the file set below).
+// One line each, "[info] text" and so on, to stderr (and to the file set below). Control
+// characters and bytes that are not UTF-8 come out escaped (\n, \t, \x1b), so no text can
+// start a line of its own; captures record the escaped text too.
 void Info(std::string_view text);
 void Warning(std::string_view text);
 void Error(std::string_view text);

@@ -89,6 +89,7 @@ Json ToJson(const Store& store) {
 }
 
 void Write(const Store& store) {
+    if (!DataDir::Writable()) return; // another game owns the folder; said once when it was opened
     std::string error;
     if (!WriteFileAtomic(store.loadedFrom, DumpJson(ToJson(store)), &error))
         Log::Error("Prefs: cannot write " + store.loadedFrom.string() + ": " + error);

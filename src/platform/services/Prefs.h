@@ -17,7 +17,8 @@ namespace Prefs {
 inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 // Stored in <data dir>/prefs.json, read on first use and whenever the data dir has
-// changed since; every change is written through at once.
+// changed since; every change is written through at once (kept in memory only while another
+// game holds the data dir, see DataDir::Writable).
 bool HasKey(std::string_view key);
 int GetInt(std::string_view key, int fallback = 0);
 void SetInt(std::string_view key, int value);
