@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestWorld.h"
 
 using namespace engine;
@@ -56,4 +58,34 @@ TEST(Transform, LookAtAndCycleRefused) {
     a->transform().SetParent(&b->transform());                 // would be a cycle
     EXPECT_EQ(a->transform().parent(), nullptr);
     EXPECT_EQ(b->transform().parent(), &a->transform());
+}
+
+// A subtree moved under an object of another scene belongs to that scene from then on, down to
+// the last grandchild: it survives the unload of its old scene and can be re-rooted afterwards.
+TEST(Transform, ReparentingMovesTheWholeSubtreeToTheNewParentsScene) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "A", "objects": [{"name": "Moved", "children": [{"name": "Child",
+                          "children": [{"name": "Grandchild"}]}]}]})", "a.json"));
+    SceneObject* keeper = w.world.CreateObject("Keeper");
+    w.world.DontDestroyOnLoad(keeper);
+    SceneObject* moved = w.world.Find("Moved");
+    SceneObject* grandchild = w.world.Find("Moved/Child/Grandchild");
+    ASSERT_TRUE(moved && grandchild);
+    moved->transform().SetParent(&keeper->transform());
+    for (const char* path : {"Keeper/Moved", "Keeper/Moved/Child", "Keeper/Moved/Child/Grandchild"})
+        EXPECT_EQ(w.world.Find(path)->scene(), &w.world.persistentScene()) << path;
+
+    ASSERT_TRUE(w.Load(R"({"scene": "B", "objects": [{"name": "Other"}]})", "b.json"));
+    ASSERT_EQ(w.world.Find("Keeper/Moved/Child/Grandchild"), grandchild);
+    grandchild->transform().SetParent(nullptr); // a root of the scene it lives in now
+    const auto& roots = w.world.persistentScene().rootObjects();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), grandchild), roots.end());
+    EXPECT_EQ(w.world.activeScene().rootObjects().size(), 1u);
+
+    // Back under an object of the active scene: the subtree goes with the next unload.
+    moved->transform().SetParent(&w.world.Find("Other")->transform());
+    EXPECT_EQ(w.world.Find("Other/Moved/Child")->scene(), &w.world.activeScene());
+    ASSERT_TRUE(w.Load(R"({"scene": "C", "objects": []})", "c.json"));
+    EXPECT_EQ(w.world.Find("Other/Moved/Child"), nullptr);
+    EXPECT_EQ(w.world.ObjectCount(), 2u); // the keeper and the re-rooted grandchild
 }
