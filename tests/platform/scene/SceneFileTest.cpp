@@ -220,6 +220,44 @@ TEST_F(SceneFile, BackgroundLoadReportsProgressThenActivates) {
     EXPECT_EQ(w.world.activeScene().name(), "Start");
 }
 
+// A second request while a background load is staged replaces it: the staged objects go, the
+// first operation reads failed, and a warning names both scenes.
+TEST_F(SceneFile, ASecondLoadWhileOneIsStagedCancelsTheFirst) {
+    std::ofstream(root_ / "big.json") << [] {
+        std::string s = R"({"scene": "Big", "objects": [)";
+        for (int i = 0; i < 1000; ++i) s += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+        return s + "]}";
+    }();
+    std::ofstream(root_ / "small.json") << [] {
+        std::string s = R"({"scene": "Small", "objects": [)";
+        for (int i = 0; i < 10; ++i) s += std::string(i ? "," : "") + R"({"name": "S)" + std::to_string(i) + "\"}";
+        return s + "]}";
+    }();
+    for (bool secondIsAsync : {true, false}) {
+        TestWorld w;
+        w.world.scenes().SetBuildList({{"Big", "big.json"}, {"Small", "small.json"}});
+        auto first = w.world.scenes().LoadSceneAsync("Big");
+        w.Step(2); // two frames of building: 400 objects staged
+        ASSERT_FALSE(first->isDone);
+        ASSERT_EQ(w.world.ObjectCount(), 400u);
+        std::shared_ptr<AsyncOperation> second;
+        if (secondIsAsync) second = w.world.scenes().LoadSceneAsync("Small");
+        else w.world.scenes().LoadScene("Small");
+        for (int frame = 0; frame < 10 && !(second ? second->isDone : w.world.activeScene().name() == "Small"); ++frame)
+            w.Step();
+        EXPECT_TRUE(first->isDone && first->failed);
+        EXPECT_FLOAT_EQ(first->progress, 0.9f * 0.4f); // where it stopped
+        if (second) {
+            EXPECT_TRUE(second->isDone && !second->failed);
+        }
+        EXPECT_EQ(w.world.activeScene().name(), "Small");
+        EXPECT_EQ(w.world.ObjectCount(), 10u) << "nothing of the cancelled load stays";
+        EXPECT_EQ(w.log.Count(LogLevel::Warning, "Background load of scene 'Big' cancelled: scene 'Small'"), 1);
+        w.Step(3);
+        EXPECT_EQ(w.world.activeScene().name(), "Small"); // the cancelled load never comes back
+    }
+}
+
 namespace {
 class RefList : public Component {
     TRIFORM_COMPONENT(RefList, Component)
