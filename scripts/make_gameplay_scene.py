@@ -534,9 +534,7 @@ def build():
                  {"type": "HealthManager", "playerHealthSlider": "@Canvas/HUD/Health/Fill", "DamagImg": "@Canvas/DamageFlash",
                   "disableControlles": ["@Canvas/HUD/RobotControls", "@Canvas/HUD/Joystick", "@Canvas/HUD/Pause"]},
                  PICKUP_SOUNDS, {"type": "AudioSource"}]}
-    # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
-    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
-              "components": [{"type": "HideAfterSkinning"}]}
+    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i], "active": False}
              for i, t in enumerate(FORMS)]
     for f in forms:
         if f["template"] in ("forms/zebra", "forms/car", "forms/formula_car"):

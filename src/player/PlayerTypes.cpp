@@ -2,14 +2,12 @@
 
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
-#include "player/HideAfterSkinning.h"
 #include "player/Transformation.h"
 #include "player/WaterCollision.h"
 
 void RegisterPlayerTypes() {
     engine::TypeRegistry::Register<FollowCamera>();
     engine::TypeRegistry::Register<GamePlayManager>();
-    engine::TypeRegistry::Register<HideAfterSkinning>();
     engine::TypeRegistry::Register<Transformation>();
     engine::TypeRegistry::Register<WaterCollision>();
 }
