@@ -136,7 +136,10 @@ int RunGame(const CommandLine& options) {
         services.ads = true;
     }
     engine::Application::ResetQuit();
-    RegisterAllTypes();
+    if (!RegisterAllTypes()) {
+        Error("two component types share a name (see the lines above); nothing to start");
+        return kExitFailure;
+    }
 
     engine::World world;
     if (options.seed) world.random().Seed(*options.seed);
