@@ -89,3 +89,33 @@ TEST(Transform, ReparentingMovesTheWholeSubtreeToTheNewParentsScene) {
     EXPECT_EQ(w.world.Find("Other/Moved/Child"), nullptr);
     EXPECT_EQ(w.world.ObjectCount(), 2u); // the keeper and the re-rooted grandchild
 }
+
+// Sibling order under a parent and among a scene's roots: moved, clamped at both ends, and read back.
+TEST(Transform, SiblingOrderMovesClampsAndReadsBack) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [{"name": "P", "children": [{"name": "A"}, {"name": "B"},
+                          {"name": "C"}]}, {"name": "R1"}, {"name": "R2"}]})"));
+    Transform& p = w.world.Find("P")->transform();
+    auto order = [](const std::vector<Transform*>& list) {
+        std::string s;
+        for (const Transform* t : list) s += t->gameObject().name();
+        return s;
+    };
+    const struct { const char* child; int index; const char* expected; int readBack; } cases[] = {
+        {"C", 0, "CAB", 0}, {"C", 1, "ACB", 1}, {"A", 99, "BCA", 2}, {"C", -5, "CAB", 0}, {"B", 2, "ACB", 2},
+    };
+    for (const auto& c : cases) {
+        // Back to A, B, C first.
+        for (const char* n : {"A", "B", "C"}) p.Find(n)->SetAsLastSibling();
+        Transform* t = p.Find(c.child);
+        t->SetSiblingIndex(c.index);
+        EXPECT_EQ(order(p.children()), c.expected) << c.child << " to " << c.index;
+        EXPECT_EQ(t->GetSiblingIndex(), c.readBack) << c.child << " to " << c.index;
+    }
+    Transform& r2 = w.world.Find("R2")->transform();
+    EXPECT_EQ(r2.GetSiblingIndex(), 2);
+    r2.SetSiblingIndex(0);
+    EXPECT_EQ(r2.GetSiblingIndex(), 0);
+    EXPECT_EQ(w.world.activeScene().rootObjects().front(), &r2.gameObject());
+    EXPECT_EQ(w.world.activeScene().rootObjects().size(), 3u);
+}
