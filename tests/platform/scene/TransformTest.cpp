@@ -46,6 +46,15 @@ TEST(Transform, WorldPoseFollowsParentAndCacheInvalidates) {
     child->transform().SetParent(nullptr);
     ExpectVec(child->transform().position(), {7, 0, 0});
     ExpectVec(child->transform().lossyScale(), {2, 2, 2});
+
+    // Or keeps the local pose: the moved object and everything below it follow the new parent.
+    SceneObject* grandchild = w.world.CreateObject("Grandchild", &child->transform());
+    grandchild->transform().SetLocalPosition({0, 1, 0});
+    ExpectVec(grandchild->transform().position(), {7, 2, 0}); // the child is scaled by 2; cached from here on
+    child->transform().SetParent(&parent->transform(), false);
+    ExpectVec(child->transform().localPosition(), {7, 0, 0});
+    ExpectVec(grandchild->transform().position(), child->transform().TransformPoint({0, 1, 0}));
+    EXPECT_GT(glm::length(grandchild->transform().position() - Vec3(7, 2, 0)), 1.0f);
 }
 
 TEST(Transform, LookAtAndCycleRefused) {

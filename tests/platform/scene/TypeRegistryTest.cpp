@@ -44,6 +44,7 @@ TEST(TypeRegistry, ASecondTypeUnderATakenNameIsRefusedLoudly) {
     EXPECT_NE(refused.index, TypeOf<first::Twin>().index);
     EXPECT_FALSE(TypeRegistry::Register<second::Twin>());
     EXPECT_FALSE(TypeRegistry::Register<second::TwinChild>());
+    EXPECT_EQ(log.Count(LogLevel::Error, "Not registering a second component type named 'Twin'"), 2);
     EXPECT_FALSE(refused.registered);
     EXPECT_EQ(TypeRegistry::Find("TwinChild"), nullptr);
     EXPECT_EQ(TypeRegistry::Find("Twin"), &TypeOf<first::Twin>());
