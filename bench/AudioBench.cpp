@@ -7,6 +7,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/ClipGen.h"
 #include "platform/scene/Reflect.h"
 #include "platform/scene/SceneObject.h"
@@ -66,7 +67,7 @@ BENCHMARK(BM_GenerateEveryClip)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    TypeRegistry::Register<AudioSource>();
+    RegisterAudioTypes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/scene/World.h"
 
 using namespace engine;

@@ -9,8 +9,8 @@ using namespace engine;
 
 namespace {
 
-class Spinner : public Component {
-    TRIFORM_COMPONENT(Spinner, Component)
+class Ticker : public Component {
+    TRIFORM_COMPONENT(Ticker, Component)
 public:
     void Update() override { ++ticks; }
     int ticks = 0;
@@ -30,7 +30,7 @@ class Bystander : public Component {
 
 struct Registered {
     Registered() {
-        TypeRegistry::Register<Spinner>();
+        TypeRegistry::Register<Ticker>();
         TypeRegistry::Register<Damageable>();
         TypeRegistry::Register<Bystander>();
     }
@@ -38,7 +38,7 @@ struct Registered {
 
 void UpdateDispatch(benchmark::State& state) {
     World world;
-    for (int i = 0; i < 10000; ++i) world.CreateObject("S")->AddComponent<Spinner>();
+    for (int i = 0; i < 10000; ++i) world.CreateObject("S")->AddComponent<Ticker>();
     world.Step(0); // Start runs once
     for (auto _ : state) world.Step(0); // dt 0: no fixed steps, only the frame's own work
     state.SetItemsProcessed(state.iterations() * 10000);
@@ -48,7 +48,7 @@ BENCHMARK(UpdateDispatch);
 void UpdatePlainLoop(benchmark::State& state) {
     World world;
     std::vector<Component*> all;
-    for (int i = 0; i < 10000; ++i) all.push_back(world.CreateObject("S")->AddComponent<Spinner>());
+    for (int i = 0; i < 10000; ++i) all.push_back(world.CreateObject("S")->AddComponent<Ticker>());
     for (auto _ : state) {
         for (Component* c : all) c->Update();
         benchmark::ClobberMemory();

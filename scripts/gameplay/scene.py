@@ -37,9 +37,8 @@ def build():
                   "disableControlles": ["@Canvas/HUD/RobotControls"] + shared},
                  {"type": "JumpPower", "partcile": "@Player/LandingBlast", "colider": "@Player/BlastZone"},
                  PICKUP_SOUNDS, {"type": "AudioSource"}]}
-    # Loaded active so the skinning pass paints them; hidden at the end of the first frame.
-    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i],
-              "components": [{"type": "HideAfterSkinning"}]}
+    # Hidden until a form change shows one; the skinning pass paints hidden parts too.
+    forms = [{"template": t, "name": FORMS[t]["name"], "position": [0, 0, -40 - 8 * i], "active": False}
              for i, t in enumerate(FORMS)]
     own_controls = {"forms/zebra": "@Canvas/HUD/ZebraControls", "forms/car": "@Canvas/HUD/CarControls",
                     "forms/formula_car": "@Canvas/HUD/CarControls"}

@@ -140,7 +140,10 @@ int RunGame(const CommandLine& options) {
         services.ads = true;
     }
     engine::Application::ResetQuit();
-    RegisterAllTypes();
+    if (!RegisterAllTypes()) {
+        Error("two component types share a name (see the lines above); nothing to start");
+        return kExitFailure;
+    }
     // Read now, so a broken settings file is reported at start and not when a link is first opened.
     engine::Settings::Get();
 

@@ -29,7 +29,6 @@ public:
     // every step that is due, in list order.
     void BeforeFrame(long long frame);
 
-    bool Done() const { return next_ >= timeline_.steps.size(); }
     std::size_t StepsRun() const { return next_; }
 
 private:

@@ -6,15 +6,14 @@
 #include "frontend/FrontendTypes.h"
 #include "level/LevelTypes.h"
 #include "platform/PlatformTypes.h"
+#include "platform/scene/TypeInfo.h"
 #include "player/PlayerTypes.h"
 #include "promo/PromoTypes.h"
-#include "platform/ui/UiTypes.h"
 
 namespace app {
 
-void RegisterAllTypes() {
+bool RegisterAllTypes() {
     engine::RegisterPlatformTypes();
-    engine::RegisterUiTypes(); // idempotent: harmless once the platform list includes them
     RegisterCoreTypes();
     RegisterAdsTypes();
     RegisterFrontendTypes();
@@ -22,6 +21,7 @@ void RegisterAllTypes() {
     RegisterCombatTypes();
     RegisterPlayerTypes();
     RegisterPromoTypes();
+    return engine::TypeRegistry::TakenNames().empty();
 }
 
 } // namespace app

@@ -2,20 +2,17 @@
 
 #include "platform/addons/AddonTypes.h"
 #include "platform/anim/AnimTypes.h"
-#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/physics/PhysicsTypes.h"
-#include "platform/render/Camera.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/scene/Reflect.h"
-#include "platform/services/IconAd.h"
+#include "platform/render/RenderTypes.h"
+#include "platform/services/ServiceTypes.h"
 #include "platform/ui/UiTypes.h"
 
 namespace engine {
 
 void RegisterPlatformTypes() {
-    TypeRegistry::Register<AudioSource>();
-    TypeRegistry::Register<Camera>();
-    TypeRegistry::Register<IconAd>();
+    RegisterAudioTypes();
+    RegisterServiceTypes();
     RegisterPhysicsTypes();
     RegisterAnimTypes();
     RegisterUiTypes();

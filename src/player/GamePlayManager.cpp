@@ -26,11 +26,12 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PaintObject(engine::SceneObject* object, RendererKind kind, std::initializer_list<Paint> paints) {
     if (!object) return;
     std::vector<engine::BaseRenderer*> renderers;
+    // Hidden parts and hidden forms too: they wear the skin the moment they are shown.
     if (kind == RendererKind::Skinned)
-        for (auto* r : object->GetComponentsInChildren<engine::SkinnedMeshRenderer>()) renderers.push_back(r);
+        for (auto* r : object->GetComponentsInChildren<engine::SkinnedMeshRenderer>(true)) renderers.push_back(r);
     // Bodies built of rigid parts on the bones draw with plain renderers: the skinned steps reach
     // those too, the plain steps never reach a skinned renderer.
-    for (auto* r : object->GetComponentsInChildren<engine::MeshRenderer>()) renderers.push_back(r);
+    for (auto* r : object->GetComponentsInChildren<engine::MeshRenderer>(true)) renderers.push_back(r);
     for (engine::BaseRenderer* renderer : renderers) {
         for (std::size_t slot = 0; slot < renderer->materialCount(); ++slot) {
             const engine::Material* drawn = renderer->drawMaterial(slot);

@@ -3,7 +3,6 @@
 #include "player/CarControl.h"
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
-#include "player/HideAfterSkinning.h"
 #include "player/JumpPower.h"
 #include "player/TransitOrbit.h"
 #include "player/Transformation.h"
@@ -14,7 +13,6 @@ void RegisterPlayerTypes() {
     engine::TypeRegistry::Register<CarControl>();
     engine::TypeRegistry::Register<FollowCamera>();
     engine::TypeRegistry::Register<GamePlayManager>();
-    engine::TypeRegistry::Register<HideAfterSkinning>();
     engine::TypeRegistry::Register<JumpPower>();
     engine::TypeRegistry::Register<Transformation>();
     engine::TypeRegistry::Register<TransitOrbit>();

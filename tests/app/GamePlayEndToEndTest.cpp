@@ -8,6 +8,7 @@
 #include "GameFixture.h"
 #include "RunTriform.h"
 #include "combat/EnemyMelee.h"
+#include "combat/HealthManager.h"
 #include "core/VLK_SaveLoad.h"
 #include "level/EnemyHealthManager.h"
 #include "level/VLK_GameController.h"
@@ -229,7 +230,22 @@ TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {
 }
 
 TEST(GamePlayScene, TheHiddenFormsWearTheCharactersSkinAndAreHiddenBeforeTheyAreDrawn) {
-    Level level(1, {}, [] { GameManager::Instance().CurrentPlayer = 3; });
+    // Hidden from the load on: no form takes part in frame 1 (physics, health, input).
+    std::vector<std::string> shownAtLoad;
+    std::size_t healthAtLoad = 0;
+    auto atLoad = [&](VLK_GameController& controller) {
+        World& world = controller.gameObject().world();
+        const auto* manager = world.FindObjectOfType<GamePlayManager>();
+        ASSERT_NE(manager, nullptr);
+        for (const Ref<SceneObject>* form : {&manager->Zebra, &manager->Car, &manager->FormulaCar, &manager->RobotToCar,
+                                             &manager->RobotToZebra, &manager->CarToZebra, &manager->FormulaToRobot,
+                                             &manager->FormulaToZebra})
+            if (!*form || (*form)->activeInHierarchy()) shownAtLoad.push_back(*form ? (*form)->name() : "<missing>");
+        healthAtLoad = world.FindObjectsOfType<HealthManager>().size();
+    };
+    Level level(1, atLoad, [] { GameManager::Instance().CurrentPlayer = 3; });
+    EXPECT_EQ(shownAtLoad, std::vector<std::string>{});
+    EXPECT_EQ(healthAtLoad, 1u) << "only the robot's health runs";
     const auto* spawner = level.f.w.world.FindObjectOfType<GamePlayManager>();
     ASSERT_GT(spawner->ZebraText1.size(), 3u);
     ASSERT_GT(spawner->CarClr.size(), 3u);

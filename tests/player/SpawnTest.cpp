@@ -11,7 +11,7 @@ namespace {
 
 // Every body with named materials: the robot's second slot, a skinned zebra part with both zebra
 // tags, a zebra part whose tag is in lower case, a skinned part on the car that the car's plain
-// step must leave alone, and an inactive part the pass must not reach.
+// step must leave alone, and an inactive part the pass must reach too (shown later, it wears the skin).
 constexpr const char* kSpawnScene = R"({"scene": "GamePlay", "objects": [
   {"name": "Hud", "children": [{"name": "Ins", "components": [{"type": "Text"}]}]},
   {"name": "Spawns", "children": [{"name": "S1", "position": [1, 0, 0]}, {"name": "S2", "position": [2, 0, 0]},
@@ -84,13 +84,16 @@ TEST(PlayerSpawn, RegularCharacterIsPaintedWithItsIndexAndTheCarTinted) {
     EXPECT_EQ(s.Texture("FormulaCar"), "");
     EXPECT_EQ(s.Texture("FormulaToRobot", 0), "");
 
-    // Painted on the renderer's own material, and only on active objects.
+    // Painted on the renderer's own material, hidden parts too.
     auto* body = s.f.w.world.Find("Car")->GetComponent<MeshRenderer>();
     EXPECT_TRUE(body->HasOwnMaterial());
     EXPECT_EQ(body->sharedMaterial()->color, (Color{1, 1, 1, 1}));
     Transform* spare = s.f.w.world.Find("Player")->transform().Find("Spare");
     ASSERT_NE(spare, nullptr);
-    EXPECT_EQ(spare->gameObject().GetComponent<MeshRenderer>()->materials[0]->mainTexture, "");
+    ASSERT_FALSE(spare->gameObject().activeInHierarchy());
+    auto* spareRenderer = spare->gameObject().GetComponent<MeshRenderer>();
+    EXPECT_EQ(spareRenderer->drawMaterial(0)->mainTexture, "r2.png");
+    EXPECT_EQ(spareRenderer->sharedMaterial()->mainTexture, "");
 }
 
 TEST(PlayerSpawn, FormulaCharacterUsesTheFormulaIndexOnItsCarModels) {

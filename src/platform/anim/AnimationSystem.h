@@ -18,7 +18,6 @@ public:
 
     void Add(Animator& animator);
     void Remove(Animator& animator);
-    std::size_t AnimatorCount() const { return animators_.size() - holes_; }
 
 private:
     World& world_;

@@ -156,27 +156,6 @@ SdlInput::~SdlInput() {
     SDL_QuitSubSystem(kSubsystems);
 }
 
-void SdlInput::SetBindings(InputBindings bindings) {
-    const InputBindings old = std::exchange(bindings_, std::move(bindings));
-    for (Pad& pad : pads_) ApplyDeadZone(pad);
-    VirtualInput* in = VirtualInput::Current();
-    if (!in) return;
-    // Names the new bindings drop are let go; the rest follow the devices as they are now, so a
-    // button held through the change is no new press.
-    auto bound = [](const auto& list, NameId name) {
-        return std::any_of(list.begin(), list.end(), [&](const auto& b) { return b.name == name; });
-    };
-    for (const AxisBinding& a : old.axes)
-        if (!bound(bindings_.axes, a.name))
-            for (InputSourceId s : {keyboard_, mouse_, gamepad_}) in->SetAxis(s, a.name, 0.0f);
-    for (const ButtonBinding& b : old.buttons)
-        if (!bound(bindings_.buttons, b.name))
-            for (InputSourceId s : {keyboard_, mouse_, gamepad_}) in->SetButton(s, b.name, false);
-    UpdateKeyboard(*in);
-    UpdateMouseButtons(*in);
-    UpdateGamepads(*in);
-}
-
 int SdlInput::AddEventListener(std::function<void(const SDL_Event&)> listener) {
     const int id = nextListenerId_++;
     (dispatching_ ? addedListeners_ : listeners_).push_back({id, std::move(listener)});

@@ -32,7 +32,6 @@ public:
     SdlInput& operator=(const SdlInput&) = delete;
 
     bool Available() const { return available_; }
-    void SetBindings(InputBindings bindings);
     const InputBindings& bindings() const { return bindings_; }
 
     // Called for every event drained, after the input layer took it, in the order added.

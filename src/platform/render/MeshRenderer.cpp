@@ -1,12 +1,5 @@
 #include "platform/render/MeshRenderer.h"
 
-#include "platform/render/Camera.h"
-#include "platform/render/LineRenderer.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/render/RenderEnvironment.h"
-#include "platform/render/SkinnedMeshRenderer.h"
-#include "platform/render/TrailRenderer.h"
-#include "platform/render/WeaponTrail.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RenderScene.h"
 #include "platform/services/Log.h"
@@ -53,20 +46,6 @@ void PointLight::OnDisable() {
 }
 void PointLight::Describe(TypeBuilder<PointLight>& t) {
     t.Field("color", &PointLight::color).Field("intensity", &PointLight::intensity).Field("range", &PointLight::range);
-}
-
-void RegisterRenderTypes() {
-    TypeRegistry::Register<Camera>();
-    TypeRegistry::Register<MeshFilter>();
-    TypeRegistry::Register<MeshRenderer>();
-    TypeRegistry::Register<SkinnedMeshRenderer>();
-    TypeRegistry::Register<ParticleSystem>();
-    TypeRegistry::Register<LineRenderer>();
-    TypeRegistry::Register<TrailRenderer>();
-    TypeRegistry::Register<WeaponTrail>();
-    TypeRegistry::Register<RenderEnvironment>();
-    TypeRegistry::Register<DirectionalLight>();
-    TypeRegistry::Register<PointLight>();
 }
 
 } // namespace engine

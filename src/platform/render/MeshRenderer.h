@@ -51,6 +51,4 @@ public:
     static void Describe(TypeBuilder<PointLight>& t);
 };
 
-void RegisterRenderTypes();
-
 } // namespace engine

@@ -13,7 +13,6 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libGLX.so\n"
            "leak:libGLdispatch.so\n"
            "leak:libgbm.so\n"
-           "leak:libSDL2\n"
            "leak:libEGL_mesa.so\n"
            "leak:libGLX_mesa.so\n"
            "leak:libglapi.so\n"

@@ -26,6 +26,8 @@ using SequenceId = unsigned long long;
 class Component : public Object {
 public:
     using Super = void;
+    // Find-by-type indexes a component under its type and this many levels of bases in all.
+    static constexpr int kIndexedTypeDepth = 4;
     Component() = default;
     ~Component() override = default;
 
@@ -77,7 +79,7 @@ private:
     bool live_ = false; // OnEnable ran and the component sits in the callback lists
     bool startQueued_ = false;
     int listSlot_[3] = {-1, -1, -1};
-    int typeSlot_[4] = {-1, -1, -1, -1}; // position in the find-by-type bucket of this type and its bases
+    int typeSlot_[kIndexedTypeDepth] = {-1, -1, -1, -1}; // position in the bucket of this type and its bases
 };
 
 namespace detail {
@@ -112,10 +114,22 @@ constexpr std::uint32_t CallbackMask() {
 #undef TRIFORM_CB
 } // namespace detail
 
+namespace detail {
+// T and its bases up to (not counting) Component.
+template <class T>
+constexpr int TypeDepth() {
+    using P = typename T::Super;
+    if constexpr (std::is_same_v<P, Component> || std::is_void_v<P>) return 1;
+    else return 1 + TypeDepth<P>();
+}
+} // namespace detail
+
 // The type description of T, created on first use. Scene files reach only registered types.
 template <class T>
 TypeInfo& TypeOf() {
     static_assert(std::is_base_of_v<Component, T>, "TypeOf<T> is for components");
+    static_assert(detail::TypeDepth<T>() <= Component::kIndexedTypeDepth,
+                  "component type chain deeper than the find-by-type index holds (Component::kIndexedTypeDepth)");
     static TypeInfo& info = TypeRegistry::Declare(
         T::kTypeName, detail::ParentTypeOf<T>(), detail::CallbackMask<T>(), []() -> std::unique_ptr<Component> {
             if constexpr (std::is_abstract_v<T>) return nullptr;

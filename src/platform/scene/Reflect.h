@@ -139,19 +139,23 @@ private:
 
 namespace detail {
 void FinishRegistration(TypeInfo& info);
-}
+bool RefuseTakenName(const TypeInfo& info); // true, with an error line, for a refused type
+} // namespace detail
 
 template <class T>
-void TypeRegistry::Register() {
+bool TypeRegistry::Register() {
     TypeInfo& info = TypeOf<T>();
-    if (info.registered) return;
+    if (info.registered) return true;
+    if (detail::RefuseTakenName(info)) return false;
     using P = typename T::Super;
-    if constexpr (!std::is_same_v<P, Component> && !std::is_void_v<P>) Register<P>();
+    if constexpr (!std::is_same_v<P, Component> && !std::is_void_v<P>)
+        if (!Register<P>()) return false;
     if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
         TypeBuilder<T> b(info);
         T::Describe(b);
     }
     detail::FinishRegistration(info);
+    return true;
 }
 
 template <class R>

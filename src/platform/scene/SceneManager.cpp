@@ -78,6 +78,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         op->isDone = true;
         return op;
     }
+    // One background load at a time: the newer request wins.
+    CancelAsync(job->scene->name());
     async_ = std::move(job);
     asyncOp_ = op;
     return op;
@@ -172,14 +174,20 @@ bool SceneManager::Complete(std::unique_ptr<Job> job) {
         job->loader->Discard();
         return false;
     }
-    if (async_) {
-        async_->loader->Discard();
-        async_.reset();
-        if (asyncOp_) asyncOp_->failed = asyncOp_->isDone = true;
-        asyncOp_.reset();
-    }
+    CancelAsync(job->scene->name());
     Activate(*job);
     return true;
+}
+
+void SceneManager::CancelAsync(const std::string& replacement) {
+    if (!async_) return;
+    Log::Warning("Background load of scene '" + async_->scene->name() + "' cancelled: scene '" + replacement +
+                 "' was asked for before it activated");
+    // Its staged objects go without callbacks; they never joined the frame.
+    async_->loader->Discard();
+    async_.reset();
+    if (asyncOp_) asyncOp_->failed = asyncOp_->isDone = true;
+    asyncOp_.reset();
 }
 
 void SceneManager::EndOfFrame() {

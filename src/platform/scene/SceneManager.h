@@ -48,7 +48,6 @@ public:
     bool LoadNowFromText(std::string_view text, std::string_view file);
 
     Scene& active() { return *active_; }
-    bool HasPendingLoad() const { return !pending_.empty() || async_ != nullptr; }
     // Called, in the order added, when a scene has become active (the trace writes a line).
     int AddActivatedListener(std::function<void(const Scene&)> listener);
     void RemoveActivatedListener(int id);
@@ -64,6 +63,8 @@ private:
     std::unique_ptr<Job> BeginFromText(std::string_view text, const std::string& file, int buildIndex);
     bool Complete(std::unique_ptr<Job> job);
     void Activate(Job& job);
+    // Drops a staged background load (warning line); its operation reads failed and done.
+    void CancelAsync(const std::string& replacement);
 
     World& world_;
     std::vector<BuildEntry> build_;

@@ -77,7 +77,6 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool attached_ = false; // indexed and taking part in the frame (false while a load is staged)
-    bool persistent_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     int worldSlot_ = -1;

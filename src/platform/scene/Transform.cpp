@@ -132,7 +132,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     parent_ = newParent;
     if (parent_) {
         parent_->children_.push_back(this);
-        self.scene_ = parent_->owner_.scene_;
+        // The whole subtree moves to the new parent's scene: a child left on the old scene would
+        // point at it after that scene is unloaded.
+        if (Scene* scene = parent_->owner_.scene_; scene != self.scene_) {
+            auto rehome = [scene](auto&& again, Transform& t) -> void {
+                t.owner_.scene_ = scene;
+                for (Transform* c : t.children_) again(again, *c);
+            };
+            rehome(rehome, *this);
+        }
     } else if (self.scene_) {
         self.scene_->roots_.push_back(&self);
     }

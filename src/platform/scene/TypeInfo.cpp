@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/scene/Reflect.h"
+#include "platform/services/Log.h"
 
 namespace engine {
 namespace {
@@ -12,6 +13,7 @@ struct Types {
     std::deque<TypeInfo> storage; // stable addresses
     std::vector<TypeInfo*> all;
     std::map<std::string, TypeInfo*, std::less<>> byName;
+    std::vector<std::string> taken;
 };
 
 Types& Table() {
@@ -47,15 +49,23 @@ void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& fn) con
 TypeInfo& TypeRegistry::Declare(std::string_view name, const TypeInfo* parent, std::uint32_t callbacks,
                                 std::function<std::unique_ptr<Component>()> create) {
     Types& t = Table();
-    if (auto it = t.byName.find(name); it != t.byName.end()) return *it->second;
+    const bool taken = t.byName.contains(name);
+    if (taken) {
+        // Handing out the holder's description would give this type its factory and let
+        // GetComponent cast one type to the other.
+        Log::Error("Component type name '" + std::string(name) +
+                   "' is taken by another C++ type; the second one is not registered (rename one of them)");
+        t.taken.emplace_back(name);
+    }
     TypeInfo& info = t.storage.emplace_back();
     info.name = std::string(name);
     info.index = static_cast<std::uint32_t>(t.all.size());
     info.parent = parent;
     info.callbacks = callbacks;
     info.create = std::move(create);
+    info.nameTaken = taken;
     t.all.push_back(&info);
-    t.byName.emplace(info.name, &info);
+    if (!taken) t.byName.emplace(info.name, &info);
     return info;
 }
 
@@ -68,6 +78,14 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) {
 std::uint32_t TypeRegistry::Count() { return static_cast<std::uint32_t>(Table().all.size()); }
 
 const std::vector<TypeInfo*>& TypeRegistry::All() { return Table().all; }
+
+const std::vector<std::string>& TypeRegistry::TakenNames() { return Table().taken; }
+
+bool detail::RefuseTakenName(const TypeInfo& info) {
+    if (!info.nameTaken) return false;
+    Log::Error("Not registering a second component type named '" + info.name + "'");
+    return true;
+}
 
 void detail::FinishRegistration(TypeInfo& info) {
     // Message table: own methods win over inherited ones of the same name.

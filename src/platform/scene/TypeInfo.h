@@ -71,6 +71,7 @@ struct TypeInfo : RecordInfo {
     const TypeInfo* parent = nullptr;
     std::uint32_t callbacks = 0;
     bool registered = false; // reachable by name from scene files
+    bool nameTaken = false;  // a second C++ type under an existing name: never registered
     std::function<std::unique_ptr<Component>()> create;
     std::vector<MethodInfo> methods;
     std::vector<const MethodInfo*> byName; // indexed by NameId; null where no handler
@@ -85,13 +86,18 @@ struct TypeInfo : RecordInfo {
 
 class TypeRegistry {
 public:
+    // Once per C++ type (TypeOf<T>). A name another type holds already is refused with an error
+    // line: the newcomer gets a description of its own that scene files cannot reach.
     static TypeInfo& Declare(std::string_view name, const TypeInfo* parent, std::uint32_t callbacks,
                              std::function<std::unique_ptr<Component>()> create);
     static const TypeInfo* Find(std::string_view name); // registered types only
     static std::uint32_t Count();
     static const std::vector<TypeInfo*>& All();
+    // Names refused so far, one entry per refused type.
+    static const std::vector<std::string>& TakenNames();
+    // False (with an error line) for a type whose name was taken.
     template <class T>
-    static void Register();
+    static bool Register();
 };
 
 } // namespace engine

@@ -244,7 +244,6 @@ void World::DontDestroyOnLoad(SceneObject* object) {
     if (root.scene_) std::erase(root.scene_->roots_, &root);
     auto move = [this](auto&& self, SceneObject& o) -> void {
         o.scene_ = &persistentScene_;
-        o.persistent_ = true;
         for (Transform* c : o.transform_.children_) self(self, c->owner_);
     };
     move(move, root);
@@ -279,7 +278,7 @@ void World::Unindex(SceneObject& o) {
 
 void World::IndexComponent(Component& c) {
     int depth = 0;
-    for (const TypeInfo* t = c.type_; t && depth < 4; t = t->parent, ++depth) {
+    for (const TypeInfo* t = c.type_; t && depth < Component::kIndexedTypeDepth; t = t->parent, ++depth) {
         auto& bucket = Bucket(byType_, t->index);
         c.typeSlot_[depth] = static_cast<int>(bucket.size());
         bucket.push_back(&c);
@@ -288,7 +287,7 @@ void World::IndexComponent(Component& c) {
 
 void World::UnindexComponent(Component& c) {
     int depth = 0;
-    for (const TypeInfo* t = c.type_; t && depth < 4; t = t->parent, ++depth) {
+    for (const TypeInfo* t = c.type_; t && depth < Component::kIndexedTypeDepth; t = t->parent, ++depth) {
         int& slot = c.typeSlot_[depth];
         if (slot < 0) continue;
         auto& bucket = byType_[t->index];

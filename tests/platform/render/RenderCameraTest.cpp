@@ -3,6 +3,7 @@
 #include "TestWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiTypes.h"

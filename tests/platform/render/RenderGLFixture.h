@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/ui/Display.h"
 
 class RenderGLTest : public ::testing::Test {

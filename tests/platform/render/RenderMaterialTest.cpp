@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "TestWorld.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/services/Resources.h"
 
 using namespace engine;

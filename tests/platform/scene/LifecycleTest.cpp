@@ -1,6 +1,7 @@
 // Pins the order of lifecycle callbacks for create, activate, deactivate, destroy and scene load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,10 +38,22 @@ class UpdateOnly : public Component {
     int updates = 0;
 };
 
+// Adds a probe to its own object in its first Update.
+class SpawnsInUpdate : public Component {
+    TRIFORM_COMPONENT(SpawnsInUpdate, Component)
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        gameObject().AddComponent<Probe>();
+    }
+    bool spawned = false;
+};
+
 struct Registered {
     Registered() {
         TypeRegistry::Register<Probe>();
         TypeRegistry::Register<UpdateOnly>();
+        TypeRegistry::Register<SpawnsInUpdate>();
     }
 } registered;
 
@@ -69,6 +82,9 @@ TEST(Lifecycle, CallbackOrderTable) {
         {"reactivate: no second Awake or Start",
          [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<Probe>(); w.Step(); o->SetActive(false); Take(); o->SetActive(true); w.Step(); },
          {"p.OnEnable", "p.Update", "p.LateUpdate"}},
+        {"created during Update: no LateUpdate before its Start in the next frame",
+         [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->AddComponent<SpawnsInUpdate>(); w.Step(); w.Step(); },
+         {"p.Awake", "p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}},
         {"create on inactive object waits for activation",
          [](TestWorld& w, SceneObject*& o) { o = w.world.CreateObject("O"); o->SetActive(false); o->AddComponent<Probe>(); w.Step(); Take(); o->SetActive(true); },
          {"p.Awake", "p.OnEnable"}},
@@ -143,6 +159,7 @@ TEST(Lifecycle, HandlesReadNullFromTheDestroyCall) {
     Ref<SceneObject> ref(o);
     Ref<SceneObject> childRef(child);
     Ref<UpdateOnly> compRef(o->AddComponent<UpdateOnly>());
+    const std::uint32_t freedSlots[] = {o->HandleIndex(), child->HandleIndex(), compRef->HandleIndex()};
     EXPECT_TRUE(ref);
     w.world.Destroy(o);
     EXPECT_FALSE(ref);
@@ -150,9 +167,16 @@ TEST(Lifecycle, HandlesReadNullFromTheDestroyCall) {
     EXPECT_FALSE(compRef);
     EXPECT_EQ(w.world.Find("O"), nullptr);
     w.Step();
-    SceneObject* reused = w.world.CreateObject("N"); // may reuse the slot; the old handle stays null
+    // New objects take the freed slots; every old handle, the child's too, stays null.
+    std::vector<SceneObject*> fresh;
+    for (int i = 0; i < 3; ++i) fresh.push_back(w.world.CreateObject("N" + std::to_string(i)));
+    for (std::uint32_t slot : freedSlots)
+        ASSERT_TRUE(std::any_of(fresh.begin(), fresh.end(), [slot](SceneObject* n) { return n->HandleIndex() == slot; }))
+            << "slot " << slot << " not reused";
     EXPECT_FALSE(ref);
-    EXPECT_TRUE(Ref<SceneObject>(reused));
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(compRef);
+    for (SceneObject* n : fresh) EXPECT_TRUE(Ref<SceneObject>(n));
 }
 
 TEST(Lifecycle, DisabledComponentSkipsUpdateAndOnlyOverridersAreCalled) {

@@ -220,6 +220,97 @@ TEST_F(SceneFile, BackgroundLoadReportsProgressThenActivates) {
     EXPECT_EQ(w.world.activeScene().name(), "Start");
 }
 
+// A second request while a background load is staged replaces it: the staged objects go, the
+// first operation reads failed, and a warning names both scenes.
+TEST_F(SceneFile, ASecondLoadWhileOneIsStagedCancelsTheFirst) {
+    std::ofstream(root_ / "big.json") << [] {
+        std::string s = R"({"scene": "Big", "objects": [)";
+        for (int i = 0; i < 1000; ++i) s += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+        return s + "]}";
+    }();
+    std::ofstream(root_ / "small.json") << [] {
+        std::string s = R"({"scene": "Small", "objects": [)";
+        for (int i = 0; i < 10; ++i) s += std::string(i ? "," : "") + R"({"name": "S)" + std::to_string(i) + "\"}";
+        return s + "]}";
+    }();
+    for (bool secondIsAsync : {true, false}) {
+        TestWorld w;
+        w.world.scenes().SetBuildList({{"Big", "big.json"}, {"Small", "small.json"}});
+        auto first = w.world.scenes().LoadSceneAsync("Big");
+        w.Step(2); // two frames of building: 400 objects staged
+        ASSERT_FALSE(first->isDone);
+        ASSERT_EQ(w.world.ObjectCount(), 400u);
+        // A request that cannot start leaves the staged load alone.
+        EXPECT_TRUE(w.world.scenes().LoadSceneAsync("Nope")->failed);
+        EXPECT_FALSE(w.world.scenes().LoadNow("Nope"));
+        EXPECT_FALSE(first->isDone);
+        EXPECT_EQ(w.world.ObjectCount(), 400u);
+        std::shared_ptr<AsyncOperation> second;
+        if (secondIsAsync) second = w.world.scenes().LoadSceneAsync("Small");
+        else w.world.scenes().LoadScene("Small");
+        for (int frame = 0; frame < 10 && !(second ? second->isDone : w.world.activeScene().name() == "Small"); ++frame)
+            w.Step();
+        EXPECT_TRUE(first->isDone && first->failed);
+        EXPECT_FLOAT_EQ(first->progress, 0.9f * 0.4f); // where it stopped
+        if (second) {
+            EXPECT_TRUE(second->isDone && !second->failed);
+        }
+        EXPECT_EQ(w.world.activeScene().name(), "Small");
+        EXPECT_EQ(w.world.ObjectCount(), 10u) << "nothing of the cancelled load stays";
+        EXPECT_EQ(w.log.Count(LogLevel::Warning, "Background load of scene 'Big' cancelled: scene 'Small'"), 1);
+        w.Step(3);
+        EXPECT_EQ(w.world.activeScene().name(), "Small"); // the cancelled load never comes back
+    }
+}
+
+// The build list and the requests that cannot start: each is refused with one error line and
+// changes nothing; activation listeners hear every switch until removed.
+TEST_F(SceneFile, BuildListFaultsAndUnknownScenesAreRefusedWithOneLine) {
+    const struct { const char* list; const char* line; } badLists[] = {
+        {R"([])", "build.json: expected {\"scenes\""},
+        {R"({"levels": []})", "build.json: expected {\"scenes\""},
+        {R"({"scenes": "scenes/A.json"})", "build.json: expected {\"scenes\""},
+        {R"({"scenes": ["scenes/A.json", 3]})", "every entry is a scene file path ending in .json"},
+        {R"({"scenes": ["scenes/A.txt"]})", "every entry is a scene file path ending in .json"},
+    };
+    for (const auto& c : badLists) {
+        std::ofstream(root_ / "build.json") << c.list;
+        TestWorld w;
+        w.world.scenes().SetBuildList({{"Keep", "keep.json"}});
+        EXPECT_FALSE(w.world.scenes().LoadBuildList()) << c.list;
+        EXPECT_EQ(w.log.Count(LogLevel::Error, c.line), 1) << c.list;
+        EXPECT_EQ(w.world.scenes().BuildIndexOf("Keep"), 0) << "the old list stays: " << c.list;
+    }
+
+    std::ofstream(root_ / "build.json") << R"({"scenes": ["A.json", "B.json"]})";
+    std::ofstream(root_ / "A.json") << R"({"scene": "A", "objects": [{"name": "InA"}]})";
+    std::ofstream(root_ / "B.json") << R"({"scene": "B", "objects": [{"name": "InB"}]})";
+    TestWorld w;
+    ASSERT_TRUE(w.world.scenes().LoadBuildList());
+    EXPECT_EQ(w.world.scenes().BuildIndexOf("B"), 1);
+    EXPECT_EQ(w.world.scenes().BuildIndexOf("Nope"), -1);
+    std::vector<std::string> heard;
+    const int first = w.world.scenes().AddActivatedListener([&](const Scene& s) { heard.push_back("1:" + s.name()); });
+    w.world.scenes().AddActivatedListener([&](const Scene& s) { heard.push_back("2:" + s.name()); });
+    ASSERT_TRUE(w.world.scenes().LoadNow("A"));
+    EXPECT_FALSE(w.world.scenes().LoadNow("Nope"));
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "Scene 'Nope' couldn't be loaded because it has not been added to the build list"), 1);
+    EXPECT_FALSE(w.world.scenes().LoadNow("missing.json"));
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "Cannot load scene file missing.json"), 1);
+    auto failed = w.world.scenes().LoadSceneAsync("Nope");
+    EXPECT_TRUE(failed->isDone && failed->failed);
+    w.world.scenes().LoadScene(7);
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "Scene with build index 7 is not in the build list"), 1);
+    w.Step();
+    EXPECT_EQ(w.world.activeScene().name(), "A");
+    EXPECT_NE(w.world.Find("InA"), nullptr);
+    w.world.scenes().RemoveActivatedListener(first);
+    w.world.scenes().LoadScene(1);
+    w.Step();
+    EXPECT_EQ(w.world.activeScene().name(), "B");
+    EXPECT_EQ(heard, (std::vector<std::string>{"1:A", "2:A", "2:B"}));
+}
+
 namespace {
 class RefList : public Component {
     TRIFORM_COMPONENT(RefList, Component)

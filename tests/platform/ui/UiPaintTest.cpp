@@ -10,6 +10,7 @@
 #include "UiProbe.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

@@ -1,0 +1,28 @@
+#include "platform/render/RenderTypes.h"
+
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderEnvironment.h"
+#include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/render/WeaponTrail.h"
+
+namespace engine {
+
+void RegisterRenderTypes() {
+    TypeRegistry::Register<Camera>();
+    TypeRegistry::Register<MeshFilter>();
+    TypeRegistry::Register<MeshRenderer>();
+    TypeRegistry::Register<SkinnedMeshRenderer>();
+    TypeRegistry::Register<ParticleSystem>();
+    TypeRegistry::Register<LineRenderer>();
+    TypeRegistry::Register<TrailRenderer>();
+    TypeRegistry::Register<WeaponTrail>();
+    TypeRegistry::Register<RenderEnvironment>();
+    TypeRegistry::Register<DirectionalLight>();
+    TypeRegistry::Register<PointLight>();
+}
+
+} // namespace engine

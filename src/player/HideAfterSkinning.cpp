@@ -1,8 +1,0 @@
-#include "player/HideAfterSkinning.h"
-
-#include "platform/scene/World.h"
-
-void HideAfterSkinning::LateUpdate() {
-    gameObject().SetActive(false);
-    engine::Destroy(this);
-}
