@@ -12,6 +12,18 @@
 using namespace engine;
 
 namespace {
+
+// A car pitches and rolls on its springs, and may lie on its side: the model and the form that
+// come out of it stand upright, facing the way it faced.
+Quat Upright(const Quat& rotation) {
+    Vec3 heading = rotation * kForward;
+    heading.y = 0;
+    if (glm::length(heading) < 1e-3f) { // nose straight up or down: the roof tells the way
+        heading = rotation * kUp;
+        heading.y = 0;
+    }
+    return glm::length(heading) < 1e-3f ? QuatIdentity() : LookRotation(heading);
+}
 const NameId kToCar = InternName("ToCar");
 const NameId kToRobot = InternName("ToRobot");
 const NameId kToZebra = InternName("ToZebra");
@@ -143,7 +155,7 @@ void Transformation::Depart(Form from, Form to) {
     ShowJoystick(false);
     SceneObject* model = ModelBetween(from, to);
     SceneObject* body = BodyOf(from);
-    if (model && body) model->transform().SetPositionAndRotation(body->transform().position(), body->transform().rotation());
+    if (model && body) model->transform().SetPositionAndRotation(body->transform().position(), Upright(body->transform().rotation()));
     SetActive(ControlsOf(from), false);
     SetActive(body, false);
     SetActive(CameraOf(from), false);
@@ -186,7 +198,7 @@ void Transformation::Arrive(Form from, Form to) {
         const Transform* source = fromModel ? (model ? &model->transform() : nullptr)
                                             : (departed ? &departed->transform() : nullptr);
         Transform& t = body->transform();
-        if (source) t.SetPositionAndRotation(source->position(), source->rotation());
+        if (source) t.SetPositionAndRotation(source->position(), Upright(source->rotation()));
         if (to == Form::Car) {
             temp = t.position();
             temp.y += kCarLift;

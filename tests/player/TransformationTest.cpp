@@ -9,6 +9,7 @@
 #include "platform/addons/VehicleCamera.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/math/Smooth.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/TransitOrbit.h"
 
@@ -349,6 +350,22 @@ TEST(Transformation, TheArrivingFormWakesAtRestWhateverSpeedItHadWhenItLeft) {
     ASSERT_TRUE(zebra.activeSelf());
     EXPECT_EQ(body->velocity(), Vec3(0));
     EXPECT_EQ(body->angularVelocity(), Vec3(0));
+}
+
+TEST(Transformation, ATiltedCarGivesWayToAnUprightModelAndForm) {
+    FormsFixture s;
+    s.PutIn(Form::Car);
+    s.Get("Car").transform().SetRotation(QuatFromEuler({12, 70, -25})); // nose up, leaning
+    s.Press(2); // car to robot
+    s.f.w.Step();
+    const Transform& model = s.Get("RobotToCar").transform();
+    EXPECT_NEAR((model.rotation() * kUp).y, 1, 1e-4f);
+    EXPECT_NEAR(DeltaAngle(model.eulerAngles().y, 70), 0, 0.5f);
+    s.f.w.Step(kFramesBefore + kFramesAfter);
+    const Transform& robot = s.Get("Player").transform();
+    ASSERT_TRUE(s.Shown("Player"));
+    EXPECT_NEAR((robot.rotation() * kUp).y, 1, 1e-4f);
+    EXPECT_NEAR(DeltaAngle(robot.eulerAngles().y, 70), 0, 0.5f);
 }
 
 TEST(Transformation, EachChangeDrawsItsSoundFromTheWholeList) {
