@@ -285,3 +285,71 @@ TEST(LevelOutcome, FreeModeLossShowsNoReasonAndAWinPaysNothingOnTheSpot) {
         EXPECT_EQ(SaveData::Instance->Level, 1);
     }
 }
+
+TEST(LevelOutcome, EachOutcomeReportsItsOwnLevelAndPlaysItsOwnSound) {
+    struct Case {
+        int level;
+        bool win;
+        const char* event;
+        const char* clip;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {2, true, "level_complete", "gen:win", "Panels/LevelComplete"},
+        {3, true, "level_complete", "gen:win", "Panels/FinalComplete"}, // the last playable level
+        {2, false, "level_fail", "gen:fail", "Panels/LevelFailed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + c.panel);
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(c.level));
+        GameManager& gm = GameManager::Instance();
+        ASSERT_FALSE(l.f.analytics.Events().empty());
+        EXPECT_EQ(l.f.analytics.Events().front()["event"], "level_start");
+        EXPECT_EQ(l.f.analytics.Events().front()["level"], c.level - 1);
+        if (c.win)
+            while (gm.Objectives > 0) gm.TaskComplete();
+        else
+            gm.GameLoose(0);
+        EXPECT_TRUE(l.f.Sounding(c.clip));
+        EXPECT_FALSE(l.f.Sounding(c.win ? "gen:fail" : "gen:win"));
+        l.Seconds(2.1f);
+        ASSERT_TRUE(l.Active(c.panel));
+        EXPECT_EQ(l.f.analytics.Events().back()["event"], c.event);
+        EXPECT_EQ(l.f.analytics.Events().back()["level"], c.level - 1);
+    }
+}
+
+TEST(LevelOutcome, RewardWindowsIncludeBothEndsAndTruncateThePercentage) {
+    struct Case {
+        int level;      // 2 takes 20 s; 1 has no time limit
+        float timeLeft; // seconds
+        int min, max;
+        bool logged;
+    };
+    const Case cases[] = {
+        {2, 10.0f, 50, 75, true},   // 50 %: the lower end
+        {2, 15.0f, 50, 75, true},   // 75 %: the upper end
+        {2, 9.8f, 50, 75, false},   // 49 %
+        {2, 15.3f, 50, 75, false},  // 76.5 %
+        {2, 9.95f, 50, 75, false},  // 49.75 % is 49, not 50
+        {2, 15.1f, 50, 75, true},   // 75.5 % is 75, not 76
+        {2, -0.1f, 0, 10, true},    // -0.5 % truncates toward zero
+        {1, 0.0f, 100, 100, true},  // no time limit: all of it left
+        {1, 0.0f, 0, 99, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.timeLeft) + " s in " + std::to_string(c.min) + ".." + std::to_string(c.max));
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(c.level));
+        VLK_GameController* gc = l.Controller();
+        Reward_Data window;
+        window.MinTime = c.min;
+        window.MaxTime = c.max;
+        window.RewardInfo = {Reward_Info{RewardTypes::Coins, 7}};
+        gc->Levels[static_cast<std::size_t>(c.level - 1)].RewardLevels = {window};
+        gc->LevelTime = c.timeLeft;
+        gc->CalculateRewardAmount(0);
+        EXPECT_EQ(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 7 Coins"), c.logged);
+    }
+}
