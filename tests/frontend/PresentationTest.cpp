@@ -60,6 +60,21 @@ TEST(CountDown, FillsInEqualStepsThenFreesTheButton) {
     EXPECT_FALSE(fill->enabled());
 }
 
+TEST(CountDown, AStepOfZeroWarnsAndCoolsDownInOneStep) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Special", "components": [{"type": "Button"}]},
+        {"name": "Cool", "components": [{"type": "CountDown", "delay": 0, "SpecialButton": "@Special"}]}]})"));
+    f.w.Step();
+    auto* button = f.w.world.Find("Special")->GetComponent<Button>();
+    f.w.world.FindObjectOfType<CountDown>()->StartTimer(2);
+    EXPECT_TRUE(f.w.log.Contains(LogLevel::Warning, "Cool: CountDown.delay must be above 0"));
+    f.w.Step(115);
+    EXPECT_FALSE(button->interactable);
+    f.w.Step(10);
+    EXPECT_TRUE(button->interactable); // not locked for good
+}
+
 TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     GameFixture f;
     ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
