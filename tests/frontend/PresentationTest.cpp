@@ -89,7 +89,9 @@ TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     EXPECT_EQ(t->x, 1);
     t->ShowInstruction(2); // not the step being taught
     EXPECT_TRUE(shown("M1"));
+    Time::SetTimeScale(0); // a scene may hold the game while it teaches
     t->ShowInstruction(1);
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
     t->ShowInstruction(1); // falls in the gap
     EXPECT_FALSE(shown("M1") || shown("Panel"));
     f.w.Step(185);

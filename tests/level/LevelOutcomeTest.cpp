@@ -74,7 +74,8 @@ TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
     EXPECT_EQ(SaveData::Instance->Level, 2);
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
     EXPECT_FALSE(gm.GameStatus.has_value());
-    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "after the level was decided, ignored"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Level report after the level was decided, ignored"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Loss report after the level was decided, ignored"));
     l.Controller()->ShowPanels();
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
     int completes = 0;
@@ -139,8 +140,12 @@ TEST(LevelOutcome, TimerCountsDownTurnsRedAndLosesAtZero) {
     EXPECT_EQ(label->color, (Color{1, 0, 0, 1}));
     EXPECT_TRUE(l.Active("CountDown"));
 
-    // Pausing freezes the clock; resuming goes on where it stopped.
+    // Pausing asks for its interstitial (with no ad service: one warning) and freezes the clock;
+    // resuming goes on where it stopped.
+    AdService::Uninstall();
+    const int requests = l.f.w.log.Count(LogLevel::Warning, "AdService instance not found");
     gc->PauseGame();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "AdService instance not found"), requests + 1);
     EXPECT_TRUE(AudioSource::PausedAll());
     l.Seconds(5);
     EXPECT_EQ(label->text, "00:15");
@@ -205,8 +210,8 @@ TEST(LevelOutcome, LossReasonsFollowTheReasonSetting) {
         bool shown;
         bool error;
     };
-    for (const Case c : {Case{true, 0, true, false}, Case{true, 3, false, true}, Case{true, -1, false, true},
-                         Case{false, 0, false, false}}) {
+    for (const Case c : {Case{true, 0, true, false}, Case{true, 1, false, true}, Case{true, 3, false, true},
+                         Case{true, -1, false, true}, Case{false, 0, false, false}}) {
         SCOPED_TRACE(c.reason);
         LevelFixture l;
         ASSERT_TRUE(l.Start(1));
@@ -324,19 +329,21 @@ TEST(LevelOutcome, RewardWindowsIncludeBothEndsAndTruncateThePercentage) {
     struct Case {
         int level;      // 2 takes 20 s; 1 has no time limit
         float timeLeft; // seconds
+        int total;      // the level's time, when not its own
         int min, max;
         bool logged;
     };
     const Case cases[] = {
-        {2, 10.0f, 50, 75, true},   // 50 %: the lower end
-        {2, 15.0f, 50, 75, true},   // 75 %: the upper end
-        {2, 9.8f, 50, 75, false},   // 49 %
-        {2, 15.3f, 50, 75, false},  // 76.5 %
-        {2, 9.95f, 50, 75, false},  // 49.75 % is 49, not 50
-        {2, 15.1f, 50, 75, true},   // 75.5 % is 75, not 76
-        {2, -0.1f, 0, 10, true},    // -0.5 % truncates toward zero
-        {1, 0.0f, 100, 100, true},  // no time limit: all of it left
-        {1, 0.0f, 0, 99, false},
+        {2, 10.0f, 0, 50, 75, true},   // 50 %: the lower end
+        {2, 15.0f, 0, 50, 75, true},   // 75 %: the upper end
+        {2, 9.8f, 0, 50, 75, false},   // 49 %
+        {2, 15.3f, 0, 50, 75, false},  // 76.5 %
+        {2, 9.95f, 0, 50, 75, false},  // 49.75 % is 49, not 50
+        {2, 15.1f, 0, 50, 75, true},   // 75.5 % is 75, not 76
+        {2, -0.1f, 0, 0, 10, true},    // -0.5 % truncates toward zero
+        {1, 0.0f, 0, 100, 100, true},  // no time limit: all of it left
+        {1, 0.0f, 0, 0, 99, false},
+        {2, 0.5f, 1, 50, 50, true}, // a level of one second
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.timeLeft) + " s in " + std::to_string(c.min) + ".." + std::to_string(c.max));
@@ -348,6 +355,7 @@ TEST(LevelOutcome, RewardWindowsIncludeBothEndsAndTruncateThePercentage) {
         window.MaxTime = c.max;
         window.RewardInfo = {Reward_Info{RewardTypes::Coins, 7}};
         gc->Levels[static_cast<std::size_t>(c.level - 1)].RewardLevels = {window};
+        if (c.total) gc->Levels[static_cast<std::size_t>(c.level - 1)].Seconds = c.total;
         gc->LevelTime = c.timeLeft;
         gc->CalculateRewardAmount(0);
         EXPECT_EQ(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 7 Coins"), c.logged);
