@@ -113,6 +113,7 @@ TEST(PlayerSelection, BuyingWritesTheDiskBeforeTheScreenRefreshes) {
     RosterFixture f(6000);
     ASSERT_TRUE(f.StartAt("PlayerSelection"));
     f.w.Step();
+    EXPECT_EQ(f.CoinLabel(), "6000");
     VLK_PlayerSelection& s = f.Selection();
     s.Next();
     s.Next(); // entry 2

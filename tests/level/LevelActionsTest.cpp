@@ -6,7 +6,8 @@ using namespace engine;
 
 TEST(LevelActions, RetryReloadsTheSceneByBuildIndex) {
     LevelFixture l;
-    ASSERT_TRUE(l.Start(2));
+    l.f.w.world.scenes().SetBuildList({{"GamePlay", "scenes/GamePlay.json"}, {"MainMenu", "scenes/MainMenu.json"}});
+    ASSERT_TRUE(l.Start(2)); // the first scene of the build
     VLK_GameController* first = l.Controller();
     GameManager::Instance().GameLoose(0);
     l.Seconds(3);

@@ -180,6 +180,7 @@ TEST(LevelOutcome, AllDoneStopsTheClockAndTheCountDown) {
     l.Seconds(9.5f); // 10 s left
     GameManager::Instance().TaskComplete();
     EXPECT_FALSE(l.Active("CountDown"));
+    EXPECT_TRUE(l.Controller()->TimerPaused);
     const float left = l.Controller()->LevelTime;
     EXPECT_FLOAT_EQ(left, 10.0f);
     l.Seconds(5);
@@ -322,6 +323,11 @@ TEST(LevelOutcome, EachOutcomeReportsItsOwnLevelAndPlaysItsOwnSound) {
         ASSERT_TRUE(l.Active(c.panel));
         EXPECT_EQ(l.f.analytics.Events().back()["event"], c.event);
         EXPECT_EQ(l.f.analytics.Events().back()["level"], c.level - 1);
+        SceneObject* panel = l.Find(c.panel);
+        for (Transform* p : l.Find("Panels")->transform().children()) p->gameObject().SetActive(false);
+        l.Controller()->ShowPanels();
+        for (Transform* p : l.Find("Panels")->transform().children())
+            EXPECT_EQ(p->gameObject().activeSelf(), &p->gameObject() == panel) << p->gameObject().name();
     }
 }
 
@@ -360,4 +366,34 @@ TEST(LevelOutcome, RewardWindowsIncludeBothEndsAndTruncateThePercentage) {
         gc->CalculateRewardAmount(0);
         EXPECT_EQ(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 7 Coins"), c.logged);
     }
+}
+
+TEST(LevelOutcome, ALevelWithoutObjectivesWarnsAtEveryCheckAndItsMissingRewardsAtTheWin) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(4)); // GiveReward, no objectives, no windows
+    GameManager& gm = GameManager::Instance();
+    gm.Objectives = 2; // what a script could leave
+    gm.TaskComplete();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "No Objectives have been defined in the inspector !"), 1);
+    EXPECT_FALSE(l.Controller()->OutcomeBegun());
+    gm.TaskComplete();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "No Objectives have been defined in the inspector !"), 2);
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Error, "No rewards have been defined in the inspector !"));
+    l.Seconds(2.1f);
+    EXPECT_TRUE(l.Active("Panels/LevelComplete")); // still won
+}
+
+TEST(LevelOutcome, ARecordWithNoEntryForTheLevelPaysNoBonus) {
+    LevelFixture l;
+    SaveData::Instance = std::make_shared<SaveData>();
+    SaveData::Instance->LevelReward.resize(1); // an entry for level 1 only
+    GameManager::Instance().Initialized = true;
+    ASSERT_TRUE(l.Start(2));
+    GameManager::Instance().CoinsCount = 2;
+    GameManager::Instance().TaskComplete();
+    l.Seconds(2.1f);
+    EXPECT_EQ(l.TextOf("Hud/Bonus"), "0");
+    EXPECT_EQ(SaveData::Instance->Coins, 200);
+    EXPECT_EQ(SaveData::Instance->LevelReward.size(), 1u);
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "Level 2 has no first-completion entry"));
 }

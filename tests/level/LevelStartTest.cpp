@@ -34,6 +34,7 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         for (const char* panel :
              {"LevelComplete", "FinalComplete", "LevelFailed", "GameExit", "PauseMenu", "HelpScreen", "LoadingScreen"})
             EXPECT_FALSE(l.Active(std::string("Panels/") + panel)) << panel;
+        EXPECT_FALSE(l.f.w.log.Contains(LogLevel::Error, "have been defined in the inspector"));
         // Only the timed level shows its timer.
         EXPECT_EQ(l.Active("Hud/Timer"), c.level == 2);
         EXPECT_EQ(gc->IsInvoking(), c.level == 2);
@@ -99,7 +100,9 @@ TEST(LevelStart, DesignerFaultsAreLoggedAndTheLevelStillStarts) {
         LevelFixture l;
         ASSERT_TRUE(l.Start(9));
         EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Error, "Level 9 is not in Levels"));
+        EXPECT_EQ(GameManager::Instance().Objectives, 0);
         GameManager::Instance().TaskComplete();
+        EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "Level report with no level running, ignored"));
         l.Seconds(4);
         EXPECT_FALSE(l.Active("Panels/LevelComplete") || l.Active("Panels/FinalComplete"));
         EXPECT_EQ(SaveData::Instance->Level, 1);
