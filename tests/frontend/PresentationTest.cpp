@@ -93,6 +93,9 @@ TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     t->ShowInstruction(1);
     EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
     t->ShowInstruction(1); // falls in the gap
+    t->ShowInstruction(2); // so does the next step, before its message shows
+    EXPECT_FALSE(t->nextMsg);
+    EXPECT_EQ(t->x, 2);
     EXPECT_FALSE(shown("M1") || shown("Panel"));
     f.w.Step(185);
     EXPECT_TRUE(shown("M2") && shown("Panel"));
@@ -146,4 +149,15 @@ TEST(UIAdjuster, TallScreensLayOutAtTheirOwnResolution) {
         EXPECT_EQ(ref, row.adjusted ? Vec2(row.width, row.height) : Vec2(1280, 720)) << row.height;
         Display::Reset();
     }
+}
+
+TEST(Presentation, AShowcaseTurnsAboutItsUpAxisOnly) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Model", "components": [{"type": "ShowcaseSkin", "turnSpeed": 30}]}]})"));
+    f.w.Step(60); // one second
+    const Vec3 euler = f.w.world.Find("Model")->transform().eulerAngles();
+    EXPECT_NEAR(euler.y, 30.0f, 0.6f);
+    EXPECT_NEAR(euler.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(euler.z, 0.0f, 1e-3f);
 }

@@ -115,7 +115,9 @@ TEST(LevelStart, FreeModeWaitsForTheHandOverAndDestroysNothing) {
     gm.FreeMode = true;
     SaveData::Instance = std::make_shared<SaveData>();
     gm.Initialized = true;
+    Time::SetTimeScale(0); // the won level before the reload froze the game
     ASSERT_TRUE(l.Start(1));
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
     VLK_GameController* gc = l.Controller();
     EXPECT_EQ(gc->currentLevel, 0);
     EXPECT_EQ(gc->FinishCount, 0);

@@ -8,6 +8,7 @@
 #include "frontend/CountDown.h"
 #include "frontend/GameTutorial.h"
 #include "frontend/VLK_LevelSelection.h"
+#include "level/EnemyHealthManager.h"
 #include "platform/ui/Button.h"
 
 using namespace engine;
@@ -60,6 +61,18 @@ std::function<bool()> DamageFlash(LevelFixture& l) {
     return [flash] { return !flash->activeSelf(); };
 }
 
+std::function<bool()> EnemyRemoval(LevelFixture& l) {
+    EXPECT_TRUE(l.Start(1));
+    SceneObject* enemy = l.f.w.world.CreateObject("Guard");
+    auto* health = enemy->AddComponent<EnemyHealthManager>();
+    health->Health = health->TotalHealth = 10;
+    l.f.w.Step();
+    enemy->SendMessage("ReceiveDamage", Arg::Float(10));
+    EXPECT_TRUE(health->dead);
+    const Ref<SceneObject> body(enemy);
+    return [body] { return !body; };
+}
+
 std::function<bool()> Splash(LevelFixture& l) {
     EXPECT_TRUE(l.f.w.Load(R"({"scene": "SplashScreen", "objects": [{"name": "Splash", "components": [
         {"type": "VLK_SplashScreen", "NextScene": "MainMenu", "WaitTime": 1}]}]})"));
@@ -106,6 +119,7 @@ TEST(WaitClocks, EachWaitFollowsItsOwnClock) {
         {"freeze after the result panel", Runs::OnRealTime, 1.3f, FreezeAfterThePanel},
         {"level timer tick", Runs::OnGameTime, 1.0f, TimerTick},
         {"damage flash", Runs::OnRealTime, 0.3f, DamageFlash},
+        {"enemy removal", Runs::OnRealTime, 1.0f, EnemyRemoval},
         {"splash", Runs::OnGameTime, 1.0f, Splash},
         {"tutorial gap", Runs::OnGameTime, 3.0f, TutorialGap},
         {"countdown step", Runs::OnGameTime, 0.5f, CountDownStep},
