@@ -23,6 +23,9 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         l.f.w.Step(); // destroyed roots are freed at the end of a frame
         for (const char* root : {"Level1", "Level2", "Level3", "Level4"})
             EXPECT_EQ(l.Active(root), std::string(root) == c.root) << root;
+        // The other levels are gone, not just hidden.
+        for (std::size_t i = 0; i < l.Controller()->Levels.size(); ++i)
+            EXPECT_EQ(l.Controller()->Levels[i].LevelObject.Get() != nullptr, static_cast<int>(i) == c.level - 1) << i;
         EXPECT_EQ(GameManager::Instance().Objectives, c.objectives);
         VLK_GameController* gc = l.Controller();
         EXPECT_EQ(gc->currentLevel, c.level);
