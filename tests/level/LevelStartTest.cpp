@@ -150,3 +150,17 @@ TEST(LevelStart, MenuMusicStopsWhenGameplayBegins) {
     l.f.w.Step();
     EXPECT_EQ(l.Find("MainMenu-SFX"), nullptr);
 }
+
+TEST(LevelStart, WithoutASoundParentTheSoundSourceSitsAtTheRoot) {
+    LevelFixture l;
+    std::string scene = kLevelScene;
+    scene.replace(scene.find("SFXController"), std::string("SFXController").size(), "Speakers");
+    GameManager::Instance().CurrentLevel = 1;
+    ASSERT_TRUE(l.f.w.Load(scene, "speakers.json"));
+    l.f.w.Step();
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "No \"SFXController\" in the scene"));
+    SceneObject* fx = l.Find("FX_AudioSource");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->transform().parent(), nullptr);
+    EXPECT_EQ(l.Controller()->FX_AudioSource.Get(), fx);
+}
