@@ -8,7 +8,9 @@
 #include "app/TypeRegistration.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Analytics.h"
@@ -42,6 +44,15 @@ struct GameFixture {
         engine::AdService::Uninstall();
         engine::Application::SetPlatform(engine::Application::Platform::Desktop);
         engine::AudioSource::SetPausedAll(false);
+    }
+
+    // Whether a clip sounds on some channel now.
+    bool Sounding(std::string_view clip) {
+        const engine::AudioClip* c = engine::AudioClips::Get(clip);
+        const engine::AudioBackend& backend = w.world.System<engine::AudioSystem>().backend();
+        for (int channel = 0; channel < engine::AudioSystem::kChannels; ++channel)
+            if (c && backend.State(channel).playing && backend.State(channel).clipId == c->id) return true;
+        return false;
     }
 
     // The game's own build list and scenes.

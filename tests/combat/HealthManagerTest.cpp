@@ -6,6 +6,8 @@
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/LevelControllerBase.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/anim/Animator.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -138,7 +140,12 @@ TEST(PlayerHealth, DeathReactionByForm) {
         r.health->Car = c.car;
         r.health->Zebra = c.zebra;
         r.health->robot = c.robot;
+        auto* animator = r.body->AddComponent<Animator>();
+        animator->SetController(AnimAssets::LoadController("anim/robot/robot.controller.json"));
         r.Hit(500);
+        r.f.w.Step(5);
+        // The robot and the zebra play their death; the car explodes instead.
+        EXPECT_EQ(NameOf(animator->GetCurrentAnimatorStateInfo(0).name) == "Dead", c.robot || c.zebra);
         EXPECT_TRUE(r.health->PlayerDead);
         EXPECT_FALSE(r.stick->activeSelf()); // controls go whatever the form
         EXPECT_EQ(r.blast->activeSelf(), c.blastShown);

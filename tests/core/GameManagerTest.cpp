@@ -36,7 +36,18 @@ TEST(GameManager, StartsWithTheDocumentedValues) {
     EXPECT_EQ(fresh.CurrentPlayerFormula, 1);
     EXPECT_FALSE(fresh.GameStatus.has_value());
     EXPECT_EQ(fresh.Objectives, 0);
-    EXPECT_FALSE(fresh.Initialized || fresh.FreeMode || fresh.SpawnNow || fresh.formulaPlayer || fresh.inLevel);
+    EXPECT_EQ(fresh.levelPlayed, 0);
+    EXPECT_EQ(fresh.CoinsCount, 0);
+    const std::pair<const char*, bool> flags[] = {
+        {"Initialized", fresh.Initialized}, {"SessionAd", fresh.SessionAd}, {"FreeMode", fresh.FreeMode},
+        {"SpawnNow", fresh.SpawnNow},       {"inLevel", fresh.inLevel},     {"SoundSession", fresh.SoundSession},
+        {"formulaPlayer", fresh.formulaPlayer}};
+    for (const auto& [name, value] : flags) EXPECT_FALSE(value) << name;
+    EXPECT_EQ(fresh.currenPos, Vec3(0, 0, 0));
+    EXPECT_EQ(fresh.currentRot, Vec4(0, 0, 0, 0));
+    EXPECT_EQ(fresh.playerHealth, 0.0f);
+    EXPECT_EQ(fresh.carHealth, 0.0f);
+    EXPECT_EQ(fresh.zebraHealth, 0.0f);
     EXPECT_EQ(&GameManager::Instance(), &GameManager::Instance());
 }
 

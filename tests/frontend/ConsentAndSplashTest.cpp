@@ -62,7 +62,8 @@ TEST(Splash, LoadsProgressOnceStartsAdsAndMovesOnAfterItsWait) {
     ASSERT_TRUE(SaveData::Instance);
     EXPECT_TRUE(std::filesystem::exists(f.dir / "SavedGame.json"));
     EXPECT_TRUE(f.w.log.Contains(LogLevel::Info, "New Game Creation Successful --> "));
-    EXPECT_TRUE(AdService::Instance()->Initialized());
+    ASSERT_FALSE(AdService::Instance()->Requests().empty());
+    EXPECT_EQ(AdService::Instance()->Requests().front(), "initialise (consent true)");
 
     // 2.5 s at 60 frames a second: still here just before, in the menu just after.
     f.w.Step(146);

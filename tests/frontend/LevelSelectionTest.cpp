@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 #include "core/VLK_SaveLoad.h"
 #include "frontend/VLK_LevelSelection.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Button.h"
@@ -30,7 +31,8 @@ std::string GridScene(const std::vector<std::string>& names, bool locked, int pl
       {"name": "Level", "components": [{"type": "VLK_LevelSelection", "Locked": )" +
            std::string(locked ? "true" : "false") + R"(, "PlayableLevels": )" + std::to_string(playable) + R"(,
         "PreviousScene": "MainMenu", "NextScene": "PlayerSelection", "SequenceID": 4,
-        "LoadingScreen": "@Loading", "LevelsPanel": "@Panel", "FillBar": "@Loading/Fill"}]},
+        "LoadingScreen": "@Loading", "LevelsPanel": "@Panel", "FillBar": "@Loading/Fill", "ButtonClick": "@Click"}]},
+      {"name": "Click", "components": [{"type": "AudioSource", "clip": "gen:click"}]},
       {"name": "Panel", "children": [)" +
            buttons + R"(]},
       {"name": "Loading", "children": [{"name": "Fill", "components": [{"type": "RectTransform"},
@@ -100,6 +102,7 @@ TEST(LevelSelection, ButtonsSortByNumberAndUnnumberedOnesGoLastWithOneWarning) {
     // The level is the position, not the name: the third button starts level 3.
     ASSERT_TRUE(f.At("Panel/10").Click());
     EXPECT_EQ(GameManager::Instance().CurrentLevel, 3);
+    EXPECT_EQ(f.w.world.Find("Click")->GetComponent<AudioSource>()->playCount(), 1);
     EXPECT_TRUE(f.w.world.Find("Loading") != nullptr);
 }
 
@@ -123,6 +126,7 @@ TEST(LevelSelection, BarFollowsTheBackgroundLoadAndShowsFullFromNineTenths) {
     f.w.world.scenes().objectsPerFrame = 8; // the real next scene, built over several frames
     VLK_LevelSelection& s = f.Selection();
     const Image& fill = *s.FillBar;
+    EXPECT_FLOAT_EQ(fill.fillAmount(), 0.0f); // an image starts full
     EXPECT_EQ(f.w.world.Find("Loading"), nullptr);
     ASSERT_TRUE(f.At("Panel/1").Click());
     EXPECT_EQ(GameManager::Instance().CurrentLevel, 1);
@@ -189,10 +193,12 @@ TEST(LevelSelection, AFailedLoadGivesTheGridBack) {
     f.w.world.scenes().SetBuildList({{"PlayerSelection", "scenes/NoSuchScene.json"}});
     ASSERT_TRUE(f.w.Load(GridScene({"1", "2"}, true)));
     f.w.Step();
+    f.Selection().FillBar->SetFillAmount(0.3f);
     f.Selection().PlayLevel(1);
     f.w.Step(3);
     EXPECT_EQ(f.w.world.Find("Loading"), nullptr);
     EXPECT_FALSE(f.Selection().async);
+    EXPECT_FLOAT_EQ(f.Selection().FillBar->fillAmount(), 0.0f);
     // And the player may choose again.
     f.Selection().PlayLevel(2);
     EXPECT_NE(f.w.world.Find("Loading"), nullptr);

@@ -84,11 +84,14 @@ TEST(MainMenu, BackKeyOnlyOnAndroidAndHeldKeepsTheDialogueOpen) {
 
 TEST(MainMenu, ResetStartsOverWithAFreshFile) {
     GameFixture f;
-    ASSERT_TRUE(f.StartAt("MainMenu"));
-    f.w.Step();
+    SaveData::Instance = std::make_shared<SaveData>();
     SaveData::Instance->Coins = 900;
     SaveData::Instance->Level = 4;
     ASSERT_TRUE(VLK_SaveLoad::SaveProgress());
+    SaveData::Instance.reset();
+    ASSERT_TRUE(f.StartAt("MainMenu"));
+    f.w.Step();
+    ASSERT_EQ(CoinLabel(f.w), "900");
     f.w.world.FindObjectOfType<VLK_MainMenu>()->ResetSaveData();
     EXPECT_EQ(SaveData::Instance->Coins, 0);
     EXPECT_EQ(SaveData::Instance->Level, 1);

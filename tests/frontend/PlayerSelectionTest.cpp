@@ -63,6 +63,7 @@ TEST(PlayerSelection, FreshRecordOwnsOnlyTheFirstAndBrowsingFollowsTheDisplayedE
     EXPECT_FALSE(f.Shown("Canvas/Prev"));
     EXPECT_TRUE(f.Shown("Canvas/Next"));
     EXPECT_EQ(f.CoinLabel(), "0");
+    EXPECT_FLOAT_EQ(s.Selection_UI.FillBar->value(), 0.0f);
     EXPECT_TRUE(f.w.log.Contains(LogLevel::Info, "Hide Banner Called ---------->"));
     EXPECT_EQ(f.analytics.Events().back()["screen"], "PlayerSelection");
 
@@ -78,6 +79,8 @@ TEST(PlayerSelection, FreshRecordOwnsOnlyTheFirstAndBrowsingFollowsTheDisplayedE
         EXPECT_FALSE(f.BuyButton().interactable);
         EXPECT_EQ(f.PriceLabel(), std::to_string(e.Price));
         EXPECT_FLOAT_EQ(s.Selection_UI.Strength_Bar->fillAmount(), e.Strength / 100.0f);
+        EXPECT_FLOAT_EQ(s.Selection_UI.Speed_Bar->fillAmount(), e.Speed / 100.0f);
+        EXPECT_FLOAT_EQ(s.Selection_UI.Combo_Bar->fillAmount(), e.Combo / 100.0f);
         EXPECT_FLOAT_EQ(s.Selection_UI.Stamina_Bar->fillAmount(), e.Stamina / 100.0f);
         // Not owned, still what gameplay would spawn.
         EXPECT_EQ(GameManager::Instance().CurrentPlayer, e.index);
@@ -112,6 +115,7 @@ TEST(PlayerSelection, BuyingWritesTheDiskBeforeTheScreenRefreshes) {
     RosterFixture f(6000);
     ASSERT_TRUE(f.StartAt("PlayerSelection"));
     f.w.Step();
+    EXPECT_EQ(f.CoinLabel(), "6000");
     VLK_PlayerSelection& s = f.Selection();
     s.Next();
     s.Next(); // entry 2
@@ -208,6 +212,23 @@ TEST(PlayerSelection, PlayLoadsGamePlayBehindTheBarWithOrWithoutTheLoadingAd) {
         f.w.Step();
         EXPECT_EQ(f.w.world.scenes().active().name(), "GamePlay");
     }
+}
+
+TEST(PlayerSelection, AFailedLoadGivesTheRosterBack) {
+    RosterFixture f;
+    ASSERT_TRUE(f.StartAt("PlayerSelection"));
+    f.w.Step();
+    f.w.world.scenes().SetBuildList({{"GamePlay", "scenes/NoSuchScene.json"}});
+    VLK_PlayerSelection& s = f.Selection();
+    s.Selection_UI.FillBar->SetValue(0.3f);
+    s.PlayLevel();
+    f.w.Step(3);
+    EXPECT_FALSE(s.async);
+    EXPECT_FALSE(f.Shown("Canvas/LoadingScreen"));
+    EXPECT_TRUE(f.Shown("Showcase/Players"));
+    EXPECT_FLOAT_EQ(s.Selection_UI.FillBar->value(), 0.0f);
+    s.PlayLevel(); // and the player may try again
+    EXPECT_TRUE(f.Shown("Canvas/LoadingScreen"));
 }
 
 TEST(PlayerSelection, EachShowcaseWearsItsOwnSkinAndPutsItsNameOnTheCard) {

@@ -63,6 +63,21 @@ TEST(CountDown, FillsInEqualStepsThenFreesTheButton) {
     EXPECT_FALSE(fill->enabled());
 }
 
+TEST(CountDown, AStepOfZeroWarnsAndCoolsDownInOneStep) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Special", "components": [{"type": "Button"}]},
+        {"name": "Cool", "components": [{"type": "CountDown", "delay": 0, "SpecialButton": "@Special"}]}]})"));
+    f.w.Step();
+    auto* button = f.w.world.Find("Special")->GetComponent<Button>();
+    f.w.world.FindObjectOfType<CountDown>()->StartTimer(2);
+    EXPECT_TRUE(f.w.log.Contains(LogLevel::Warning, "Cool: CountDown.delay must be above 0"));
+    f.w.Step(115);
+    EXPECT_FALSE(button->interactable);
+    f.w.Step(10);
+    EXPECT_TRUE(button->interactable); // not locked for good
+}
+
 TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     GameFixture f;
     ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
@@ -77,8 +92,13 @@ TEST(GameTutorial, StepsInOrderAndTheLastReportsOnce) {
     EXPECT_EQ(t->x, 1);
     t->ShowInstruction(2); // not the step being taught
     EXPECT_TRUE(shown("M1"));
+    Time::SetTimeScale(0); // a scene may hold the game while it teaches
     t->ShowInstruction(1);
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
     t->ShowInstruction(1); // falls in the gap
+    t->ShowInstruction(2); // so does the next step, before its message shows
+    EXPECT_FALSE(t->nextMsg);
+    EXPECT_EQ(t->x, 2);
     EXPECT_FALSE(shown("M1") || shown("Panel"));
     f.w.Step(185);
     EXPECT_TRUE(shown("M2") && shown("Panel"));
@@ -152,4 +172,15 @@ TEST(UIAdjuster, TallWindowsLayOutAtTheDisplaysResolution) {
     EXPECT_EQ(Display::Resolution(), Vec2(2560, 1440));
     Display::Reset();
     EXPECT_EQ(Display::Resolution(), Display::kDefaultWindowSize);
+}
+
+TEST(Presentation, AShowcaseTurnsAboutItsUpAxisOnly) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "S", "objects": [
+        {"name": "Model", "components": [{"type": "ShowcaseSkin", "turnSpeed": 30}]}]})"));
+    f.w.Step(60); // one second
+    const Vec3 euler = f.w.world.Find("Model")->transform().eulerAngles();
+    EXPECT_NEAR(euler.y, 30.0f, 0.6f);
+    EXPECT_NEAR(euler.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(euler.z, 0.0f, 1e-3f);
 }

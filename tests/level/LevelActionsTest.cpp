@@ -6,7 +6,8 @@ using namespace engine;
 
 TEST(LevelActions, RetryReloadsTheSceneByBuildIndex) {
     LevelFixture l;
-    ASSERT_TRUE(l.Start(2));
+    l.f.w.world.scenes().SetBuildList({{"GamePlay", "scenes/GamePlay.json"}, {"MainMenu", "scenes/MainMenu.json"}});
+    ASSERT_TRUE(l.Start(2)); // the first scene of the build
     VLK_GameController* first = l.Controller();
     GameManager::Instance().GameLoose(0);
     l.Seconds(3);
@@ -56,9 +57,11 @@ TEST(LevelActions, MainMenuPaysFreeModeWinningsOnceAndSaves) {
         gm.levelPlayed = c.levelPlayed;
         ASSERT_TRUE(l.Start(1));
         gm.CoinsCount = c.coinsCount;
+        const int bannersHidden = l.f.w.log.Count(LogLevel::Info, "Hide Banner Called");
         l.Controller()->MainMenu();
         l.Controller()->MainMenu();
         EXPECT_TRUE(l.Active("Panels/LoadingScreen"));
+        EXPECT_EQ(l.f.w.log.Count(LogLevel::Info, "Hide Banner Called"), bannersHidden + 1);
         EXPECT_EQ(SaveData::Instance->Coins, 40 + c.paid);
         EXPECT_EQ(l.SavedFile().value("Coins", -1), 40 + c.paid);
         EXPECT_FALSE(gm.FreeMode || gm.SpawnNow);

@@ -58,7 +58,7 @@ inline constexpr const char* kLevelScene = R"({"scene": "GamePlay", "objects": [
       "GameExit": "@Panels/GameExit", "PauseMenu": "@Panels/PauseMenu", "HelpScreen": "@Panels/HelpScreen",
       "LoadingScreen": "@Panels/LoadingScreen", "Timer": "@Hud/Timer", "Timer_txt": "@Hud/Timer/Label",
       "InstructionText": "@Hud/Instruction"},
-    "SFX_Elements": {"BGMusicLoops": ["@Music"], "LevelCompleteSFX": "gen:coin", "LevelFailedSFX": "gen:coin",
+    "SFX_Elements": {"BGMusicLoops": ["@Music"], "LevelCompleteSFX": "gen:win", "LevelFailedSFX": "gen:fail",
       "CountDown": "@CountDown"},
     "Levels": [
       {"LevelObject": "@Level1", "Items": [{"Item": "@Level1/Crate", "SpawnPoint": "@Level1/CrateSpot"}],

@@ -74,7 +74,8 @@ TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
     EXPECT_EQ(SaveData::Instance->Level, 2);
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
     EXPECT_FALSE(gm.GameStatus.has_value());
-    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "after the level was decided, ignored"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Level report after the level was decided, ignored"));
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Info, "Loss report after the level was decided, ignored"));
     l.Controller()->ShowPanels();
     EXPECT_FALSE(l.Active("Panels/LevelFailed"));
     int completes = 0;
@@ -161,8 +162,12 @@ TEST(LevelOutcome, TimerCountsDownTurnsRedAndLosesAtZero) {
     EXPECT_EQ(label->color, (Color{1, 0, 0, 1}));
     EXPECT_TRUE(l.Active("CountDown"));
 
-    // Pausing freezes the clock; resuming goes on where it stopped.
+    // Pausing asks for its interstitial (with no ad service: one warning) and freezes the clock;
+    // resuming goes on where it stopped.
+    AdService::Uninstall();
+    const int requests = l.f.w.log.Count(LogLevel::Warning, "AdService instance not found");
     gc->PauseGame();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "AdService instance not found"), requests + 1);
     EXPECT_TRUE(AudioSource::PausedAll());
     l.Seconds(5);
     EXPECT_EQ(label->text, "00:15");
@@ -197,6 +202,7 @@ TEST(LevelOutcome, AllDoneStopsTheClockAndTheCountDown) {
     l.Seconds(9.5f); // 10 s left
     GameManager::Instance().TaskComplete();
     EXPECT_FALSE(l.Active("CountDown"));
+    EXPECT_TRUE(l.Controller()->TimerPaused);
     const float left = l.Controller()->LevelTime;
     EXPECT_FLOAT_EQ(left, 10.0f);
     l.Seconds(5);
@@ -227,8 +233,8 @@ TEST(LevelOutcome, LossReasonsFollowTheReasonSetting) {
         bool shown;
         bool error;
     };
-    for (const Case c : {Case{true, 0, true, false}, Case{true, 3, false, true}, Case{true, -1, false, true},
-                         Case{false, 0, false, false}}) {
+    for (const Case c : {Case{true, 0, true, false}, Case{true, 1, false, true}, Case{true, 3, false, true},
+                         Case{true, -1, false, true}, Case{false, 0, false, false}}) {
         SCOPED_TRACE(c.reason);
         LevelFixture l;
         ASSERT_TRUE(l.Start(1));
@@ -306,4 +312,110 @@ TEST(LevelOutcome, FreeModeLossShowsNoReasonAndAWinPaysNothingOnTheSpot) {
         EXPECT_EQ(SaveData::Instance->Coins, 0);
         EXPECT_EQ(SaveData::Instance->Level, 1);
     }
+}
+
+TEST(LevelOutcome, EachOutcomeReportsItsOwnLevelAndPlaysItsOwnSound) {
+    struct Case {
+        int level;
+        bool win;
+        const char* event;
+        const char* clip;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {2, true, "level_complete", "gen:win", "Panels/LevelComplete"},
+        {3, true, "level_complete", "gen:win", "Panels/FinalComplete"}, // the last playable level
+        {2, false, "level_fail", "gen:fail", "Panels/LevelFailed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + c.panel);
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(c.level));
+        GameManager& gm = GameManager::Instance();
+        ASSERT_FALSE(l.f.analytics.Events().empty());
+        EXPECT_EQ(l.f.analytics.Events().front()["event"], "level_start");
+        EXPECT_EQ(l.f.analytics.Events().front()["level"], c.level - 1);
+        if (c.win)
+            while (gm.Objectives > 0) gm.TaskComplete();
+        else
+            gm.GameLoose(0);
+        EXPECT_TRUE(l.f.Sounding(c.clip));
+        EXPECT_FALSE(l.f.Sounding(c.win ? "gen:fail" : "gen:win"));
+        l.Seconds(2.1f);
+        ASSERT_TRUE(l.Active(c.panel));
+        EXPECT_EQ(l.f.analytics.Events().back()["event"], c.event);
+        EXPECT_EQ(l.f.analytics.Events().back()["level"], c.level - 1);
+        SceneObject* panel = l.Find(c.panel);
+        for (Transform* p : l.Find("Panels")->transform().children()) p->gameObject().SetActive(false);
+        l.Controller()->ShowPanels();
+        for (Transform* p : l.Find("Panels")->transform().children())
+            EXPECT_EQ(p->gameObject().activeSelf(), &p->gameObject() == panel) << p->gameObject().name();
+    }
+}
+
+TEST(LevelOutcome, RewardWindowsIncludeBothEndsAndTruncateThePercentage) {
+    struct Case {
+        int level;      // 2 takes 20 s; 1 has no time limit
+        float timeLeft; // seconds
+        int total;      // the level's time, when not its own
+        int min, max;
+        bool logged;
+    };
+    const Case cases[] = {
+        {2, 10.0f, 0, 50, 75, true},   // 50 %: the lower end
+        {2, 15.0f, 0, 50, 75, true},   // 75 %: the upper end
+        {2, 9.8f, 0, 50, 75, false},   // 49 %
+        {2, 15.3f, 0, 50, 75, false},  // 76.5 %
+        {2, 9.95f, 0, 50, 75, false},  // 49.75 % is 49, not 50
+        {2, 15.1f, 0, 50, 75, true},   // 75.5 % is 75, not 76
+        {2, -0.1f, 0, 0, 10, true},    // -0.5 % truncates toward zero
+        {1, 0.0f, 0, 100, 100, true},  // no time limit: all of it left
+        {1, 0.0f, 0, 0, 99, false},
+        {2, 0.5f, 1, 50, 50, true}, // a level of one second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.timeLeft) + " s in " + std::to_string(c.min) + ".." + std::to_string(c.max));
+        LevelFixture l;
+        ASSERT_TRUE(l.Start(c.level));
+        VLK_GameController* gc = l.Controller();
+        Reward_Data window;
+        window.MinTime = c.min;
+        window.MaxTime = c.max;
+        window.RewardInfo = {Reward_Info{RewardTypes::Coins, 7}};
+        gc->Levels[static_cast<std::size_t>(c.level - 1)].RewardLevels = {window};
+        if (c.total) gc->Levels[static_cast<std::size_t>(c.level - 1)].Seconds = c.total;
+        gc->LevelTime = c.timeLeft;
+        gc->CalculateRewardAmount(0);
+        EXPECT_EQ(l.f.w.log.Contains(LogLevel::Info, "Reward # 0-> 7 Coins"), c.logged);
+    }
+}
+
+TEST(LevelOutcome, ALevelWithoutObjectivesWarnsAtEveryCheckAndItsMissingRewardsAtTheWin) {
+    LevelFixture l;
+    ASSERT_TRUE(l.Start(4)); // GiveReward, no objectives, no windows
+    GameManager& gm = GameManager::Instance();
+    gm.Objectives = 2; // what a script could leave
+    gm.TaskComplete();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "No Objectives have been defined in the inspector !"), 1);
+    EXPECT_FALSE(l.Controller()->OutcomeBegun());
+    gm.TaskComplete();
+    EXPECT_EQ(l.f.w.log.Count(LogLevel::Warning, "No Objectives have been defined in the inspector !"), 2);
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Error, "No rewards have been defined in the inspector !"));
+    l.Seconds(2.1f);
+    EXPECT_TRUE(l.Active("Panels/LevelComplete")); // still won
+}
+
+TEST(LevelOutcome, ARecordWithNoEntryForTheLevelPaysNoBonus) {
+    LevelFixture l;
+    SaveData::Instance = std::make_shared<SaveData>();
+    SaveData::Instance->LevelReward.resize(1); // an entry for level 1 only
+    GameManager::Instance().Initialized = true;
+    ASSERT_TRUE(l.Start(2));
+    GameManager::Instance().CoinsCount = 2;
+    GameManager::Instance().TaskComplete();
+    l.Seconds(2.1f);
+    EXPECT_EQ(l.TextOf("Hud/Bonus"), "0");
+    EXPECT_EQ(SaveData::Instance->Coins, 200);
+    EXPECT_EQ(SaveData::Instance->LevelReward.size(), 1u);
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "Level 2 has no first-completion entry"));
 }

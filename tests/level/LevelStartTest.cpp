@@ -23,6 +23,9 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         l.f.w.Step(); // destroyed roots are freed at the end of a frame
         for (const char* root : {"Level1", "Level2", "Level3", "Level4"})
             EXPECT_EQ(l.Active(root), std::string(root) == c.root) << root;
+        // The other levels are gone, not just hidden.
+        for (std::size_t i = 0; i < l.Controller()->Levels.size(); ++i)
+            EXPECT_EQ(l.Controller()->Levels[i].LevelObject.Get() != nullptr, static_cast<int>(i) == c.level - 1) << i;
         EXPECT_EQ(GameManager::Instance().Objectives, c.objectives);
         VLK_GameController* gc = l.Controller();
         EXPECT_EQ(gc->currentLevel, c.level);
@@ -34,6 +37,7 @@ TEST(LevelStart, OnlyTheChosenLevelSurvivesWithItsFirstObjectiveCurrent) {
         for (const char* panel :
              {"LevelComplete", "FinalComplete", "LevelFailed", "GameExit", "PauseMenu", "HelpScreen", "LoadingScreen"})
             EXPECT_FALSE(l.Active(std::string("Panels/") + panel)) << panel;
+        EXPECT_FALSE(l.f.w.log.Contains(LogLevel::Error, "have been defined in the inspector"));
         // Only the timed level shows its timer.
         EXPECT_EQ(l.Active("Hud/Timer"), c.level == 2);
         EXPECT_EQ(gc->IsInvoking(), c.level == 2);
@@ -99,7 +103,9 @@ TEST(LevelStart, DesignerFaultsAreLoggedAndTheLevelStillStarts) {
         LevelFixture l;
         ASSERT_TRUE(l.Start(9));
         EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Error, "Level 9 is not in Levels"));
+        EXPECT_EQ(GameManager::Instance().Objectives, 0);
         GameManager::Instance().TaskComplete();
+        EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "Level report with no level running, ignored"));
         l.Seconds(4);
         EXPECT_FALSE(l.Active("Panels/LevelComplete") || l.Active("Panels/FinalComplete"));
         EXPECT_EQ(SaveData::Instance->Level, 1);
@@ -112,7 +118,9 @@ TEST(LevelStart, FreeModeWaitsForTheHandOverAndDestroysNothing) {
     gm.FreeMode = true;
     SaveData::Instance = std::make_shared<SaveData>();
     gm.Initialized = true;
+    Time::SetTimeScale(0); // the won level before the reload froze the game
     ASSERT_TRUE(l.Start(1));
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
     VLK_GameController* gc = l.Controller();
     EXPECT_EQ(gc->currentLevel, 0);
     EXPECT_EQ(gc->FinishCount, 0);
@@ -141,4 +149,18 @@ TEST(LevelStart, MenuMusicStopsWhenGameplayBegins) {
     ASSERT_TRUE(l.Start(1));
     l.f.w.Step();
     EXPECT_EQ(l.Find("MainMenu-SFX"), nullptr);
+}
+
+TEST(LevelStart, WithoutASoundParentTheSoundSourceSitsAtTheRoot) {
+    LevelFixture l;
+    std::string scene = kLevelScene;
+    scene.replace(scene.find("SFXController"), std::string("SFXController").size(), "Speakers");
+    GameManager::Instance().CurrentLevel = 1;
+    ASSERT_TRUE(l.f.w.Load(scene, "speakers.json"));
+    l.f.w.Step();
+    EXPECT_TRUE(l.f.w.log.Contains(LogLevel::Warning, "No \"SFXController\" in the scene"));
+    SceneObject* fx = l.Find("FX_AudioSource");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->transform().parent(), nullptr);
+    EXPECT_EQ(l.Controller()->FX_AudioSource.Get(), fx);
 }

@@ -7,6 +7,7 @@
 #include "combat/PlayerController.h"
 #include "core/LevelControllerBase.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/ui/Image.h"
 #include "platform/physics/Collider.h"
 
 using namespace engine;
@@ -22,8 +23,9 @@ constexpr const char* kPickupScene = R"({"scene": "GamePlay", "objects": [
     {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
     {"type": "SphereCollider", "radius": 0.5},
     {"type": "AudioSource"},
-    {"type": "HealthManager", "playerHealth": 400, "MaxHealth": 1000},
-    {"type": "WaterCollision", "coin": "gen:coin", "hp": "gen:coin"}]},
+    {"type": "HealthManager", "playerHealth": 400, "MaxHealth": 1000, "playerHealthSlider": "@HealthBar"},
+    {"type": "WaterCollision", "coin": "gen:coin", "hp": "gen:heal"}]},
+  {"name": "HealthBar", "components": [{"type": "Image"}]},
   {"name": "Coin1", "tag": "Coin", "position": [0.3, 0, 0], "components": [{"type": "SphereCollider", "isTrigger": true}]},
   {"name": "Coin2", "tag": "Coin", "position": [-0.3, 0, 0], "components": [{"type": "SphereCollider", "isTrigger": true}]},
   {"name": "Pack", "tag": "HealthPack", "position": [0, 0.3, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]},
@@ -67,8 +69,13 @@ TEST(Pickups, APackHealsFiftyOnlyAtOrBelow450AndIsAlwaysUsedUp) {
         SCOPED_TRACE(c.before);
         PickupFixture p;
         p.Health()->playerHealth = c.before;
+        p.Health()->UpdateSlider();
+        AudioSource& sound = *p.Robot()->GetComponent<AudioSource>();
+        sound.Stop();
         p.Handler()->OnTriggerEnter(p.ColliderOf("Pack2"));
         EXPECT_FLOAT_EQ(p.Health()->playerHealth, c.after);
+        EXPECT_FLOAT_EQ(p.f.w.world.Find("HealthBar")->GetComponent<Image>()->fillAmount(), c.after / 1000);
+        EXPECT_TRUE(p.f.Sounding("gen:heal")); // its own sound, healed or not
         EXPECT_EQ(p.f.w.world.Find("Pack2"), nullptr);
     }
 }
