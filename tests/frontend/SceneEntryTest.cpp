@@ -21,8 +21,9 @@ TEST(SceneEntry, EveryMenuSceneRestartsTimeAndSound) {
     }
 }
 
-TEST(SceneEntry, TheBackKeyActsWhileHeldNotOnlyOnThePress) {
-    // The key went down before the scene began and stays down.
+TEST(SceneEntry, TheBackKeyActsOnAPressOfThisSceneNotOnOneCarriedIn) {
+    // The press that loaded the scene (a back press in the one before) does not act again here;
+    // a press that begins in the scene does, while it is held.
     struct Case {
         const char* scene;
         const char* effect;
@@ -41,6 +42,11 @@ TEST(SceneEntry, TheBackKeyActsWhileHeldNotOnlyOnThePress) {
         f.input.SetKey("Escape", true);
         f.w.Step(2);
         ASSERT_TRUE(f.StartAt(c.scene));
+        f.w.Step(3);
+        EXPECT_FALSE(c.happened(f)) << "carried in: " << c.effect;
+        f.input.SetKey("Escape", false);
+        f.w.Step();
+        f.input.SetKey("Escape", true);
         f.w.Step(3);
         EXPECT_TRUE(c.happened(f)) << c.effect;
     }
