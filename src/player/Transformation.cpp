@@ -3,27 +3,16 @@
 #include "combat/HealthManager.h"
 #include "core/GameManager.h"
 #include "platform/addons/Minimap.h"
+#include "platform/addons/VehicleCamera.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/World.h"
-#include "platform/addons/VehicleCamera.h"
 
 using namespace engine;
 
 namespace {
 
-// A car pitches and rolls on its springs, and may lie on its side: the model and the form that
-// come out of it stand upright, facing the way it faced.
-Quat Upright(const Quat& rotation) {
-    Vec3 heading = rotation * kForward;
-    heading.y = 0;
-    if (glm::length(heading) < 1e-3f) { // nose straight up or down: the roof tells the way
-        heading = rotation * kUp;
-        heading.y = 0;
-    }
-    return glm::length(heading) < 1e-3f ? QuatIdentity() : LookRotation(heading);
-}
 const NameId kToCar = InternName("ToCar");
 const NameId kToRobot = InternName("ToRobot");
 const NameId kToZebra = InternName("ToZebra");
@@ -155,6 +144,8 @@ void Transformation::Depart(Form from, Form to) {
     ShowJoystick(false);
     SceneObject* model = ModelBetween(from, to);
     SceneObject* body = BodyOf(from);
+    // A car pitches and rolls on its springs, and may lie on its side: the model that comes out of
+    // it stands upright, facing the way it faced, and so does the arriving form.
     if (model && body) model->transform().SetPositionAndRotation(body->transform().position(), Upright(body->transform().rotation()));
     SetActive(ControlsOf(from), false);
     SetActive(body, false);

@@ -157,12 +157,6 @@ void VehicleController::ResetUpright() {
     onSide_ = 0;
     Transform& t = transform();
     const Quat rot = body_ ? body_->rotation() : t.rotation();
-    Vec3 heading = rot * kForward;
-    heading.y = 0;
-    if (glm::length(heading) < 1e-3f) { // nose straight up or down: the roof tells the heading
-        heading = rot * kUp;
-        heading.y = 0;
-    }
     // Set down just above the ground under it (not the car itself), so it lands on its springs.
     Vec3 at = body_ ? body_->position() : t.position();
     for (const RaycastHit& hit : Physics::RaycastAll(at + kUp * kResetProbe, -kUp, 2 * kResetProbe, groundMask,
@@ -171,7 +165,7 @@ void VehicleController::ResetUpright() {
         at.y = hit.point.y + kResetLift;
         break;
     }
-    t.SetPositionAndRotation(at, LookRotation(glm::length(heading) < 1e-3f ? kForward : heading));
+    t.SetPositionAndRotation(at, Upright(rot)); // nose straight up or down: the roof gives the heading
     if (body_) {
         body_->SetVelocity(Vec3(0.0f));
         body_->SetAngularVelocity(Vec3(0.0f));

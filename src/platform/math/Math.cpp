@@ -51,4 +51,14 @@ Quat LookRotation(const Vec3& direction, const Vec3& up) {
     return glm::normalize(glm::quat_cast(basis));
 }
 
+Quat Upright(const Quat& rotation) {
+    Vec3 heading = rotation * kForward;
+    heading.y = 0;
+    if (glm::length(heading) < 1e-3f) {
+        heading = rotation * kUp;
+        heading.y = 0;
+    }
+    return glm::length(heading) < 1e-3f ? QuatIdentity() : LookRotation(heading);
+}
+
 } // namespace engine

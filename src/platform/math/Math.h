@@ -30,6 +30,9 @@ Vec3 EulerFromQuat(const Quat& q);
 // Rotation whose forward points along direction; identity for a zero direction.
 Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
 Quat AngleAxis(float degrees, const Vec3& axis);
+// The rotation's heading alone: upright, facing where it faced along the ground (where its top
+// pointed, when it faced straight up or down; identity when neither gives a heading).
+Quat Upright(const Quat& rotation);
 
 // Linear blend from a to b; the weight is clamped to 0..1, so a blend never runs past its ends.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
