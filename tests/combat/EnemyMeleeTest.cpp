@@ -7,6 +7,7 @@
 #include "level/EnemyHealthManager.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Template.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -80,7 +81,7 @@ TEST(EnemyMelee, ClosesInAndWindsUpInViewBeforeEachBlow) {
         if (d.health->playerHealth < last) blows.push_back(Time::Now());
         last = d.health->playerHealth;
     }
-    EXPECT_NEAR(d.Gap(e), e->AttackRange, 0.1f);
+    EXPECT_NEAR(e->GapTo(*d.player), e->AttackRange, 0.1f);
     ASSERT_GE(blows.size(), 2u);
     ASSERT_GE(windUps.size(), blows.size());
     for (std::size_t i = 0; i < blows.size(); ++i)
@@ -89,6 +90,42 @@ TEST(EnemyMelee, ClosesInAndWindsUpInViewBeforeEachBlow) {
     // Turns come no faster than wind-up, swing, recovery and cooldown.
     for (std::size_t i = 1; i < blows.size(); ++i)
         EXPECT_GT(blows[i] - blows[i - 1], e->WindUpTime + e->HitDelay + e->AttackCooldown) << i;
+}
+
+// The reach is measured to the form's body: a car's length keeps no enemy off it, and every form
+// is hit from the same gap, from the front and from the side.
+TEST(EnemyMelee, HitsWhicheverFormIsActiveFromAttackRangeOfItsBody) {
+    struct Case {
+        const char* form; // a template, or empty for the robot
+        Vec3 from;        // where the enemy starts, the form facing +z
+    };
+    const Case cases[] = {{"", {0, 0, 6}}, {"forms/car", {0, 0, 7}}, {"forms/car", {6, 0, 0}},
+                          {"forms/formula_car", {0, 0, -7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(*c.form ? c.form : "robot") + " from " + std::to_string(c.from.x) + "," +
+                     std::to_string(c.from.z));
+        Fight d;
+        SceneObject* form = d.player;
+        if (*c.form) {
+            form = Instantiate(c.form, {0, 0, 0}, QuatIdentity());
+            ASSERT_NE(form, nullptr);
+            d.player->SetActive(false);
+        }
+        auto* health = form->GetComponent<HealthManager>();
+        ASSERT_NE(health, nullptr);
+        d.f.w.Step();
+        // The game's own enemy: a solid body that the car's body stops.
+        EnemyMelee* e = Instantiate("enemy", c.from, QuatIdentity())->GetComponent<EnemyMelee>();
+        const float start = health->playerHealth;
+        ASSERT_TRUE(d.Until([&] { return health->playerHealth < start; }, 60 * 8)) << "never hit";
+        EXPECT_NEAR(e->GapTo(*form), e->AttackRange, 0.15f);
+        // From the pivot that is the form's half-extent further on.
+        Vec3 pivot = e->transform().position() - form->transform().position();
+        pivot.y = 0;
+        const auto* box = form->GetComponent<BoxCollider>();
+        const float half = box ? (std::fabs(c.from.z) > 0 ? box->size.z : box->size.x) * 0.5f : 0.3f;
+        EXPECT_NEAR(glm::length(pivot), e->AttackRange + half, 0.3f);
+    }
 }
 
 TEST(EnemyMelee, AFlinchDuringTheWindUpCostsTheSwing) {
@@ -127,7 +164,7 @@ TEST(EnemyMelee, AtMostMaxAttackersSwingAtOnceAndEveryoneGetsATurn) {
         for (std::size_t i = 0; i < d.enemies.size(); ++i) {
             EnemyMelee* e = d.enemies[i];
             if (e->HasToken()) ++attacking, hadTurn[i] = true;
-            if (d.Gap(e) < e->AttackRange + 0.3f) ++close;
+            if (e->GapTo(*d.player) < e->AttackRange + 0.3f) ++close;
         }
         mostAtOnce = std::max(mostAtOnce, attacking);
 
