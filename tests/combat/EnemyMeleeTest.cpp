@@ -128,6 +128,54 @@ TEST(EnemyMelee, HitsWhicheverFormIsActiveFromAttackRangeOfItsBody) {
     }
 }
 
+// The gap to a body, seen from above, for the shapes a form may stand in.
+TEST(EnemyMelee, GapIsToTheNearestSolidColliderOfTheTargetItself) {
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 0});
+    e->SetEnabled(false);
+    struct Case {
+        const char* shape;
+        Vec3 at;
+        float yaw;
+        float gap;
+    };
+    const Case cases[] = {
+        {"box", {0, 0, 5}, 0, 3.0f},        // 4 m long: its near end is 2 m short of the pivot
+        {"box", {5, 0, 0}, 0, 4.0f},        // 2 m wide
+        {"box", {5, 0, 0}, 90, 3.0f},       // turned: the long side faces the enemy
+        {"box", {0, 0, 0.5f}, 0, 0.0f},     // standing in it
+        {"capsule", {0, 0, 5}, 0, 4.5f},
+        {"sphere", {3, 0, 4}, 0, 4.2f},
+        {"trigger", {0, 0, 5}, 0, 5.0f},    // a hit box is not a body
+        {"disabled", {0, 0, 5}, 0, 5.0f},
+        {"none", {0, 0, 5}, 0, 5.0f},
+        {"child", {0, 0, 5}, 0, 5.0f},      // only the object's own colliders
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " yaw " + std::to_string(c.yaw));
+        SceneObject* t = d.f.w.world.CreateObject(std::string("Target_") + c.shape);
+        t->transform().SetPosition(c.at);
+        t->transform().SetEulerAngles({0, c.yaw, 0});
+        const std::string shape = c.shape;
+        if (shape == "box" || shape == "trigger" || shape == "disabled") {
+            auto* box = t->AddComponent<BoxCollider>();
+            box->size = {2, 1, 4};
+            box->center = {0, 0.5f, 0};
+            box->isTrigger = shape == "trigger";
+            if (shape == "disabled") box->SetEnabled(false);
+        } else if (shape == "capsule") {
+            t->AddComponent<CapsuleCollider>()->radius = 0.5f;
+        } else if (shape == "sphere") {
+            t->AddComponent<SphereCollider>()->radius = 0.8f;
+        } else if (shape == "child") {
+            SceneObject* part = d.f.w.world.CreateObject("Part");
+            part->transform().SetParent(&t->transform(), false);
+            part->AddComponent<BoxCollider>()->size = {2, 1, 4};
+        }
+        EXPECT_NEAR(e->GapTo(*t), c.gap, 1e-3f);
+    }
+}
+
 TEST(EnemyMelee, AFlinchDuringTheWindUpCostsTheSwing) {
     Fight d;
     EnemyMelee* e = d.Add({0, 0, 2});
