@@ -6,7 +6,7 @@
 // steps clear of one winding up elsewhere, fires the special when its button is ready, picks up
 // coins on the way (health packs when hurt) and keeps off water; once in every level it tries the
 // other forms, through the on-screen change button: the car down a long dry stretch, then the
-// zebra running back toward the fight, then the robot again. On a result panel it presses next,
+// zebra running back the way it came, then the robot again. On a result panel it presses next,
 // retry or main menu. After winning career levels 1..N it goes back to the main menu and
 // stops.
 #include <optional>
@@ -55,7 +55,7 @@ public:
     static constexpr double kPatienceSeconds = 240;
 
 private:
-    // The form tour of a level, in order; Skipped when it cannot be done (no dry stretch).
+    // The form tour of a level, in order; straight to Done when there is no dry stretch to drive.
     enum class Tour { Pending, Face, ToCar, Drive, ToZebra, Run, ToRobot, Done };
 
     void Menus(const std::string& scene);
