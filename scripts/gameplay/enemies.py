@@ -29,7 +29,8 @@ ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
     {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
     {"type": "EnemyHealthManager", "Health": 80, "TotalHealth": 80, "HB": "@HealthBar/Fill"},
-    {"type": "EnemyMelee", "DetectRange": 14, "AttackRange": 1.25, "Damage": 20},
+    # AttackRange is to the form's body: 0.95 past the robot's 0.3 capsule is 1.25 between pivots.
+    {"type": "EnemyMelee", "DetectRange": 14, "AttackRange": 0.95, "Damage": 20},
     {"type": "MinimapMarker", "color": [0.95, 0.25, 0.2, 1], "size": [22, 22]},
     {"type": "AudioSource", "volume": 0.8}],
     children=[enemy_body(ROBOT["children"][0]), HEALTH_BAR])

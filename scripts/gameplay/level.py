@@ -4,8 +4,13 @@ A layout's keys: title; ground (colour) and size (side of the square ground, m);
 the robot; ins (the instruction line); enemies [(position, health)]; cars [path points of each
 raider car]; coins and packs (positions); water [(position, size)]; props [(name, position, size,
 colour)]; lights [(position, colour)]; timed None or (minutes, seconds); foes (optional) the
-EnemyMelee fields every enemy of the level fights with (how many attack at once, flanking, guard).
+EnemyMelee fields every enemy of the level fights with (how many attack at once, flanking, guard);
+road (optional) [(from, to, width)]: a painted track, open and dry, where the car is quicker than
+legs, and road_coins (optional) at its far end; loose (optional) [(position, size)]: light crates on layer 8 that the robot's landing blast
+throws about (stacked, they hide what lies behind them).
 """
+import math
+
 from .builders import obj, mesh, block
 
 # Every level stands at the origin: only the chosen one survives the level start.
@@ -24,12 +29,37 @@ def finish_marker(name, pos, active, enemy=None, enemies=None):
                active=active)
 
 
+def road(name, a, b, width):
+    """Asphalt with a dashed centre line from a to b; paint only, the ground carries the car."""
+    dx, dz = b[0] - a[0], b[2] - a[2]
+    length = math.hypot(dx, dz)
+    yaw = math.degrees(math.atan2(dx, dz))
+    mid = [(a[0] + b[0]) / 2, 0.01, (a[2] + b[2]) / 2]
+    dashes = [mesh(f"Dash{j + 1}", "Cube", [0.92, 0.86, 0.5, 1], "RoadLine", [0, 0.012, -length / 2 + 2 + j * 4], None,
+                   [0.18, 0.01, 2], False) for j in range(int(length // 4))]
+    return obj(name, mid, [0, yaw, 0], children=[mesh("Asphalt", "Cube", [0.2, 0.2, 0.22, 1], "Asphalt", [0, 0, 0], None,
+                                                      [width, 0.02, length], False)] + dashes)
+
+
+def loose_crate(name, pos, size):
+    """A light crate on layer 8: it stands until a landing blast throws it."""
+    o = obj(name, [pos[0], pos[1] + size[1] / 2, pos[2]],
+            comps=[{"type": "Rigidbody", "mass": 12, "interpolate": True}, {"type": "BoxCollider", "size": size}],
+            children=[mesh("Mesh", "Cube", [0.78, 0.55, 0.25, 1], "LooseCratePaint", None, None, size)])
+    o["layer"] = 8
+    return o
+
+
 def level(n, d):
     root = f"Level{n}"
     kids = [block("Ground", [0, -1, 0], [d["size"], 1, d["size"]], d["ground"], f"Ground{n}")]
     kids.append(obj("SpawnPoint", d["spawn"], [0, d["yaw"], 0]))
     for i, (name, pos, size, color) in enumerate(d["props"]):
         kids.append(block(f"{name}{i + 1}", pos, size, color, f"{name}Paint"))
+    for i, (a, b, width) in enumerate(d.get("road", [])):
+        kids.append(road(f"Road{i + 1}", a, b, width))
+    for i, (pos, size) in enumerate(d.get("loose", [])):
+        kids.append(loose_crate(f"LooseCrate{i + 1}", pos, size))
     for i, (pos, color) in enumerate(d["lights"]):
         kids.append(obj(f"Lamp{i + 1}", pos, comps=[{"type": "PointLight", "color": color, "intensity": 1.4, "range": 14}]))
     for i, (pos, size) in enumerate(d["water"]):
@@ -57,7 +87,7 @@ def level(n, d):
     kids.append(obj("Enemies", children=enemies))
     kids.append(obj("Objectives", children=markers))
     kids.append(obj("Coins", children=[{"template": "coinPack", "name": f"Coin{i + 1}", "position": [p[0], 1, p[2]]}
-                                       for i, p in enumerate(d["coins"])]))
+                                       for i, p in enumerate(d["coins"] + d.get("road_coins", []))]))
     items, spots = [], []
     for i, p in enumerate(d["packs"]):
         spots.append(obj(f"PackSpot{i + 1}", [p[0], 1, p[2]]))

@@ -1,5 +1,6 @@
 #include "app/DemoBot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -10,7 +11,10 @@
 #include "core/SaveData.h"
 #include "level/EnemyHealthManager.h"
 #include "level/VLK_GameController.h"
+#include "platform/addons/VehicleController.h"
+#include "player/Transformation.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
@@ -46,6 +50,25 @@ constexpr float kLeap = 10.0f;   // how far a jump may carry the robot
 constexpr float kDryStep = 2.5f; // off the edge: a way that is dry this far on
 constexpr float kClearOf = 2.4f;
 constexpr float kFacingThreat = 0.7f; // cos of the widest angle at which a wind-up is hit, not dodged     // stepped this far from a wind-up, the blow cannot reach
+
+// The form tour.
+constexpr double kTourAfter = 0.5;      // seconds into a level before the first change
+constexpr float kTourClearOf = 4.0f;    // no change with an enemy this near
+constexpr double kTourAnyway = 30.0;    // unless the level has gone on this long
+constexpr double kChangePatience = 8.0; // to get a change done (the button may be covered a while)
+constexpr float kStretchMin = 12.0f;    // shorter than this is no drive
+constexpr float kStretchMax = 30.0f;
+constexpr float kGroundMargin = 6.0f;   // the drive ends this far inside the ground's edge
+constexpr float kRoadFromWater = 3.5f;  // the car's line keeps this far from water
+constexpr float kCruise = 11.0f;        // m/s: fast, but it can still stop in time
+constexpr float kBraking = 4.0f;        // m/s², what it counts on when planning the stop
+constexpr double kDriveFor = 14.0;      // seconds at most
+constexpr float kRunFor = 14.0f;        // metres the zebra runs
+constexpr double kRunTime = 9.0;
+constexpr float kZebraLook = 2.5f;
+constexpr float kFacedWithin = 0.97f; // cos: the robot faces the stretch
+constexpr double kFaceFor = 2.0;
+constexpr float kFacePush = 0.35f;      // a turn on the spot, barely a step
 
 double GameTime(engine::World& world) { return world.clock().time; }
 
@@ -100,6 +123,8 @@ DemoBot::DemoBot(engine::World& world, engine::VirtualInput& input, int levels)
         lastMoved_ = sceneSince_;
         clickStep_ = 0;
         cooldown_ = kCooldownFrames;
+        tour_ = Tour::Pending;
+        lastForm_ = -1;
         ReleaseControls();
     });
 }
@@ -246,11 +271,247 @@ void DemoBot::Level() {
             player = o;
             break;
         }
-    if (!player) {
+    CountFormChanges();
+    if (!player) { // between forms
         ReleaseControls();
+        PlayTour(nullptr);
         return;
     }
+    if (PlayTour(player)) return;
     Steer(*player);
+}
+
+void DemoBot::CountFormChanges() {
+    const Transformation* forms = world_.FindObjectOfType<Transformation>();
+    if (!forms) return;
+    const int form = static_cast<int>(forms->ActiveForm()); // names the arriving form from the departure on
+    if (lastForm_ >= 0 && form != lastForm_) ++formChanges_;
+    lastForm_ = form;
+}
+
+void DemoBot::NextTourStep(Tour step) {
+    tour_ = step;
+    tourStepSince_ = GameTime(world_);
+    braking_ = false;
+    ranPressed_ = false;
+    slowSince_ = tourStepSince_;
+    lastMoved_ = tourStepSince_; // the robot's stuck watch starts afresh after the tour
+    input_.SetAxis(source_, horizontal_, 0);
+    input_.SetAxis(source_, vertical_, 0);
+    input_.SetButton(source_, fire_, false);
+    input_.SetButton(source_, jump_, false);
+}
+
+bool DemoBot::ChangeTo(int want) {
+    Transformation* forms = world_.FindObjectOfType<Transformation>();
+    if (!forms) return true;
+    input_.SetAxis(source_, horizontal_, 0);
+    input_.SetAxis(source_, vertical_, 0);
+    input_.SetButton(source_, fire_, false);
+    if (forms->InTransit()) return false; // 1.3 s of real time; the button is away meanwhile
+    if (static_cast<int>(forms->ActiveForm()) == want) return true;
+    // Robot → car → zebra → robot: the first button goes round all three.
+    if (cooldown_ == 0 && clickStep_ == 0)
+        if (engine::Button* change = FindButton("Transformation.TransformOptionOne")) ClickButton(*change);
+    return false;
+}
+
+bool DemoBot::PlayTour(const engine::SceneObject* player) {
+    const double now = GameTime(world_);
+    const double inStep = now - tourStepSince_;
+    const Transformation* forms = world_.FindObjectOfType<Transformation>();
+    if (!forms || tour_ == Tour::Done) return false;
+    if (!player && tour_ != Tour::ToCar && tour_ != Tour::ToZebra && tour_ != Tour::ToRobot) return false;
+    const Vec3 at = player ? player->transform().position() : Vec3(0.0f);
+    switch (tour_) {
+    case Tour::Pending: {
+        if (now - sceneSince_ < kTourAfter || forms->InTransit()) return false;
+        // Not with an enemy on it: a change takes its time.
+        float enemyDistance = 1e30f;
+        NearestEnemy(at, &enemyDistance);
+        if ((enemyDistance < kTourClearOf || NearestThreat(at)) && now - sceneSince_ < kTourAnyway) return false;
+        if (forms->ActiveForm() != Transformation::Form::Robot) return false;
+        const auto goal = LongStretch(at);
+        if (!goal) {
+            NextTourStep(Tour::Done);
+            return false;
+        }
+        driveGoal_ = *goal;
+        tourFrom_ = at;
+        NextTourStep(Tour::Face);
+        return true;
+    }
+    case Tour::Face: {
+        // The car comes out facing the way the robot faced: turn to the stretch first.
+        if (!player) return false;
+        const Vec3 to = Flat(driveGoal_ - at);
+        const Vec3 facing = Flat(player->transform().forward());
+        const float len = glm::length(to);
+        if (len < 1e-3f || glm::length(facing) < 1e-3f ||
+            glm::dot(glm::normalize(facing), to / len) > kFacedWithin || inStep > kFaceFor) {
+            NextTourStep(Tour::ToCar);
+            return true;
+        }
+        PushStick(*player, len > 1e-3f ? to / len : facing, kFacePush);
+        return true;
+    }
+    case Tour::ToCar:
+        if (ChangeTo(static_cast<int>(Transformation::Form::Car)) && player) {
+            NextTourStep(Tour::Drive);
+            stepFrom_ = at;
+        } else if (inStep > kChangePatience) {
+            NextTourStep(Tour::ToRobot); // could not change: back to the robot whatever it is now
+        }
+        return true;
+    case Tour::Drive:
+        if (forms->ActiveForm() != Transformation::Form::Car || forms->InTransit()) {
+            NextTourStep(Tour::ToRobot);
+            return true;
+        }
+        Drive(*player);
+        return true;
+    case Tour::ToZebra:
+        if (ChangeTo(static_cast<int>(Transformation::Form::Zebra)) && player) {
+            NextTourStep(Tour::Run);
+            stepFrom_ = at;
+        } else if (inStep > kChangePatience) {
+            NextTourStep(Tour::ToRobot);
+        }
+        return true;
+    case Tour::Run:
+        if (forms->ActiveForm() != Transformation::Form::Zebra || forms->InTransit()) {
+            NextTourStep(Tour::ToRobot);
+            return true;
+        }
+        Run(*player);
+        return true;
+    case Tour::ToRobot:
+        if (ChangeTo(static_cast<int>(Transformation::Form::Robot)) || inStep > 3 * kChangePatience) {
+            NextTourStep(Tour::Done);
+            return false;
+        }
+        return true;
+    case Tour::Done: break;
+    }
+    return false;
+}
+
+float DemoBot::TurnToward(const engine::SceneObject& body, Vec3 direction) {
+    const Vec3 f = Flat(body.transform().forward()), r = Flat(body.transform().right());
+    if (glm::length(f) < 1e-3f || glm::length(direction) < 1e-3f) return 0;
+    const float angle = std::atan2(glm::dot(direction, glm::normalize(r)), glm::dot(direction, glm::normalize(f)));
+    return std::clamp(angle / glm::radians(35.0f), -1.0f, 1.0f);
+}
+
+std::optional<Vec3> DemoBot::LongStretch(Vec3 from) {
+    // The ground of the level in play: the widest solid box under the robot.
+    Vec3 low{-1e30f}, high{1e30f};
+    float widest = 0;
+    for (engine::BoxCollider* box : world_.FindObjectsOfType<engine::BoxCollider>()) {
+        if (box->isTrigger || !box->isActiveAndEnabled() || box->gameObject().name() != "Ground") continue;
+        const Vec3 a = box->transform().TransformPoint(box->center - box->size * 0.5f);
+        const Vec3 b = box->transform().TransformPoint(box->center + box->size * 0.5f);
+        const Vec3 lo = glm::min(a, b), hi = glm::max(a, b);
+        if (from.x < lo.x || from.x > hi.x || from.z < lo.z || from.z > hi.z) continue;
+        if ((hi.x - lo.x) * (hi.z - lo.z) > widest) {
+            widest = (hi.x - lo.x) * (hi.z - lo.z);
+            low = lo + Vec3(kGroundMargin);
+            high = hi - Vec3(kGroundMargin);
+        }
+    }
+    if (widest <= 0) return std::nullopt;
+    // Away from the enemies first: the car is for getting somewhere, the fight comes after.
+    float enemyDistance = 0;
+    const engine::SceneObject* enemy = NearestEnemy(from, &enemyDistance);
+    const Vec3 away = enemy && enemyDistance > 1e-3f ? -Flat(enemy->transform().position() - from) / enemyDistance : Vec3(0, 0, -1);
+    std::optional<Vec3> best;
+    float bestScore = 0;
+    for (int i = 0; i < 16; ++i) {
+        const float a = glm::radians(22.5f * static_cast<float>(i));
+        const Vec3 dir{std::sin(a), 0, std::cos(a)};
+        // As far as the line stays on the ground, dry and open.
+        float length = 0;
+        for (float d = 1; d <= kStretchMax; d += 1) {
+            const Vec3 p = from + dir * d;
+            if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z || NearWater(p, kRoadFromWater)) break;
+            length = d;
+        }
+        // Props in the way (the car's own body and the enemies do not count).
+        engine::RaycastHit hit;
+        constexpr engine::LayerMask kProps = ~((1u << 10) | (1u << 11) | (1u << 8)); // props on 8 are light enough to shove
+        const Vec3 eye = from + Vec3(0, 0.7f, 0) + dir * 1.0f;
+        if (length > 0 && engine::Physics::Raycast(eye, dir, hit, length + 3, kProps, engine::QueryTriggerInteraction::Ignore))
+            length = std::min(length, hit.distance - 3.0f);
+        if (length < kStretchMin) continue;
+        const float score = length * (1.5f + glm::dot(dir, away));
+        if (score > bestScore) {
+            bestScore = score;
+            best = from + dir * length;
+        }
+    }
+    return best;
+}
+
+void DemoBot::Drive(const engine::SceneObject& car) {
+    const double now = GameTime(world_);
+    const auto* vehicle = car.GetComponent<engine::VehicleController>();
+    const Vec3 at = car.transform().position();
+    const float speed = vehicle ? vehicle->ForwardSpeed() : 0.0f;
+    const Vec3 to = Flat(driveGoal_ - at);
+    const float left = glm::length(to);
+    const Vec3 heading = Flat(car.transform().forward());
+    // Water within stopping distance ahead, the goal close, or out of time: stop here.
+    const float stopping = speed * speed / (2 * kBraking) + 2.0f;
+    const bool wetAhead = glm::length(heading) > 1e-3f &&
+                          NearWater(at + glm::normalize(heading) * (stopping + 1.5f), kWaterMargin);
+    if (left < stopping || wetAhead || now - tourStepSince_ > kDriveFor) braking_ = true;
+    if (std::abs(speed) > 1.5f) slowSince_ = now;
+    const bool stuck = now - slowSince_ > 2.5 && now - tourStepSince_ > 2.5; // against something
+    if (braking_ || stuck) {
+        input_.SetAxis(source_, horizontal_, 0);
+        // Against the roll: the pedal that brakes is the one opposite the way it moves.
+        input_.SetAxis(source_, vertical_, speed > 0.5f ? -1.0f : speed < -0.5f ? 1.0f : 0.0f);
+        if (std::abs(speed) < 1.0f) {
+            drove_ = glm::length(Flat(at - stepFrom_));
+            NextTourStep(Tour::ToZebra);
+        }
+        return;
+    }
+    const float steer = left > 1e-3f ? TurnToward(car, to / left) : 0.0f;
+    float throttle = speed < kCruise ? 1.0f : 0.0f;
+    if (std::abs(steer) >= 1.0f) throttle = std::min(throttle, 0.5f); // a tight turn: slowly
+    input_.SetAxis(source_, horizontal_, steer);
+    input_.SetAxis(source_, vertical_, throttle);
+}
+
+void DemoBot::Run(const engine::SceneObject& zebra) {
+    const double now = GameTime(world_);
+    const Vec3 at = zebra.transform().position();
+    if (!ranPressed_) {
+        // The RUN button, as a thumb would: the zebra breaks into its run.
+        if (cooldown_ == 0 && clickStep_ == 0)
+            if (engine::Button* run = FindButton("ZebraController.Run")) {
+                ranPressed_ = ClickButton(*run);
+                if (ranPressed_) return;
+            }
+        if (now - tourStepSince_ > 2.0) ranPressed_ = true; // no button to be had: walk then
+    }
+    // Back down the stretch the car came (dry and open: it was checked for the car).
+    const float ran = glm::length(Flat(at - stepFrom_));
+    const Vec3 to = Flat(tourFrom_ - at);
+    if (ran >= kRunFor || glm::length(to) < 2.0f || now - tourStepSince_ > kRunTime) {
+        char line[96];
+        std::snprintf(line, sizeof line, "demo: drove the car %.0f m, ran the zebra %.0f m", drove_, ran);
+        engine::Log::Info(line);
+        NextTourStep(Tour::ToRobot);
+        return;
+    }
+    const Vec3 direction = glm::length(to) > 1e-3f ? to / glm::length(to) : Flat(zebra.transform().forward());
+    const bool wet = NearWater(at + Flat(zebra.transform().forward()) * kZebraLook, kWaterMargin);
+    const float turn = TurnToward(zebra, direction);
+    input_.SetAxis(source_, horizontal_, turn * 0.5f);
+    // Turned far off the way, or water straight ahead: turn on the spot before running on.
+    input_.SetAxis(source_, vertical_, wet || std::abs(turn) >= 1.0f ? 0.0f : 1.0f);
 }
 
 engine::SceneObject* DemoBot::NearestEnemy(Vec3 from, float* distance) {
@@ -342,6 +603,33 @@ Vec3 DemoBot::AvoidWater(Vec3 from, Vec3 direction) {
             }
         }
     return -direction;
+}
+
+void DemoBot::PushStick(const engine::SceneObject& player, Vec3 direction, float speed) {
+    // The controls move relative to the camera, like a person's thumb on the stick.
+    Vec3 forward{0, 0, 1}, right{1, 0, 0};
+    const engine::Camera* view = nullptr;
+    for (engine::Camera* c : world_.FindObjectsOfType<engine::Camera>())
+        if (c->isActiveAndEnabled() && (!view || c->depth > view->depth)) view = c;
+    if (view) {
+        forward = Flat(view->transform().forward());
+        right = Flat(view->transform().right());
+        if (glm::length(forward) < 1e-3f) forward = Flat(view->transform().up());
+        forward = glm::normalize(forward);
+        right = glm::normalize(right);
+    }
+    // The robot reads a held stick against the camera heading it took when the stick left the
+    // centre; a thumb keeps pushing the way it meant in that frame.
+    if (const auto* control = player.GetComponent<ThirdPersonUserControl>();
+        control && control->enabled() && control->takeHorizontalInput && control->m_StickHeld) {
+        const Vec3 f = Flat(control->m_CamForward), r = Flat(control->m_CamRight);
+        if (glm::length(f) > 1e-3f && glm::length(r) > 1e-3f) {
+            forward = glm::normalize(f);
+            right = glm::normalize(r);
+        }
+    }
+    input_.SetAxis(source_, horizontal_, glm::dot(direction, right) * speed);
+    input_.SetAxis(source_, vertical_, glm::dot(direction, forward) * speed);
 }
 
 void DemoBot::Steer(const engine::SceneObject& player) {
@@ -438,28 +726,6 @@ void DemoBot::Steer(const engine::SceneObject& player) {
     // from an enemy standing by the edge (the edge itself is kept below).
     if (!striking) direction = AvoidWater(at, direction);
 
-    // The controls move relative to the camera, like a person's thumb on the stick.
-    Vec3 forward{0, 0, 1}, right{1, 0, 0};
-    const engine::Camera* view = nullptr;
-    for (engine::Camera* c : world_.FindObjectsOfType<engine::Camera>())
-        if (c->isActiveAndEnabled() && (!view || c->depth > view->depth)) view = c;
-    if (view) {
-        forward = Flat(view->transform().forward());
-        right = Flat(view->transform().right());
-        if (glm::length(forward) < 1e-3f) forward = Flat(view->transform().up());
-        forward = glm::normalize(forward);
-        right = glm::normalize(right);
-    }
-    // The robot reads a held stick against the camera heading it took when the stick left the
-    // centre; a thumb keeps pushing the way it meant in that frame.
-    if (const auto* control = player.GetComponent<ThirdPersonUserControl>();
-        control && control->enabled() && control->takeHorizontalInput && control->m_StickHeld) {
-        const Vec3 f = Flat(control->m_CamForward), r = Flat(control->m_CamRight);
-        if (glm::length(f) > 1e-3f && glm::length(r) > 1e-3f) {
-            forward = glm::normalize(f);
-            right = glm::normalize(r);
-        }
-    }
     // In reach a gentle push keeps facing the enemy without walking through it.
     if (striking) speed = 0.15f;
     // Fists and feet reach past the body, and a special's blast further: no fighting at the edge.
@@ -469,8 +735,7 @@ void DemoBot::Steer(const engine::SceneObject& player) {
         speed = 1.0f;
         direction = DryWay(at, direction);
     }
-    input_.SetAxis(source_, horizontal_, glm::dot(direction, right) * speed);
-    input_.SetAxis(source_, vertical_, glm::dot(direction, forward) * speed);
+    PushStick(player, direction, speed);
     input_.SetButton(source_, fire_, striking);
 
     if (targetIsEnemy_ && targetDistance_ < kSpecialReach && cooldown_ == 0 && !clearing &&
@@ -484,6 +749,7 @@ DemoBot::Summary DemoBot::summary() const {
     s.levelsWon = won_;
     s.levelsLost = lost_;
     if (SaveData::Instance) s.coins = SaveData::Instance->Coins;
+    s.formChanges = formChanges_;
     s.frames = world_.clock().frameCount;
     s.gameSeconds = world_.clock().realtime;
     return s;
@@ -492,9 +758,9 @@ DemoBot::Summary DemoBot::summary() const {
 std::string DemoBot::SummaryLine(double wallSeconds) const {
     const Summary s = summary();
     char line[256];
-    std::snprintf(line, sizeof line, "demo: won %d of %d career level%s (%d lost), %d coins, %lld frames, %.1f s played, %.1f s wall",
+    std::snprintf(line, sizeof line, "demo: won %d of %d career level%s (%d lost), %d coins, %lld frames, %.1f s played, %.1f s wall, %d form change%s",
                   s.levelsWon, s.levelsWanted, s.levelsWanted == 1 ? "" : "s", s.levelsLost, s.coins, s.frames,
-                  s.gameSeconds, wallSeconds);
+                  s.gameSeconds, wallSeconds, s.formChanges, s.formChanges == 1 ? "" : "s");
     return line;
 }
 

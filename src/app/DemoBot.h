@@ -4,9 +4,12 @@
 // play, career, the next level, play); in a level it walks to the nearest live enemy or the
 // current finish point, holds "FireBullets" in range, hits an enemy winding up in front of it and
 // steps clear of one winding up elsewhere, fires the special when its button is ready, picks up
-// coins on the way (health packs when hurt) and keeps off water; on a result panel it presses
-// next, retry or main menu. After winning career levels 1..N it goes back to the main menu and
+// coins on the way (health packs when hurt) and keeps off water; once in every level it tries the
+// other forms, through the on-screen change button: the car down a long dry stretch, then the
+// zebra running back the way it came, then the robot again. On a result panel it presses next,
+// retry or main menu. After winning career levels 1..N it goes back to the main menu and
 // stops.
+#include <optional>
 #include <string>
 
 #include "platform/math/Math.h"
@@ -28,6 +31,7 @@ public:
         int levelsWon = 0;
         int levelsLost = 0;
         int coins = 0; // the saved balance at the end
+        int formChanges = 0; // every change of form it saw, in all levels
         long long frames = 0;
         double gameSeconds = 0;
     };
@@ -44,17 +48,34 @@ public:
     bool gaveUp() const { return gaveUp_; }
     const std::string& whyGaveUp() const { return why_; }
     Summary summary() const;
-    // One line for people: levels won, coins, frames, seconds.
+    // One line for people: levels won, coins, frames, seconds, form changes.
     std::string SummaryLine(double wallSeconds) const;
 
     // A scene stuck without progress this long (game seconds) ends the demo.
     static constexpr double kPatienceSeconds = 240;
 
 private:
+    // The form tour of a level, in order; straight to Done when there is no dry stretch to drive.
+    enum class Tour { Pending, Face, ToCar, Drive, ToZebra, Run, ToRobot, Done };
+
     void Menus(const std::string& scene);
     void Level();
     bool ResultPanel();
     void Steer(const engine::SceneObject& player);
+    void CountFormChanges();
+    // The robot's stick toward a world direction, read against the camera like a thumb's.
+    void PushStick(const engine::SceneObject& player, engine::Vec3 direction, float speed);
+    // Plays this frame's part of the form tour; false when the robot should play instead.
+    bool PlayTour(const engine::SceneObject* player); // null: between forms
+    // Presses the change button until `want` has arrived; true once it has.
+    bool ChangeTo(int want);
+    void Drive(const engine::SceneObject& car);
+    void Run(const engine::SceneObject& zebra);
+    void NextTourStep(Tour step);
+    // The longest dry, open straight run from `from` across the ground, or nothing.
+    std::optional<engine::Vec3> LongStretch(engine::Vec3 from);
+    // Stick or steering wheel toward a point: -1..1, positive to the body's right.
+    static float TurnToward(const engine::SceneObject& body, engine::Vec3 direction);
     engine::SceneObject* NearestEnemy(engine::Vec3 from, float* distance);
     engine::SceneObject* CurrentFinishPoint();
     engine::SceneObject* NearestThreat(engine::Vec3 from); // an enemy winding up a blow near by
@@ -99,6 +120,18 @@ private:
     bool targetIsEnemy_ = false;
     float targetDistance_ = 0;
     engine::Ref<engine::SceneObject> punish_; // winding up near by: the next target once it has swung
+
+    Tour tour_ = Tour::Pending;
+    double tourStepSince_ = 0;
+    engine::Vec3 driveGoal_{0.0f};
+    engine::Vec3 tourFrom_{0.0f}; // where the robot stood: the zebra runs back there
+    engine::Vec3 stepFrom_{0.0f}; // where the form stood when its step began
+    bool braking_ = false;
+    float drove_ = 0; // metres, for the log
+    bool ranPressed_ = false;
+    double slowSince_ = 0;
+    int formChanges_ = 0;
+    int lastForm_ = -1; // the Transformation form seen last frame; -1: none yet in this scene
 };
 
 } // namespace app

@@ -18,6 +18,8 @@ void CollisionCheck::OnTriggerEnter(Collider& other) {
     } else if (layer == 8) {
         // A prop without a body of its own may hang under one (a child collider).
         if (Rigidbody* body = other.attachedRigidbody())
-            body->AddExplosionForce(kPropForce, transform().position(), kPropRadius);
+            // Once per entry, so a blow: the same figure as a force for one step would barely stir a
+            // crate. Lifted a little, so what stands on the ground is thrown, not slid.
+            body->AddExplosionForce(kPropForce, transform().position(), kPropRadius, kPropLift, ForceMode::Impulse);
     }
 }

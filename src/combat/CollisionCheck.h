@@ -9,6 +9,7 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 
     static constexpr float kBlastDamage = 500;
-    static constexpr float kPropForce = 30;
+    static constexpr float kPropForce = 30; // N·s, falling off to nothing at kPropRadius
+    static constexpr float kPropLift = 1;   // m: the push comes from this far below the blast's centre
     static constexpr float kPropRadius = 15;
 };

@@ -93,10 +93,46 @@ bool EnemyMelee::PlayerSwinging(const SceneObject& target) {
 
 bool EnemyMelee::Stunned() const { return animator_ && animator_->GetCurrentAnimatorStateInfo(0).IsName(kHit); }
 
+float EnemyMelee::GapTo(const SceneObject& target) const {
+    // To the form's body, not its pivot: a car's nose is two metres from its middle. Seen from
+    // above, to the nearest solid collider on the form's own object; without one, the pivot.
+    const Vec3 at = transform().position();
+    const Transform& body = target.transform();
+    float gap = glm::length(Flat(body.position() - at));
+    bool found = false;
+    float nearest = 0;
+    // Walked without a list: this runs every fixed step for every enemy.
+    for (const auto& component : target.components()) {
+        if (component->IsDestroyed() || !component->enabled() || !component->Type().IsA(TypeOf<Collider>())) continue;
+        const auto& c = static_cast<const Collider&>(*component);
+        if (c.isTrigger) continue;
+        float d = 0;
+        if (c.Type().IsA(TypeOf<BoxCollider>())) {
+            const auto& box = static_cast<const BoxCollider&>(c);
+            const Vec3 half = box.size * 0.5f;
+            const Vec3 local = glm::clamp(body.InverseTransformPoint(at) - box.center, -half, half);
+            d = glm::length(Flat(body.TransformPoint(local + box.center) - at));
+        } else {
+            const Vec3 scale = glm::abs(body.lossyScale());
+            float radius = 0;
+            if (c.Type().IsA(TypeOf<CapsuleCollider>()))
+                radius = static_cast<const CapsuleCollider&>(c).radius * std::max(scale.x, scale.z);
+            else if (c.Type().IsA(TypeOf<SphereCollider>()))
+                radius = static_cast<const SphereCollider&>(c).radius * std::max({scale.x, scale.y, scale.z});
+            else
+                continue; // planes and meshes are ground, not a body
+            d = std::max(0.0f, glm::length(Flat(body.TransformPoint(c.center) - at)) - radius);
+        }
+        nearest = found ? std::min(nearest, d) : d;
+        found = true;
+    }
+    if (found) gap = nearest;
+    return gap;
+}
+
 bool EnemyMelee::InReach() const {
     if (!player || !player->activeInHierarchy()) return false;
-    const Vec3 to = Flat(player->transform().position() - transform().position());
-    return glm::length(to) <= AttackRange + kReachSlack;
+    return GapTo(*player) <= AttackRange + kReachSlack;
 }
 
 void EnemyMelee::Halt() {
@@ -196,9 +232,9 @@ void EnemyMelee::EndBlock(double now) {
     }
 }
 
-void EnemyMelee::Circle(const SceneObject& target, Vec3 to, float distance, float dt) {
+void EnemyMelee::Circle(const SceneObject& target, Vec3 to, float distance, float gap, float dt) {
     // The player came to fight: stand and face it (unless just back from a swing of its own).
-    if (distance <= AttackRange + kStandReach && Time::Now() >= backOffUntil_) {
+    if (gap <= AttackRange + kStandReach && Time::Now() >= backOffUntil_) {
         Halt();
         return;
     }
@@ -224,8 +260,8 @@ void EnemyMelee::Circle(const SceneObject& target, Vec3 to, float distance, floa
     for (const EnemyMelee* e : Fighters()) {
         if (e == this || e->dead || &e->gameObject().world() != here) continue;
         const Vec3 away = Flat(at - e->transform().position());
-        const float gap = glm::length(away);
-        if (gap > 1e-3f && gap < kSpacing) velocity += away / gap * ((kSpacing - gap) / kSpacing * MoveSpeed);
+        const float apart = glm::length(away);
+        if (apart > 1e-3f && apart < kSpacing) velocity += away / apart * ((kSpacing - apart) / kSpacing * MoveSpeed);
     }
     const float speed = glm::length(velocity);
     if (speed > MoveSpeed) velocity *= MoveSpeed / speed;
@@ -267,6 +303,7 @@ void EnemyMelee::FixedUpdate() {
     const float dt = Time::FixedDeltaTime();
     const Vec3 to = Flat(target->transform().position() - transform().position());
     const float distance = glm::length(to);
+    const float gap = GapTo(*target); // what the reach is measured against
     if (distance > DetectRange && phase_ != Phase::WindingUp && phase_ != Phase::Striking) {
         if (phase_ == Phase::Blocking) EndBlock(now);
         ReleaseToken();
@@ -313,11 +350,11 @@ void EnemyMelee::FixedUpdate() {
         if (now - approachSince_ > kApproachPatience) { // cannot get there (water, a wall): next one's turn
             phase_ = Phase::Circling;
             ReleaseToken();
-            Circle(*target, to, distance, dt);
+            Circle(*target, to, distance, gap, dt);
             return;
         }
-        if (distance > AttackRange + kArriveSlack) {
-            const float speed = (body_ && !body_->isKinematic) ? MoveSpeed : std::fmin(MoveSpeed, (distance - AttackRange) / dt);
+        if (gap > AttackRange + kArriveSlack) {
+            const float speed = (body_ && !body_->isKinematic) ? MoveSpeed : std::fmin(MoveSpeed, (gap - AttackRange) / dt);
             Move(to / distance * speed, dt);
             return;
         }
@@ -329,7 +366,7 @@ void EnemyMelee::FixedUpdate() {
     }
 
     // Waiting for a turn: guard against a swing coming its way, else circle.
-    if (BlockChance > 0 && now >= nextBlock_ && distance <= AttackRange + kBlockReach && PlayerSwinging(*target)) {
+    if (BlockChance > 0 && now >= nextBlock_ && gap <= AttackRange + kBlockReach && PlayerSwinging(*target)) {
         const Vec3 facing = Flat(transform().forward());
         const bool faces = glm::length(facing) > 1e-3f && glm::dot(glm::normalize(facing), to / distance) >= kBlockFacing;
         if (faces && gameObject().world().random().Value() < BlockChance) {
@@ -339,7 +376,7 @@ void EnemyMelee::FixedUpdate() {
         }
         if (faces) nextBlock_ = now + BlockCooldown;
     }
-    Circle(*target, to, distance, dt);
+    Circle(*target, to, distance, gap, dt);
 }
 
 void EnemyMelee::LandBlow() {

@@ -12,7 +12,7 @@ class EnemyHealthManager;
 // fight: enemies attack in turns, at most MaxAttackers at once (an attack token per world); the
 // others circle the player at CircleRadius, drifting toward the player's back by Flank, and may
 // raise their guard against the player's swings (BlockChance; a raised guard takes BlockShare
-// off each blow and shrugs off the flinch). An attacker walks in to AttackRange, winds up for
+// off each blow and shrugs off the flinch). An attacker walks in to AttackRange of the form's body (its collider, not its pivot), winds up for
 // WindUpTime in a pose the player can read, swings, and lands "ApplyDamage" HitDelay later if
 // the player is still in reach; a blow from the player during the wind-up flinches it and the
 // swing is lost. Enemies keep out of water. Health and death belong to the enemy's health component; this one stops for
@@ -47,6 +47,9 @@ public:
     void OnDisable() override;
 
     bool InReach() const;
+    // Seen from above, from this enemy to the nearest solid collider on the target's own object
+    // (its pivot when it has none): what AttackRange is measured against.
+    float GapTo(const engine::SceneObject& target) const;
     Phase phase() const { return phase_; }
     bool WindingUp() const { return phase_ == Phase::WindingUp; }
     // Winding up, or swung with the blow still to land.
@@ -67,7 +70,7 @@ private:
     void ReleaseToken();
     void StartBlock(double now);
     void EndBlock(double now);
-    void Circle(const engine::SceneObject& target, engine::Vec3 to, float distance, float dt);
+    void Circle(const engine::SceneObject& target, engine::Vec3 to, float distance, float gap, float dt);
     void LandBlow();
 
     std::vector<EnemyMelee*>& Fighters() const; // every enabled enemy of this world

@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/anim/Animator.h"
 #include "platform/time/Clock.h"
+#include "player/Transformation.h"
 
 using namespace engine;
 
@@ -169,4 +170,47 @@ TEST(DemoBot, FightsNoneAtTheWatersEdge) {
     EXPECT_FALSE(GameManager::Instance().GameStatus);
     EXPECT_EQ(firingAtTheEdge, 0);
     EXPECT_GT(b.At().x, -7 + 1.2f) << "back on dry ground";
+}
+
+// Once a level it tries the other forms through the change button: the car down a long dry
+// stretch (Canal Market: canals on both sides), the zebra running back, then the robot again.
+TEST(DemoBot, DrivesTheCarAndRunsTheZebraThenFightsOnAsTheRobot) {
+    BotInLevel b(5);
+    for (EnemyMelee* e : b.Enemies()) e->SetEnabled(false);
+    auto* forms = b.f.w.world.FindObjectOfType<Transformation>();
+    ASSERT_NE(forms, nullptr);
+    std::vector<Transformation::Form> seen{Transformation::Form::Robot};
+    float drove = 0, ran = 0;
+    Vec3 formStart{0.0f};
+    bool carWet = false;
+    for (int frame = 0; frame < 60 * 40 && !(seen.size() == 4 && !forms->InTransit()); ++frame) {
+        b.Frame();
+        if (forms->InTransit()) continue;
+        const Transformation::Form form = forms->ActiveForm();
+        SceneObject* body = forms->BodyOf(form);
+        ASSERT_NE(body, nullptr);
+        const Vec3 at = body->transform().position();
+        if (form != seen.back()) {
+            seen.push_back(form);
+            formStart = at;
+        }
+        const float from = glm::length(Vec3(at.x - formStart.x, 0, at.z - formStart.z));
+        if (form == Transformation::Form::Car) {
+            drove = std::max(drove, from);
+            for (SceneObject* w : b.f.w.world.FindGameObjectsWithTag("Water"))
+                for (BoxCollider* box : w->GetComponents<BoxCollider>()) carWet |= OutsideBy(*box, at) < 1.0f;
+        }
+        if (form == Transformation::Form::Zebra) ran = std::max(ran, from);
+    }
+    const std::vector<Transformation::Form> order{Transformation::Form::Robot, Transformation::Form::Car,
+                                                  Transformation::Form::Zebra, Transformation::Form::Robot};
+    EXPECT_EQ(seen, order);
+    EXPECT_GT(drove, 12.0f) << "a real drive, not a hop";
+    EXPECT_GT(ran, 5.0f);
+    EXPECT_FALSE(carWet) << "the car keeps off the canals";
+    EXPECT_EQ(b.bot->summary().formChanges, 3);
+    EXPECT_NE(b.bot->SummaryLine(1.0).find(", 3 form changes"), std::string::npos) << b.bot->SummaryLine(1.0);
+    // And no second tour in the same level.
+    for (int frame = 0; frame < 60 * 5; ++frame) b.Frame();
+    EXPECT_EQ(b.bot->summary().formChanges, 3);
 }

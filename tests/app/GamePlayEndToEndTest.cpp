@@ -130,6 +130,45 @@ TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
     }
 }
 
+// Reasons to change form: a road the car covers in seconds (long, dry, open to its far coins) and
+// loose crates the robot's landing blast throws about.
+TEST_P(CareerLevel, OffersARoadForTheCarAndCratesForTheLandingBlast) {
+    const int n = GetParam();
+    Level level(n);
+    const std::string root = "Level" + std::to_string(n) + "/";
+    SceneObject* road = level.Find((root + "Road1").c_str());
+    ASSERT_NE(road, nullptr);
+    SceneObject* asphalt = Below(level.f.w.world, root + "Road1/Asphalt");
+    ASSERT_NE(asphalt, nullptr);
+    const float length = asphalt->transform().localScale().z;
+    EXPECT_GE(length, 20.0f);
+    const Vec3 along = road->transform().forward();
+    std::vector<BoxCollider*> water;
+    for (SceneObject* w : level.f.w.world.FindGameObjectsWithTag("Water"))
+        for (BoxCollider* box : w->GetComponents<BoxCollider>()) water.push_back(box);
+    for (float d = -length / 2; d <= length / 2; d += 1) {
+        const Vec3 p = road->transform().position() + along * d;
+        for (BoxCollider* box : water) {
+            const Vec3 local = box->transform().InverseTransformPoint(p) - box->center;
+            EXPECT_FALSE(std::fabs(local.x) < box->size.x / 2 + 3 && std::fabs(local.z) < box->size.z / 2 + 3)
+                << "road point " << d << " by " << box->gameObject().Path();
+        }
+    }
+
+    SceneObject* crate = level.Find((root + "LooseCrate1").c_str());
+    SceneObject* onTop = level.Find((root + "LooseCrate2").c_str());
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(onTop, nullptr);
+    EXPECT_EQ(crate->layer(), 8);
+    ASSERT_NE(crate->GetComponent<Rigidbody>(), nullptr);
+    level.Seconds(1); // settled
+    const Vec3 before = onTop->transform().position();
+    // The robot drops beside the stack: its landing blast throws the crates.
+    level.Teleport(crate->transform().position() + Vec3(0, 1.5f, -1.4f));
+    level.Seconds(1.5f);
+    EXPECT_GT(glm::length(onTop->transform().position() - before), 0.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(GamePlayScene, CareerLevel, ::testing::Range(1, 7));
 
 TEST(GamePlayScene, HudAndPanelButtonsAreWiredToTheirActions) {

@@ -408,15 +408,18 @@ TEST(Combat, BulletStrikePlacesTheHitEffect) {
 namespace {
 
 // A close-combat enemy from the game's template, standing where it stops to swing at the robot
-// (its AttackRange plus the arrival slack), `degrees` to the right of the robot's facing. Its AI
+// (its AttackRange from the robot's body plus the arrival slack), `degrees` to the right of the robot's facing. Its AI
 // is off: the test is about the robot's reach, not the enemy's moves.
 EnemyHealthManager* EnemyAtStoppingDistance(Arena& a, float degrees) {
     SceneObject* e = Instantiate("enemy", {0, 0, 50}, QuatIdentity());
     auto* ai = e->GetComponent<EnemyMelee>();
-    const float distance = ai->AttackRange + 0.02f;
     ai->SetEnabled(false);
     const float r = glm::radians(degrees);
-    e->transform().SetPosition(a.player->transform().position() + Vec3(std::sin(r), 0, std::cos(r)) * distance);
+    const Vec3 out(std::sin(r), 0, std::cos(r));
+    e->transform().SetPosition(a.player->transform().position() + out * (ai->AttackRange + 0.02f));
+    // The reach is to the robot's body: out by its width to where the enemy really stops.
+    const float short_ = ai->AttackRange + 0.02f - ai->GapTo(*a.player);
+    e->transform().SetPosition(e->transform().position() + out * short_);
     e->transform().SetEulerAngles({0, 180 + degrees, 0});
     auto* health = e->GetComponent<EnemyHealthManager>();
     health->Health = health->TotalHealth = 10000;

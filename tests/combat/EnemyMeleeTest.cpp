@@ -7,6 +7,7 @@
 #include "level/EnemyHealthManager.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Template.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -80,7 +81,7 @@ TEST(EnemyMelee, ClosesInAndWindsUpInViewBeforeEachBlow) {
         if (d.health->playerHealth < last) blows.push_back(Time::Now());
         last = d.health->playerHealth;
     }
-    EXPECT_NEAR(d.Gap(e), e->AttackRange, 0.1f);
+    EXPECT_NEAR(e->GapTo(*d.player), e->AttackRange, 0.1f);
     ASSERT_GE(blows.size(), 2u);
     ASSERT_GE(windUps.size(), blows.size());
     for (std::size_t i = 0; i < blows.size(); ++i)
@@ -89,6 +90,90 @@ TEST(EnemyMelee, ClosesInAndWindsUpInViewBeforeEachBlow) {
     // Turns come no faster than wind-up, swing, recovery and cooldown.
     for (std::size_t i = 1; i < blows.size(); ++i)
         EXPECT_GT(blows[i] - blows[i - 1], e->WindUpTime + e->HitDelay + e->AttackCooldown) << i;
+}
+
+// The reach is measured to the form's body: a car's length keeps no enemy off it, and every form
+// is hit from the same gap, from the front and from the side.
+TEST(EnemyMelee, HitsWhicheverFormIsActiveFromAttackRangeOfItsBody) {
+    struct Case {
+        const char* form; // a template, or empty for the robot
+        Vec3 from;        // where the enemy starts, the form facing +z
+    };
+    const Case cases[] = {{"", {0, 0, 6}}, {"forms/car", {0, 0, 7}}, {"forms/car", {6, 0, 0}},
+                          {"forms/formula_car", {0, 0, -7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(*c.form ? c.form : "robot") + " from " + std::to_string(c.from.x) + "," +
+                     std::to_string(c.from.z));
+        Fight d;
+        SceneObject* form = d.player;
+        if (*c.form) {
+            form = Instantiate(c.form, {0, 0, 0}, QuatIdentity());
+            ASSERT_NE(form, nullptr);
+            d.player->SetActive(false);
+        }
+        auto* health = form->GetComponent<HealthManager>();
+        ASSERT_NE(health, nullptr);
+        d.f.w.Step();
+        // The game's own enemy: a solid body that the car's body stops.
+        EnemyMelee* e = Instantiate("enemy", c.from, QuatIdentity())->GetComponent<EnemyMelee>();
+        const float start = health->playerHealth;
+        ASSERT_TRUE(d.Until([&] { return health->playerHealth < start; }, 60 * 8)) << "never hit";
+        EXPECT_NEAR(e->GapTo(*form), e->AttackRange, 0.15f);
+        // From the pivot that is the form's half-extent further on.
+        Vec3 pivot = e->transform().position() - form->transform().position();
+        pivot.y = 0;
+        const auto* box = form->GetComponent<BoxCollider>();
+        const float half = box ? (std::fabs(c.from.z) > 0 ? box->size.z : box->size.x) * 0.5f : 0.3f;
+        EXPECT_NEAR(glm::length(pivot), e->AttackRange + half, 0.3f);
+    }
+}
+
+// The gap to a body, seen from above, for the shapes a form may stand in.
+TEST(EnemyMelee, GapIsToTheNearestSolidColliderOfTheTargetItself) {
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 0});
+    e->SetEnabled(false);
+    struct Case {
+        const char* shape;
+        Vec3 at;
+        float yaw;
+        float gap;
+    };
+    const Case cases[] = {
+        {"box", {0, 0, 5}, 0, 3.0f},        // 4 m long: its near end is 2 m short of the pivot
+        {"box", {5, 0, 0}, 0, 4.0f},        // 2 m wide
+        {"box", {5, 0, 0}, 90, 3.0f},       // turned: the long side faces the enemy
+        {"box", {0, 0, 0.5f}, 0, 0.0f},     // standing in it
+        {"capsule", {0, 0, 5}, 0, 4.5f},
+        {"sphere", {3, 0, 4}, 0, 4.2f},
+        {"trigger", {0, 0, 5}, 0, 5.0f},    // a hit box is not a body
+        {"disabled", {0, 0, 5}, 0, 5.0f},
+        {"none", {0, 0, 5}, 0, 5.0f},
+        {"child", {0, 0, 5}, 0, 5.0f},      // only the object's own colliders
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " yaw " + std::to_string(c.yaw));
+        SceneObject* t = d.f.w.world.CreateObject(std::string("Target_") + c.shape);
+        t->transform().SetPosition(c.at);
+        t->transform().SetEulerAngles({0, c.yaw, 0});
+        const std::string shape = c.shape;
+        if (shape == "box" || shape == "trigger" || shape == "disabled") {
+            auto* box = t->AddComponent<BoxCollider>();
+            box->size = {2, 1, 4};
+            box->center = {0, 0.5f, 0};
+            box->isTrigger = shape == "trigger";
+            if (shape == "disabled") box->SetEnabled(false);
+        } else if (shape == "capsule") {
+            t->AddComponent<CapsuleCollider>()->radius = 0.5f;
+        } else if (shape == "sphere") {
+            t->AddComponent<SphereCollider>()->radius = 0.8f;
+        } else if (shape == "child") {
+            SceneObject* part = d.f.w.world.CreateObject("Part");
+            part->transform().SetParent(&t->transform(), false);
+            part->AddComponent<BoxCollider>()->size = {2, 1, 4};
+        }
+        EXPECT_NEAR(e->GapTo(*t), c.gap, 1e-3f);
+    }
 }
 
 TEST(EnemyMelee, AFlinchDuringTheWindUpCostsTheSwing) {
@@ -127,7 +212,7 @@ TEST(EnemyMelee, AtMostMaxAttackersSwingAtOnceAndEveryoneGetsATurn) {
         for (std::size_t i = 0; i < d.enemies.size(); ++i) {
             EnemyMelee* e = d.enemies[i];
             if (e->HasToken()) ++attacking, hadTurn[i] = true;
-            if (d.Gap(e) < e->AttackRange + 0.3f) ++close;
+            if (e->GapTo(*d.player) < e->AttackRange + 0.3f) ++close;
         }
         mostAtOnce = std::max(mostAtOnce, attacking);
 

@@ -9,5 +9,9 @@ LEVEL = dict(title="Training Yard", ground=[0.36, 0.5, 0.3, 1], size=60, spawn=[
            ("Crate", [-5, 0, 11], [1.4, 1.4, 1.4], [0.6, 0.42, 0.24, 1]),
            ("Crate", [5.5, 0, 3], [1.2, 1.2, 1.2], [0.6, 0.42, 0.24, 1]),
            ("Target", [0, 0, 20], [3, 2.5, 0.4], [0.85, 0.85, 0.8, 1])],
+    # Behind the spawn: a road the car covers in seconds, with coins at its far end, and
+    # loose crates the robot's landing blast throws about.
+    road=[([0, 0, -1.5], [0, 0, -26.0], 5)], road_coins=[[0, 0, -22.0], [0, 0, -20.0]],
+    loose=[([-6, 0, -3], [0.9, 0.9, 0.9]), ([-6, 0.9, -3], [0.9, 0.9, 0.9]), ([-7.1, 0, -3], [0.9, 0.9, 0.9]), ([6, 0, -5], [1.1, 1.1, 1.1])],
     lights=[([0, 4, 8], [1, 0.9, 0.7, 1])], timed=None,
     foes=dict(MaxAttackers=1, CircleSpeed=0))

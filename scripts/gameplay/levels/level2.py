@@ -9,5 +9,9 @@ LEVEL = dict(title="Harbour", ground=[0.45, 0.45, 0.48, 1], size=70, spawn=[0, 0
            ("Container", [9, 0, 5], [2.4, 2.6, 6], [0.2, 0.45, 0.7, 1]),
            ("Bollard", [-6.5, 0, 0], [0.5, 0.8, 0.5], [0.2, 0.2, 0.22, 1]),
            ("Bollard", [-6.5, 0, 10], [0.5, 0.8, 0.5], [0.2, 0.2, 0.22, 1])],
+    # Behind the spawn: a road the car covers in seconds, with coins at its far end, and
+    # loose crates the robot's landing blast throws about.
+    road=[([0, 0, -7.5], [0, 0, -31.0], 5)], road_coins=[[0, 0, -27.0], [0, 0, -25.0]],
+    loose=[([5, 0, -9], [0.9, 0.9, 0.9]), ([5, 0.9, -9], [0.9, 0.9, 0.9]), ([6.1, 0, -9], [0.9, 0.9, 0.9]), ([-5, 0, -11], [1.1, 1.1, 1.1])],
     lights=[([0, 5, 6], [0.8, 0.9, 1, 1])], timed=None,
     foes=dict(DetectRange=24, MaxAttackers=2, Flank=0.6, BlockChance=0.25))

@@ -8,5 +8,9 @@ LEVEL = dict(title="Fortress", ground=[0.42, 0.44, 0.4, 1], size=100, spawn=[0, 
     water=[([-9, 0, -6], [14, 0.2, 4]), ([9, 0, -6], [14, 0.2, 4])],
     props=[("Wall", [-14, 0, 20], [1.2, 4, 28], [0.5, 0.5, 0.46, 1]), ("Wall", [14, 0, 20], [1.2, 4, 28], [0.5, 0.5, 0.46, 1]),
            ("Keep", [0, 0, 36], [10, 7, 4], [0.46, 0.46, 0.42, 1]), ("Bridge", [0, 0, -6], [4, 0.15, 4], [0.5, 0.35, 0.2, 1])],
+    # Behind the spawn: a road the car covers in seconds, with coins at its far end, and
+    # loose crates the robot's landing blast throws about.
+    road=[([0, 0, -17.5], [0, 0, -46.0], 5)], road_coins=[[0, 0, -42.0], [0, 0, -40.0]],
+    loose=[([-6, 0, -19], [0.9, 0.9, 0.9]), ([-6, 0.9, -19], [0.9, 0.9, 0.9]), ([-7.1, 0, -19], [0.9, 0.9, 0.9]), ([6, 0, -21], [1.1, 1.1, 1.1])],
     lights=[([0, 6, 20], [1, 0.85, 0.7, 1])], timed=None,
     foes=dict(DetectRange=12, Flank=1, BlockChance=0.4, Damage=25))
