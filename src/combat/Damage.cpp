@@ -40,12 +40,22 @@ void Damage::OnCollisionEnter(const Collision& collision) {
     if (collision.gameObject) Hit(*collision.gameObject);
 }
 
-void Damage::OnTriggerEnter(Collider& other) { Hit(other.gameObject()); }
+// Trigger volumes (pickups, water, checkpoints) are passed through, not hit.
+void Damage::OnTriggerEnter(Collider& other) {
+    if (!other.isTrigger) Hit(other.gameObject());
+}
 
 void Damage::Hit(SceneObject& other) {
     if (ended_ || !HitedActive || !MayDamage(other) || other.tagId() == gameObject().tagId()) return;
     if (!Explosive) other.SendMessage(kApplyDamage, Arg::Float(static_cast<float>(DamageBase::Damage)));
     Active();
+}
+
+void Damage::SweepAhead(const Vec3& velocity, float dt) {
+    const float length = glm::length(velocity) * dt;
+    if (ended_ || !HitedActive || length <= 1e-6f) return;
+    RaycastHit hit;
+    if (Sweep(transform().position(), velocity * (dt / length), length, hit)) Hit(hit.collider->gameObject());
 }
 
 void Damage::Active() {

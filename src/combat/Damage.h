@@ -24,6 +24,10 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 
     void Active();
+    // A strike found by the projectile's own sweep (fast rounds outrun the contact test).
+    void Struck(engine::SceneObject& other) { Hit(other); }
+    // Sweeps the way the projectile goes this physics step and strikes what lies on it.
+    void SweepAhead(const engine::Vec3& velocity, float dt);
 
     static void Describe(engine::TypeBuilder<Damage>& t);
 

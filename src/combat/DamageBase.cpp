@@ -35,3 +35,20 @@ void DamageBase::IgnoreSelf(SceneObject* owner) {
     for (const auto& c : gameObject().components())
         if (auto* mine = dynamic_cast<Collider*>(c.get()); mine && !mine->IsDestroyed()) IgnoreUnder(*mine, *root);
 }
+
+bool DamageBase::Sweep(const Vec3& from, const Vec3& direction, float distance, RaycastHit& hit) const {
+    const Transform* ownerRoot = Owner ? Owner->transform().root() : nullptr;
+    Vec3 start = from;
+    float left = distance;
+    // A handful of the owner's colliders at most lie on the way out of the muzzle.
+    for (int tries = 0; tries < 8 && left > 0; ++tries) {
+        if (!Physics::Raycast(start, direction, hit, left, kAllLayers, QueryTriggerInteraction::Ignore)) return false;
+        const Transform& struck = hit.collider->transform();
+        const bool own = (ownerRoot && struck.IsChildOf(*ownerRoot)) || struck.IsChildOf(transform());
+        if (!own) return true;
+        const float step = hit.distance + 0.01f;
+        start += direction * step;
+        left -= step;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/Physics.h"
 #include "platform/scene/Reflect.h"
 #include "platform/scene/Template.h"
 
@@ -21,6 +22,10 @@ public:
     bool MayDamage(const engine::SceneObject& object) const { return !TagListed(IgnoreTag, object); }
     // The shot passes through everything under the owner's root: a gun never hits its carrier.
     void IgnoreSelf(engine::SceneObject* owner);
+
+    // The first solid collider along the segment that is not the owner's (rays do not heed
+    // IgnoreSelf, so the owner's colliders are stepped past); triggers are passed through.
+    bool Sweep(const engine::Vec3& from, const engine::Vec3& direction, float distance, engine::RaycastHit& hit) const;
 
     static bool TagListed(const std::vector<std::string>& tags, const engine::SceneObject& object);
     static void Describe(engine::TypeBuilder<DamageBase>& t);

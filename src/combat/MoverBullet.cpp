@@ -1,5 +1,6 @@
 #include "combat/MoverBullet.h"
 
+#include "combat/Damage.h"
 #include "combat/ObjectPoolManager.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/time/Clock.h"
@@ -25,15 +26,21 @@ void MoverBullet::Update() {
 }
 
 void MoverBullet::FixedUpdate() {
-    if (auto* body = gameObject().GetComponent<Rigidbody>()) {
-        if (!RigidbodyProjectile) {
-            body->SetVelocity(transform().forward() * Speed);
-        } else if (const Vec3 v = body->velocity(); glm::dot(v, v) > 0) {
-            transform().SetRotation(LookRotation(v));
-        }
+    const float dt = Time::FixedDeltaTime();
+    auto* body = gameObject().GetComponent<Rigidbody>();
+    Vec3 velocity = transform().forward() * Speed;
+    if (body && RigidbodyProjectile) velocity = body->velocity();
+    // A fast round crosses more than a body's width in one step: look along the way first.
+    if (auto* damage = gameObject().GetComponent<Damage>()) {
+        damage->SweepAhead(velocity, dt);
+        if (!gameObject().activeInHierarchy() || gameObject().IsDestroyed()) return;
+    }
+    if (body) {
+        if (!RigidbodyProjectile) body->SetVelocity(velocity);
+        else if (glm::dot(velocity, velocity) > 0) transform().SetRotation(LookRotation(velocity));
     } else {
         // Without a body the bullet moves itself.
-        transform().SetPosition(transform().position() + transform().forward() * Speed * Time::FixedDeltaTime());
+        transform().SetPosition(transform().position() + velocity * dt);
     }
-    if (Speed < SpeedMax) Speed += SpeedMult * Time::FixedDeltaTime();
+    if (Speed < SpeedMax) Speed += SpeedMult * dt;
 }

@@ -37,6 +37,10 @@ void MoverMissile::FixedUpdate() {
     Vec3 velocity = transform().forward() * Speed * dt;
     Random& random = TheWorld().random();
     velocity += Vec3(random.Range(-Noise.x, Noise.x), random.Range(-Noise.y, Noise.y), random.Range(-Noise.z, Noise.z));
+    if (auto* damage = gameObject().GetComponent<Damage>()) {
+        damage->SweepAhead(velocity, dt);
+        if (!gameObject().activeInHierarchy() || gameObject().IsDestroyed()) return;
+    }
     if (auto* body = gameObject().GetComponent<Rigidbody>()) body->SetVelocity(velocity);
     else transform().SetPosition(transform().position() + velocity * dt);
     if (Speed < SpeedMax) Speed += SpeedMult * dt;

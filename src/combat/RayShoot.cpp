@@ -58,21 +58,7 @@ void RayShoot::ShootRay() {
     const Vec3 forward = transform().forward();
     const float range = static_cast<float>(Range);
     RaycastHit hit;
-    // The shot passes its owner (its colliders are all under the owner's root).
-    bool struck = false;
-    SceneObject* ownerRoot = Owner ? &Owner->transform().root()->gameObject() : nullptr;
-    Vec3 from = origin;
-    float left = range;
-    while (left > 0 && Physics::Raycast(from, forward, hit, left, kAllLayers, QueryTriggerInteraction::Ignore)) {
-        if (ownerRoot && hit.collider->transform().IsChildOf(ownerRoot->transform())) {
-            const float step = hit.distance + 0.01f;
-            from += forward * step;
-            left -= step;
-            continue;
-        }
-        struck = true;
-        break;
-    }
+    const bool struck = Sweep(origin, forward, range, hit);
     AimPoint = struck ? hit.point : origin + forward * range;
     if (Explosion)
         if (SceneObject* effect = ObjectPoolManager::Spawn(Explosion, AimPoint, LookRotation(forward), nullptr, kEffectLifeTime))

@@ -166,7 +166,8 @@ void WeaponLauncher::FixedUpdate() {
     }
     const float range = static_cast<float>(MaxAimRange);
     RaycastHit hit;
-    if (!Physics::Raycast(origin, direction, hit, range)) {
+    // Pickups and other trigger volumes are looked through.
+    if (!Physics::Raycast(origin, direction, hit, range, kAllLayers, QueryTriggerInteraction::Ignore)) {
         AimPoint = origin + direction * range;
         AimObject = nullptr;
         return;
