@@ -130,10 +130,12 @@ TEST(WeaponKit, OneRoundThenAReloadWithBothSoundsRefillsTheMagazine) {
     l->ReloadTime = 1;
     l->SoundReloading = "gen:coin";
     l->SoundReloaded = "gen:coin";
+    l->SoundGun = {"gen:hit"};
     k.f.w.Step();
-    const int sounds = l->audioSource->playCount();
+    int sounds = l->audioSource->playCount();
     l->Shoot();
     EXPECT_EQ(l->shotCount(), 1);
+    EXPECT_EQ(l->audioSource->playCount(), ++sounds) << "the report";
     EXPECT_EQ(l->Ammo, 0);
     k.f.w.Step();
     l->Shoot(); // empty: nothing
@@ -253,6 +255,8 @@ TEST(WeaponKit, LockOnWaitsTimeToLockAndDropsOutsideTheConeOrRange) {
     l->AimDirection = 0.8f;
     l->SetTargetTag({"Enemy"});
     SceneObject* foe = k.Target("Foe", {3, 1, 20}, "Enemy"); // in the cone, off the aiming ray
+    k.Target("Gone", {0, 1, 10}, "Enemy")->SetActive(false);    // nearer, but not in play
+    k.Target("Aside", {10, 1, 2}, "Enemy");                      // nearer, outside the cone
     k.Seconds(0.9f);
     EXPECT_EQ(l->target.Get(), nullptr);
     k.Seconds(0.2f);
@@ -264,6 +268,12 @@ TEST(WeaponKit, LockOnWaitsTimeToLockAndDropsOutsideTheConeOrRange) {
     k.Seconds(0.9f); // the clock restarted when the lock was lost
     EXPECT_EQ(l->target.Get(), nullptr);
     k.Seconds(0.2f);
+    EXPECT_EQ(l->target.Get(), foe);
+    foe->transform().SetPosition({20, 1, 5});
+    k.Seconds(1.2f);
+    EXPECT_EQ(l->target.Get(), nullptr) << "nothing in the cone to lock on";
+    foe->transform().SetPosition({0.5f, 1, 20});
+    k.f.w.Step(2);
     EXPECT_EQ(l->target.Get(), foe);
     foe->transform().SetPosition({0.5f, 1, 60}); // too far
     k.f.w.Step();
@@ -360,6 +370,24 @@ TEST(WeaponKit, MissileSearchesOnEveryTwelfthFrameAndDropsATargetLeavingTheCone)
     k.f.w.Step();
     EXPECT_EQ(m->Target.Get(), nullptr);
     EXPECT_FALSE(m->locked);
+}
+
+TEST(WeaponKit, LauncherHandsItsTargetTagsAndLockToTheMissile) {
+    Kit k;
+    SceneObject* foe = k.Target("Foe", {0, 50, 60}, "Enemy");
+    WeaponLauncher* l = k.Launcher({0, 50, 0}, Tmpl("kit/missile", kMissile));
+    l->SetTargetTag({"Enemy"});
+    l->Seeker = true;
+    l->TimeToLock = 0;
+    k.f.w.Step(2);
+    ASSERT_EQ(l->target.Get(), foe);
+    l->Shoot();
+    MoverMissile* m = k.world().FindObjectOfType<MoverMissile>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Target.Get(), foe);
+    m->Target = nullptr;
+    k.f.w.Step(12);
+    EXPECT_EQ(m->Target.Get(), foe) << "its own search uses the launcher's tags";
 }
 
 TEST(WeaponKit, MissileTurnsTowardItsTarget) {
