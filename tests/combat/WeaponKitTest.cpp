@@ -390,6 +390,26 @@ TEST(WeaponKit, LauncherHandsItsTargetTagsAndLockToTheMissile) {
     EXPECT_EQ(m->Target.Get(), foe) << "its own search uses the launcher's tags";
 }
 
+TEST(WeaponKit, MissileEndsAtItsLifeTimeAndAFastOneStillStrikesAThinTarget) {
+    {
+        Kit k; // without a Damage there is no burst: it just ends when its time is up
+        MoverMissile* m = LaunchMissile(k, {0, 500, 0}, R"({"name":"Dud","components":[
+          {"type":"Rigidbody","useGravity":false},{"type":"MoverMissile","Speed":500,"LifeTime":2}]})");
+        const Ref<SceneObject> ref(&m->gameObject());
+        k.Seconds(1.9f);
+        EXPECT_TRUE(ref && ref->activeInHierarchy());
+        k.Seconds(0.2f);
+        EXPECT_FALSE(ref && ref->activeInHierarchy());
+    }
+    Kit k;
+    SceneObject* post = k.Target("Post", {0, 50, 30}, "Player", 0.3f);
+    LaunchMissile(k, {0, 50, 0}, R"({"name":"Fast","tag":"Missile","components":[
+      {"type":"SphereCollider","radius":0.05,"isTrigger":true},{"type":"Rigidbody","useGravity":false},
+      {"type":"MoverMissile","Speed":6000,"SpeedMax":6000,"LifeTime":4},{"type":"Damage","Damage":9}]})");
+    k.Seconds(1);
+    EXPECT_EQ(post->GetComponent<KitHurt>()->applied, std::vector<float>{9}) << "120 m/s, 2.4 m a step, 0.6 m target";
+}
+
 TEST(WeaponKit, MissileTurnsTowardItsTarget) {
     Kit k;
     SceneObject* foe = k.Target("Foe", {10, 50, 40}, "Enemy");
