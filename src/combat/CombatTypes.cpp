@@ -1,6 +1,7 @@
 #include "combat/CombatTypes.h"
 
 #include "combat/AILook.h"
+#include "combat/AmmoDisplay.h"
 #include "combat/AnimatorBehaviourSpecial.h"
 #include "combat/AttackBehaviour.h"
 #include "combat/BulletScript.h"
@@ -43,6 +44,7 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<AILook>();
     engine::TypeRegistry::Register<ObjectPoolManager>();
     engine::TypeRegistry::Register<KitCopy>();
+    engine::TypeRegistry::Register<AmmoDisplay>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
     engine::BehaviourRegistry::Register<StateSound>();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "combat/AmmoDisplay.h"
 #include "combat/EnemyMelee.h"
 #include "combat/WeaponController.h"
 #include "combat/WeaponLauncher.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/scene/Template.h"
+#include "platform/ui/Text.h"
 #include "player/GamePlayManager.h"
 #include "player/Transformation.h"
 
@@ -56,8 +58,12 @@ TEST(CarWeapon, HoldingFireHurtsTheEnemyAhead) {
         EnemyHealthManager* enemy = r.EnemyAhead(14);
         r.f.w.Step(30); // the launcher's aiming ray and the lock find it
         const float before = enemy->Health;
+        Text* ammo = r.f.w.world.FindObjectOfType<AmmoDisplay>()->gameObject().GetComponent<Text>();
+        EXPECT_EQ(ammo->text, formula ? "4 / 4" : "40 / 40");
         r.f.input.SetButton("CarFire", true);
-        r.f.w.Step(150);
+        r.f.w.Step(20);
+        EXPECT_EQ(ammo->text, formula ? "3 / 4" : "37 / 40") << "in a third of a second: rounds at 0, 0.13, 0.27 s; one missile";
+        r.f.w.Step(130);
         r.f.input.SetButton("CarFire", false);
         r.f.w.Step(60);
         EXPECT_GT(r.Shots(r.Car()), 1);
