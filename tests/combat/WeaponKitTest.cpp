@@ -524,6 +524,25 @@ TEST(WeaponKit, RayDamageByWhoFired) {
     }
 }
 
+TEST(WeaponKit, PooledRayShootFiresAgainEachTimeItComesBack) {
+    for (bool pooled : {false, true}) {
+        Kit k;
+        if (pooled) k.Obj("WeaponSystem", {0, 0, 0})->AddComponent<ObjectPoolManager>();
+        SceneObject* foe = k.Target("Foe", {0, 1, 10}, "Enemy");
+        const TemplateRef shot = Tmpl("kit/ray", R"({"name":"Ray","components":[
+          {"type":"RayShoot","Range":50,"LifeTime":0.2,"Damage":5,"Player":true}]})");
+        k.f.w.Step();
+        for (int i = 0; i < 3; ++i) {
+            ObjectPoolManager::Spawn(shot, {0, 1, 0}, QuatIdentity());
+            k.Seconds(0.3f); // fired, then ended
+        }
+        SCOPED_TRACE(pooled);
+        EXPECT_EQ(foe->GetComponent<KitHurt>()->received, (std::vector<float>{5, 5, 5}));
+        EXPECT_EQ(k.Count("Ray"), 0);
+        if (pooled) EXPECT_EQ(ObjectPoolManager::Pool()->MadeCount(), 1);
+    }
+}
+
 TEST(WeaponKit, RayMissEndsAtItsRange) {
     Kit k;
     RayShoot* ray = FireRay(k, {0, 1, 0}, true, false);
