@@ -437,6 +437,30 @@ TEST(WeaponKit, MissileWithLifeTimeFourBurstsAtThreeAndAHalfSeconds) {
     EXPECT_EQ(k.Count("Boom"), 1);
 }
 
+TEST(WeaponKit, TimedDamageGoesOffByItselfAndHitsCountOnlyWhenHitActive) {
+    struct Case { bool hitActive; float timeActive; bool hurt; bool endedBy1s; bool endedBy2s; };
+    // A round 5 m short of a target flying at it at 30 m/s: it reaches it at about 0.17 s.
+    for (const Case c : {Case{true, 0, true, true, true}, Case{false, 0, false, true, true} /* neither: at once */,
+                         Case{false, 1.5f, false, false, true}, Case{true, 0.1f, false, true, true}}) {
+        Kit k;
+        SceneObject* foe = k.Target("Foe", {0, 1, 5}, "Player");
+        k.f.w.Step();
+        SceneObject* round = ObjectPoolManager::Spawn(Tmpl("kit/bullet", kBullet), {0, 1, 0}, QuatIdentity());
+        round->GetComponent<MoverBullet>()->Lifetime = 100;
+        round->GetComponent<MoverBullet>()->OnEnable();
+        auto* d = round->GetComponent<Damage>();
+        d->HitedActive = c.hitActive;
+        d->TimeActive = c.timeActive;
+        const Ref<SceneObject> ref(round);
+        k.Seconds(1);
+        SCOPED_TRACE(testing::Message() << c.hitActive << " " << c.timeActive);
+        EXPECT_EQ(!foe->GetComponent<KitHurt>()->applied.empty(), c.hurt);
+        EXPECT_EQ(!ref, c.endedBy1s);
+        k.Seconds(1);
+        EXPECT_EQ(!ref, c.endedBy2s);
+    }
+}
+
 TEST(WeaponKit, ExplosionHurtsAndThrowsOnlyEnemies) {
     Kit k;
     SceneObject* player = k.Target("Robot", {1, 0, 0}, "Player");
