@@ -461,6 +461,19 @@ TEST(WeaponKit, TimedDamageGoesOffByItselfAndHitsCountOnlyWhenHitActive) {
     }
 }
 
+TEST(WeaponKit, ARoundHitsWhatMovesIntoIt) {
+    Kit k;
+    ObjectPoolManager::Spawn(Tmpl("kit/mine", R"({"name":"Mine","components":[
+      {"type":"SphereCollider","radius":0.3,"isTrigger":true},{"type":"Rigidbody","useGravity":false},
+      {"type":"MoverBullet","Lifetime":10,"Speed":0,"SpeedMax":0},{"type":"Damage","Damage":7}]})"),
+                             {0, 1, 0}, QuatIdentity());
+    SceneObject* walker = k.Target("Walker", {0, 1, 3}, "Player");
+    walker->AddComponent<Rigidbody>()->useGravity = false;
+    walker->GetComponent<Rigidbody>()->SetVelocity({0, 0, -3});
+    k.Seconds(1.5f);
+    EXPECT_EQ(walker->GetComponent<KitHurt>()->applied, std::vector<float>{7});
+}
+
 TEST(WeaponKit, ExplosionHurtsAndThrowsOnlyEnemies) {
     Kit k;
     SceneObject* player = k.Target("Robot", {1, 0, 0}, "Player");
