@@ -73,6 +73,41 @@ def formula_body(y=0.0):
 HIDE, DARK = [0.95, 0.95, 0.92, 1], [0.1, 0.1, 0.12, 1]
 
 
+# ---- the cars' weapons (the kit: src/combat/WeaponLauncher, templates/weapons/) ---------------
+
+def machine_gun():
+    """The regular car's roof gun: two barrels firing in turn round a spinning drum, tracer
+    rounds that burst on enemies (their small blast hurts enemies only), a 40-round belt."""
+    gun = [mesh("Mount", "Cube", DARK, "GunMetal", [0, -0.08, -0.15], None, [0.3, 0.12, 0.4]),
+           obj("Barrel", [0, 0, 0.1], children=[
+               mesh("Drum", "Cylinder", [0.25, 0.26, 0.28, 1], "GunMetal", [0, 0, 0], [90, 0, 0], [0.2, 0.12, 0.2]),
+               mesh("TubeL", "Cylinder", DARK, "GunMetal", [-0.05, 0, 0.3], [90, 0, 0], [0.05, 0.3, 0.05]),
+               mesh("TubeR", "Cylinder", DARK, "GunMetal", [0.05, 0, 0.3], [90, 0, 0], [0.05, 0.3, 0.05])]),
+           obj("MuzzleL", [-0.05, 0, 0.65]), obj("MuzzleR", [0.05, 0, 0.65])]
+    launcher = {"type": "WeaponLauncher", "Missile": "weapons/car_bullet", "FireRate": 0.06, "Spread": 1.2,
+                "NumBullet": 1, "Ammo": 40, "AmmoMax": 40, "ReloadTime": 1.5, "MaxAimRange": 200,
+                "IgnoreTag": ["Player"], "Muzzle": "weapons/muzzle_flash", "MuzzleLifeTime": 0.1,
+                "MissileOuter": ["@Gun/MuzzleL", "@Gun/MuzzleR"], "TorqueObject": "@Gun/Barrel",
+                "TorqueSpeedAxis": [0, 0, 1440], "SoundGun": ["gen:shot"], "SoundReloading": "gen:reload",
+                "SoundReloaded": "gen:reload"}
+    return obj("Gun", [0, 1.42, 0.1], comps=[launcher, {"type": "AudioSource", "priority": 90}], children=gun)
+
+
+def missile_pods():
+    """The formula car's homing missiles: a pod each side firing in turn, locking on to the
+    enemy it points at; four in a rack, then a reload."""
+    pods = [mesh("PodL", "Cube", [0.3, 0.3, 0.33, 1], "PodMetal", [-0.62, 0, 0], None, [0.22, 0.22, 0.8]),
+            mesh("PodR", "Cube", [0.3, 0.3, 0.33, 1], "PodMetal", [0.62, 0, 0], None, [0.22, 0.22, 0.8]),
+            obj("OuterL", [-0.62, 0, 0.5]), obj("OuterR", [0.62, 0, 0.5])]
+    launcher = {"type": "WeaponLauncher", "Missile": "weapons/homing_missile", "FireRate": 0.35, "Spread": 1,
+                "NumBullet": 1, "Ammo": 4, "AmmoMax": 4, "ReloadTime": 2.5, "MaxAimRange": 200,
+                "Seeker": True, "TimeToLock": 0.4, "DistanceLock": 70, "AimDirection": 0.75,
+                "IgnoreTag": ["Player"], "Muzzle": "weapons/muzzle_flash", "MuzzleLifeTime": 0.15,
+                "MissileOuter": ["@Missiles/OuterL", "@Missiles/OuterR"], "SoundGun": ["gen:shot"],
+                "SoundReloading": "gen:reload", "SoundReloaded": "gen:reload"}
+    return obj("Missiles", [0, 0.55, 0.2], comps=[launcher, {"type": "AudioSource", "priority": 90}], children=pods)
+
+
 def zebra_leg(name, x, z):
     """A leg hung from its hip: thigh, then a knee pivot with shin and hoof, so the clips can bend it."""
     return obj(name, [x, 0.95, z], children=[
@@ -128,12 +163,15 @@ def blast():
 PICKUP_SOUNDS = {"type": "WaterCollision", "coin": "gen:coin", "hp": "gen:heal"}
 
 
-def form(name, body_comps, parts, health_flag):
+def form(name, body_comps, parts, health_flag, weapon=None):
     comps = body_comps + [
         {"type": "HealthManager", health_flag: True, "playerHealth": 1000, "MaxHealth": 1000},
         PICKUP_SOUNDS, {"type": "AudioSource"}]
     children = [obj("Body", comps=None, children=parts)]
     if health_flag == "Car": children += [blast(), sound()]
+    if weapon:
+        comps.append({"type": "WeaponController", "TargetTag": ["Enemy", "EnemyCar"]})
+        children.append(weapon)
     return obj(name, tag="Player", layer=9, comps=comps, children=children)
 
 
@@ -330,7 +368,7 @@ FORMS = {
                                   {"type": "Animator", "controller": "anim/zebra/zebra.controller.json", "applyRootMotion": True},
                                   {"type": "ZebraController", "m_GroundCheckDistance": 0.3, "Mask": -513}],
                         zebra_body(), "Zebra"),
-    "forms/car": form("Car", CAR_RIGID, car_body("CarPaint_car", [0.2, 0.45, 0.85, 1]), "Car"),
-    "forms/formula_car": form("FormulaCar", FORMULA_RIGID, formula_body(), "Car"),
+    "forms/car": form("Car", CAR_RIGID, car_body("CarPaint_car", [0.2, 0.45, 0.85, 1]), "Car", machine_gun()),
+    "forms/formula_car": form("FormulaCar", FORMULA_RIGID, formula_body(), "Car", missile_pods()),
 }
 FORMS.update({t: transit(name, key, one, two) for t, (name, key, one, two) in TRANSITS.items()})

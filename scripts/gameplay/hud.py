@@ -190,7 +190,9 @@ def hud():
         car_button("SteerRight", ">", "SteerRight", (0, 0), (400, 200), 200, "#e6e8ef", 80),
         car_button("Accelerate", "GO", "CarAccelerate", (1, 0), (-200, 230), 240, "#42b35a", 56),
         car_button("Brake", "BRAKE", "CarBrake", (1, 0), (-450, 150), 170, "#e0493b", 34),
-        car_button("Fire", "FIRE", "CarFire", (1, 0), (-230, 480), 150, "#f2a516", 32, ["J", "gamepad:X"])])
+        car_button("Fire", "FIRE", "CarFire", (1, 0), (-230, 480), 150, "#f2a516", 32, ["J", "gamepad:X"]),
+        obj("Ammo", comps=[rect((1, 0), None, None, (-230, 590), (260, 50)), text("", 32, bold=True),
+                           {"type": "AmmoDisplay"}])])
     zebra_run = {"template": "hud/round", "name": "Run",
                  "overrides": {"RectTransform.anchorMin": [1, 0], "RectTransform.anchorMax": [1, 0], "RectTransform.anchoredPosition": [-210, 220],
                                "RectTransform.sizeDelta": [230, 230], "Face/RectTransform.sizeDelta": [196, 196], "Face/Image.color": "#42b35a",

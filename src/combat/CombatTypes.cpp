@@ -1,16 +1,28 @@
 #include "combat/CombatTypes.h"
 
+#include "combat/AILook.h"
+#include "combat/AmmoDisplay.h"
 #include "combat/AnimatorBehaviourSpecial.h"
 #include "combat/AttackBehaviour.h"
 #include "combat/BulletScript.h"
 #include "combat/CollisionCheck.h"
+#include "combat/Damage.h"
+#include "combat/DamageBase.h"
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
+#include "combat/KitCopy.h"
+#include "combat/MoverBullet.h"
+#include "combat/MoverMissile.h"
+#include "combat/ObjectPoolManager.h"
 #include "combat/PlayerController.h"
+#include "combat/RayShoot.h"
 #include "combat/StateSound.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "combat/WeaponBase.h"
+#include "combat/WeaponController.h"
+#include "combat/WeaponLauncher.h"
 
 void RegisterCombatTypes() {
     engine::TypeRegistry::Register<ThirdPersonUserControl>();
@@ -21,6 +33,18 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<EnemyMelee>();
     engine::TypeRegistry::Register<CollisionCheck>();
     engine::TypeRegistry::Register<BulletScript>();
+    engine::TypeRegistry::Register<WeaponBase>();
+    engine::TypeRegistry::Register<DamageBase>();
+    engine::TypeRegistry::Register<WeaponController>();
+    engine::TypeRegistry::Register<WeaponLauncher>();
+    engine::TypeRegistry::Register<MoverBullet>();
+    engine::TypeRegistry::Register<MoverMissile>();
+    engine::TypeRegistry::Register<Damage>();
+    engine::TypeRegistry::Register<RayShoot>();
+    engine::TypeRegistry::Register<AILook>();
+    engine::TypeRegistry::Register<ObjectPoolManager>();
+    engine::TypeRegistry::Register<KitCopy>();
+    engine::TypeRegistry::Register<AmmoDisplay>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
     engine::BehaviourRegistry::Register<StateSound>();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "combat/WeaponController.h"
 #include "platform/addons/VehicleController.h"
 #include "platform/input/VirtualInput.h"
+#include "platform/scene/World.h"
 #include "platform/services/Log.h"
+#include "player/GamePlayManager.h"
 
 using namespace engine;
 
@@ -33,6 +36,8 @@ void CarControl::Describe(TypeBuilder<CarControl>& t) {
 void CarControl::Start() {
     vehicle_ = gameObject().GetComponent<VehicleController>();
     if (!vehicle_) Log::Warning(gameObject().Path() + ": CarControl has no VehicleController to drive");
+    gameplay_ = TheWorld().FindObjectOfType<GamePlayManager>();
+    weapons_ = gameObject().GetComponent<WeaponController>();
 }
 
 void CarControl::Update() {
@@ -45,6 +50,10 @@ void CarControl::Update() {
     handbrake = in->GetButton(kHandbrake);
     fire = in->GetButton(kCarFire);
     if (vehicle_) vehicle_->SetInput(throttle, steer, handbrake);
+    if (fire) {
+        if (GamePlayManager* gameplay = gameplay_.Get()) gameplay->CarShoot();
+        else if (WeaponController* weapons = weapons_.Get()) weapons->LaunchWeapon();
+    }
 }
 
 void CarControl::OnDisable() {

@@ -4,6 +4,8 @@
 namespace engine {
 class VehicleController;
 }
+class GamePlayManager;
+class WeaponController;
 
 // The driver of a car form: pedals, steering, handbrake and the fire button, from the keyboard,
 // a gamepad or the car's on-screen controls, handed to the VehicleController on the same object.
@@ -11,7 +13,9 @@ class VehicleController;
 //   throttle: "Vertical" (W/S, arrows, left stick) + "Accelerate" (right trigger) - "Brake" (left
 //             trigger) + on-screen "CarAccelerate" - "CarBrake"
 //   steering: "Horizontal" (A/D, arrows, left stick) + on-screen "SteerRight" - "SteerLeft"
-//   handbrake: "Handbrake" (Space, gamepad B); fire: "CarFire" (the on-screen fire button)
+//   handbrake: "Handbrake" (Space, gamepad B); fire: "CarFire" (the on-screen fire button, J,
+//             gamepad X), held: the gun fires as fast as its fire rate allows, through
+//             GamePlayManager.CarShoot in the gameplay scene, else the car's own weapons
 class CarControl : public engine::Component {
     TRIFORM_COMPONENT(CarControl, engine::Component)
 public:
@@ -28,4 +32,6 @@ public:
 
 private:
     engine::Ref<engine::VehicleController> vehicle_;
+    engine::Ref<GamePlayManager> gameplay_;
+    engine::Ref<WeaponController> weapons_;
 };

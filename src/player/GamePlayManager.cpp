@@ -1,5 +1,6 @@
 #include "player/GamePlayManager.h"
 
+#include "combat/WeaponController.h"
 #include "core/GameManager.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"
@@ -16,6 +17,12 @@ template <class T> const T* Entry(const std::vector<T>& list, int index, const c
 } // namespace
 
 void GamePlayManager::Start() { SpawnPlayer(); }
+
+void GamePlayManager::CarShoot() {
+    engine::SceneObject* car = GameManager::Instance().formulaPlayer ? FormulaCar.Get() : Car.Get();
+    if (!car) return;
+    if (auto* weapons = car->GetComponent<WeaponController>()) weapons->LaunchWeapon();
+}
 
 void GamePlayManager::SpawnPlayer() {
     Skin();
@@ -104,5 +111,6 @@ void GamePlayManager::Describe(engine::TypeBuilder<GamePlayManager>& t) {
         .Field("FormulaTexture", &GamePlayManager::FormulaTexture)
         .Field("CarClr", &GamePlayManager::CarClr)
         .Field("healthPack", &GamePlayManager::healthPack)
-        .Field("coinPack", &GamePlayManager::coinPack);
+        .Field("coinPack", &GamePlayManager::coinPack)
+        .Method("CarShoot", &GamePlayManager::CarShoot);
 }

@@ -36,7 +36,9 @@ public:
 
     void Start() override;
     void SpawnPlayer();
-    // Car fire belongs to the weapon kit and comes with it.
+    // Fires the weapon of the player's car: the formula car's when the character drives one,
+    // else the regular car's. It does not look at which form is out; the caller does.
+    void CarShoot();
 
     static void Describe(engine::TypeBuilder<GamePlayManager>& t);
 

@@ -137,6 +137,24 @@ AudioClip Explosion() {
     return s.Finish("gen:explosion");
 }
 
+// A gun's report: a sharp crack of noise over a fast falling thump.
+AudioClip Shot() {
+    Synth s(0.18);
+    s.Noise(0, 0.18, 0.55, 0.03, 0.2, 37);
+    s.Slide(0, 0.12, 220, 60, 0.35, 0.03);
+    return s.Finish("gen:shot");
+}
+
+// A magazine going in: two metallic clicks.
+AudioClip Reload() {
+    Synth s(0.3);
+    s.Tone(0, 0.05, 2400, 0.3, Wave::Square, 0.001, 0.01);
+    s.Noise(0, 0.04, 0.2, 0.008, 0.3, 41);
+    s.Tone(0.18, 0.06, 1500, 0.35, Wave::Square, 0.001, 0.015);
+    s.Noise(0.18, 0.05, 0.25, 0.01, 0.3, 43);
+    return s.Finish("gen:reload");
+}
+
 // Loops: every part repeats a whole number of times over the clip, so the seam is clean.
 // An engine note at `base` Hz (a multiple of 2, for the 0.5 s loop); a car crossfades three of them
 // by speed, since the mixer cannot change a playing clip's pitch.
@@ -301,7 +319,7 @@ constexpr std::array kClips{
     Maker{"heal", Heal},           Maker{"swing", Swing},         Maker{"battle_loop", BattleLoop},
     Maker{"tick", Tick},           Maker{"morph", MorphA},        Maker{"morph_alt", MorphB},
     Maker{"engine_mid", EngineMid}, Maker{"engine_high", EngineHigh}, Maker{"skid", Skid},
-    Maker{"impact", Impact},
+    Maker{"impact", Impact},       Maker{"shot", Shot},           Maker{"reload", Reload},
 };
 constexpr auto kNames = [] {
     std::array<std::string_view, kClips.size()> names{};

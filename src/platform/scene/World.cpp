@@ -348,6 +348,11 @@ std::vector<SceneObject*> World::FindGameObjectsWithTag(std::string_view tag) co
     return out;
 }
 
+const std::vector<SceneObject*>& World::TaggedObjects(NameId tag) const {
+    static const std::vector<SceneObject*> kNone;
+    return tag < byTag_.size() ? byTag_[tag] : kNone;
+}
+
 Component* World::FindObjectOfType(const TypeInfo& type, bool includeInactive) const {
     if (type.index >= byType_.size()) return nullptr;
     for (Component* c : byType_[type.index])

@@ -76,6 +76,8 @@ public:
     SceneObject* Find(std::string_view nameOrPath) const;
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // Every object with the tag, inactive ones too, without copying: for searches every frame.
+    const std::vector<SceneObject*>& TaggedObjects(NameId tag) const;
     Component* FindObjectOfType(const TypeInfo& type, bool includeInactive = false) const;
     std::vector<Component*> FindObjectsOfType(const TypeInfo& type, bool includeInactive = false) const;
     template <class T>

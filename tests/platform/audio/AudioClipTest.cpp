@@ -40,7 +40,7 @@ struct ScopedAssets {
 } // namespace
 
 TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
-    ASSERT_EQ(GeneratedClipNames().size(), 19u);
+    ASSERT_EQ(GeneratedClipNames().size(), 21u);
     for (std::string_view name : GeneratedClipNames()) {
         SCOPED_TRACE(std::string(name));
         const std::optional<AudioClip> a = GenerateClip(name), b = GenerateClip(name);

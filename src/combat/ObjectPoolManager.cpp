@@ -1,0 +1,73 @@
+#include "combat/ObjectPoolManager.h"
+
+#include "combat/KitCopy.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/World.h"
+#include "platform/time/Clock.h"
+
+using namespace engine;
+
+ObjectPoolManager* ObjectPoolManager::Pool() {
+    World* world = World::CurrentOrNull();
+    return world ? world->FindObjectOfType<ObjectPoolManager>() : nullptr;
+}
+
+SceneObject* ObjectPoolManager::Spawn(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
+                                      Transform* parent, float lifeTime) {
+    if (!tmpl) return nullptr;
+    SceneObject* copy = nullptr;
+    if (ObjectPoolManager* pool = Pool()) copy = pool->Take(tmpl, position, rotation, parent);
+    else copy = Instantiate(tmpl, position, rotation, parent);
+    if (!copy) return nullptr;
+    auto* mark = copy->GetComponent<KitCopy>();
+    if (!mark) mark = copy->AddComponent<KitCopy>();
+    mark->source = tmpl.tree.get();
+    mark->idle = false;
+    mark->endAt = lifeTime > 0 ? Time::Now() + lifeTime : -1;
+    return copy;
+}
+
+void ObjectPoolManager::End(SceneObject& copy) {
+    if (copy.IsDestroyed()) return;
+    auto* mark = copy.GetComponent<KitCopy>();
+    if (mark && mark->idle) return; // already back
+    ObjectPoolManager* pool = mark && mark->source ? Pool() : nullptr;
+    if (pool) pool->Give(copy);
+    else Destroy(&copy);
+}
+
+int ObjectPoolManager::IdleCount() const {
+    int n = 0;
+    for (const auto& [key, list] : idle_) n += static_cast<int>(list.size());
+    return n;
+}
+
+SceneObject* ObjectPoolManager::Take(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
+                                     Transform* parent) {
+    auto& list = idle_[tmpl.tree.get()];
+    while (!list.empty()) {
+        SceneObject* copy = list.back().Get();
+        list.pop_back();
+        if (!copy || copy->IsDestroyed()) continue; // died with a parent it was lent to
+        copy->transform().SetParent(parent, true);
+        copy->transform().SetPositionAndRotation(position, rotation);
+        copy->SetActive(true);
+        // A body handed out again starts at rest, as a fresh copy does.
+        if (auto* body = copy->GetComponent<Rigidbody>()) {
+            body->SetVelocity(Vec3(0.0f));
+            body->SetAngularVelocity(Vec3(0.0f));
+        }
+        return copy;
+    }
+    ++made_;
+    return Instantiate(tmpl, position, rotation, parent);
+}
+
+void ObjectPoolManager::Give(SceneObject& copy) {
+    auto* mark = copy.GetComponent<KitCopy>();
+    mark->idle = true;
+    mark->endAt = -1;
+    copy.SetActive(false);
+    copy.transform().SetParent(&transform(), true);
+    idle_[mark->source].push_back(Ref<SceneObject>(&copy));
+}
