@@ -98,6 +98,8 @@ def build():
         obj("Sun", None, [50, -30, 0], comps=[{"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1], "intensity": 1.1}]),
         obj("GameController", tag="GameController", comps=[controller, manager, transformation]),
         obj("SFXController", comps=[{"type": "AudioSource"}]),
+        # Bullets, missiles and shells come from here and go back (no allocation per shot).
+        obj("WeaponSystem", comps=[{"type": "ObjectPoolManager"}]),
         # The level's music; the outcome turns it off before its own sound.
         obj("GameMusic", comps=[{"type": "AudioSource", "clip": "gen:battle_loop", "loop": True, "playOnAwake": True,
                                  "volume": 0.45, "priority": 0}]),

@@ -346,7 +346,7 @@ const char* kMissile = R"({"name":"KitMissile","tag":"Missile","components":[
    "DistanceLock":100,"DurationLock":10,"Seeker":true,"LifeTime":4},
   {"type":"Damage","Damage":40}]})";
 
-MoverMissile* LaunchMissile(Kit& k, Vec3 at, std::string_view json = kMissile) {
+MoverMissile* LaunchMissile(Kit& /*k*/, Vec3 at, std::string_view json = kMissile) {
     SceneObject* m = ObjectPoolManager::Spawn(Tmpl("kit/missile", json), at, QuatIdentity());
     auto* mover = m->GetComponent<MoverMissile>();
     mover->SetTargetTag({"Enemy"});
@@ -576,7 +576,9 @@ TEST(WeaponKit, PooledRayShootFiresAgainEachTimeItComesBack) {
         SCOPED_TRACE(pooled);
         EXPECT_EQ(foe->GetComponent<KitHurt>()->received, (std::vector<float>{5, 5, 5}));
         EXPECT_EQ(k.Count("Ray"), 0);
-        if (pooled) EXPECT_EQ(ObjectPoolManager::Pool()->MadeCount(), 1);
+        if (pooled) {
+            EXPECT_EQ(ObjectPoolManager::Pool()->MadeCount(), 1);
+        }
     }
 }
 
