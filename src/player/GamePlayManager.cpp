@@ -50,6 +50,7 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PlaceFreeMode() {
     GameManager& gm = GameManager::Instance();
     if (ins) ins->SetText(freeModeText);
+    SetActive(FreeModeMap, true);
     SetActive(FreeModeSpawner, true);
     HealthManager* robot = HealthOf(Player);
     HealthManager* zebra = HealthOf(Zebra);
@@ -105,15 +106,17 @@ engine::Sequence GamePlayManager::CloseFade() {
     co_await engine::WaitSeconds(kHandOverSeconds);
     // The level drawn last: a second checkpoint entered during the wait has the final say.
     GameManager::Instance().CurrentLevel = RandLevel;
+    const std::string* line = Entry(LevelIns, RandLevel - 1, "LevelIns");
     if (auto* controller = gameObject().GetComponent<VLK_GameController>()) {
         if (controller->dialogBox) {
             controller->dialogBox->SetActive(true);
             engine::Transform* box = ChildOf(controller->dialogBox.Get(), 0);
             engine::Transform* label = box ? ChildOf(&box->gameObject(), 1) : nullptr;
             auto* text = label ? label->gameObject().GetComponent<engine::Text>() : nullptr;
-            const std::string* line = Entry(LevelIns, RandLevel - 1, "LevelIns");
             if (text && line) text->SetText(*line);
         }
+        // The roaming line gives way to the level's own.
+        if (ins && line) ins->SetText(*line);
         controller->SpecifyCurrentLevel();
         controller->ActivateLevel();
     } else {
@@ -207,6 +210,7 @@ void GamePlayManager::Describe(engine::TypeBuilder<GamePlayManager>& t) {
         .Field("healthPack", &GamePlayManager::healthPack)
         .Field("coinPack", &GamePlayManager::coinPack)
         .Field("FreeModeSpawner", &GamePlayManager::FreeModeSpawner)
+        .Field("FreeModeMap", &GamePlayManager::FreeModeMap)
         .Field("freeModeText", &GamePlayManager::freeModeText)
         .Field("FreeModeSpawn", &GamePlayManager::FreeModeSpawn)
         .Field("RandLevel", &GamePlayManager::RandLevel)

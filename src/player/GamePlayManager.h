@@ -37,6 +37,7 @@ public:
 
     // Free mode: the open map's checkpoints, the roaming instruction and the robot's first pose.
     engine::Ref<engine::SceneObject> FreeModeSpawner; // its children are the checkpoints
+    engine::Ref<engine::SceneObject> FreeModeMap;     // the open map's ground, roads and landmarks; off in the career
     std::string freeModeText;
     engine::Ref<engine::SceneObject> FreeModeSpawn;
     int RandLevel = 0;    // level drawn for the hand-over, 1..14

@@ -94,13 +94,14 @@ TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
         Level level(n);
         ASSERT_NE(level.controller, nullptr);
         EXPECT_EQ(level.controller->PlayableLevels, 6);
-        ASSERT_EQ(level.controller->Levels.size(), 6u);
+        // Six career levels; the other eight are drawn in free mode only.
+        ASSERT_EQ(level.controller->Levels.size(), 14u);
         for (const LogLine& line : level.f.w.log.Lines())
             EXPECT_LT(static_cast<int>(line.level), static_cast<int>(LogLevel::Warning)) << line.text;
 
         // Only this level's subtree is left, and each of its enemies is one objective.
         level.f.w.Step();
-        for (int other = 1; other <= 6; ++other)
+        for (int other = 1; other <= 14; ++other)
             EXPECT_EQ(level.Find(("Level" + std::to_string(other)).c_str()) != nullptr, other == n) << "Level" << other;
         const auto enemies = level.LiveEnemies();
         ASSERT_FALSE(enemies.empty());
@@ -125,7 +126,8 @@ TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
         EXPECT_LT(glm::length(level.player->transform().position() - spawn), 0.5f);
         EXPECT_EQ(spawner->ins->text, spawner->LevelIns[static_cast<std::size_t>(n - 1)]);
         for (const char* hidden : {"Zebra", "Car", "FormulaCar", "RobotToCar", "RobotToZebra", "CarToZebra", "FormulaToRobot",
-                                   "FormulaToZebra", "Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/PauseMenu"})
+                                   "FormulaToZebra", "Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/PauseMenu",
+                                   "FreeModeMap", "FreeModeSpawner", "Canvas/Fader", "Canvas/MissionDialog"})
             EXPECT_FALSE(level.Shown(hidden)) << hidden;
     }
 }

@@ -50,6 +50,7 @@ std::string FreeModeScene() {
     {"name": "PlayerBar", "components": [{"type": "Image"}]}, {"name": "ZebraBar", "components": [{"type": "Image"}]},
     {"name": "CarBar", "components": [{"type": "Image"}]}, {"name": "FormulaCarBar", "components": [{"type": "Image"}]}]},
   {"name": "Fader", "active": false},
+  {"name": "Map", "active": false},
   {"name": "Dialog", "active": false, "children": [{"name": "Box", "children": [
     {"name": "Title", "components": [{"type": "Text"}]}, {"name": "Body", "components": [{"type": "Text"}]}]}]},
   {"name": "Spawn", "position": [4, 1, -9], "rotation": [0, 30, 0]},
@@ -63,7 +64,7 @@ std::string FreeModeScene() {
     {"type": "GamePlayManager", "Player": "@Player", "Zebra": "@Zebra", "Car": "@Car", "FormulaCar": "@FormulaCar",
      "ins": "@Hud/Ins", "LevelIns": [)" +
            lines + R"(], "freeModeText": "Find the checkpoint",
-     "FreeModeSpawner": "@Checkpoints", "FreeModeSpawn": "@Spawn", "Fader": "@Fader",
+     "FreeModeSpawner": "@Checkpoints", "FreeModeMap": "@Map", "FreeModeSpawn": "@Spawn", "Fader": "@Fader",
      "RobotText": ["r.png"], "ZebraText1": ["z.png"], "ZebraText2": ["a.png"], "FormulaTexture": ["f.png"],
      "CarClr": [[1, 0, 0]]},
     {"type": "Transformation"},
@@ -189,6 +190,7 @@ TEST(FreeMode, PlacementOnFirstEntryAndAfterAReload) {
         EXPECT_TRUE(gm.SpawnNow == c.spawnNow); // the return to the menu clears it, not the placement
         EXPECT_EQ(m.TextOf("Hud/Ins"), "Find the checkpoint");
         EXPECT_TRUE(m.Active("Checkpoints"));
+        EXPECT_TRUE(m.Active("Map"));
         // Exactly the drawn checkpoint is open, and never the placeholder.
         const int drawn = m.Manager()->RandChkPoint;
         EXPECT_GE(drawn, 1);
@@ -247,6 +249,7 @@ TEST(FreeMode, EnteringTheCheckpointHandsOverToTheDrawnLevelAfterOneSecond) {
     }
     EXPECT_EQ(m.TextOf("Dialog/Box/Body"), "line " + std::to_string(drawn));
     EXPECT_EQ(m.TextOf("Dialog/Box/Title"), "");
+    EXPECT_EQ(m.TextOf("Hud/Ins"), "line " + std::to_string(drawn));
     EXPECT_EQ(m.Controller()->currentLevel, drawn);
     EXPECT_EQ(GameManager::Instance().Objectives, 1);
     // The other levels stay in the scene, switched off.
