@@ -27,9 +27,9 @@ namespace {
 
 // The open map in small: 15 checkpoints (child 0 the never-drawn placeholder), 14 levels of one
 // objective each, four forms with their bars, the fader and a dialog box, a main menu to leave to.
-std::string FreeModeScene() {
+std::string FreeModeScene(int checkpointCount = 15) {
     std::string checkpoints, levelObjects, levels, lines;
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < checkpointCount; ++i)
         checkpoints += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) +
                        R"(", "active": false, "components": [{"type": "SphereCollider", "isTrigger": true},
             {"type": "MinimapMarker"}, {"type": "SpawnerFreeMode", "GP": "@GameController"}]})";
@@ -79,8 +79,8 @@ struct FreeMode {
     TempDir assets;
     GameFixture f;
 
-    FreeMode() {
-        Write("scenes/GamePlay.json", FreeModeScene());
+    explicit FreeMode(int checkpoints = 15) {
+        Write("scenes/GamePlay.json", FreeModeScene(checkpoints));
         Write("scenes/MainMenu.json", R"({"scene": "MainMenu", "objects": [{"name": "MenuRoot"}]})");
         Resources::SetRoot(assets.Path());
         TemplateLibrary::Clear();
@@ -440,4 +440,16 @@ TEST(FreeMode, ALossShowsTheFailurePanel) {
         m.Seconds(1);
         EXPECT_EQ(GameManager::Instance().levelPlayed, 0);
     }
+}
+
+TEST(FreeMode, AMapWithTooFewCheckpointsIsReportedAndNothingBreaks) {
+    // Child 0 and one checkpoint: most draws name a child that is not there.
+    FreeMode m(2);
+    m.f.w.world.random().Seed(3);
+    ASSERT_TRUE(m.Start());
+    ASSERT_NE(m.Manager()->RandChkPoint, 1);
+    EXPECT_TRUE(m.f.w.log.Contains(LogLevel::Error,
+                                   "GamePlayManager.FreeModeSpawner has no checkpoint " + std::to_string(m.Manager()->RandChkPoint)));
+    EXPECT_TRUE(m.OpenCheckpoints().empty());
+    EXPECT_EQ(m.TextOf("Hud/Ins"), "Find the checkpoint");
 }
