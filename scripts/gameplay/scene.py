@@ -2,11 +2,16 @@
 from .builders import obj, stretch, image
 from .enemies import ENEMY, ENEMY_CAR
 from .files import write
+from .freemode import MANAGER_FIELDS, fader, mission_dialog, open_map
 from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_assets
 from .hud import HUD_BUTTON, HUD_ROUND, ICONS, hud, panels, write_icons
 from .level import level
 from .levels import LEVELS
 from .vehicles import chase_camera
+
+
+# The career runs levels 1..6; 7..14 are drawn in free mode only.
+CAREER_LEVELS = 6
 
 
 def build():
@@ -66,7 +71,7 @@ def build():
                "ZebraText2": [f"gen:stripes?a={c}&b=#2b3140&w=6" for c in palette],
                "FormulaTexture": ["gen:stripes?a=#d81e24&b=#f4f6fb&w=14", "gen:stripes?a=#1f6fe0&b=#f2a516&w=14"],
                "CarClr": [[0.95, 0.62, 0.1, 1], [0.22, 0.55, 1, 1], [0.85, 0.2, 0.17, 1], [0.2, 0.7, 0.3, 1], [0.6, 0.3, 0.95, 1], [0.9, 0.9, 0.92, 1]],
-               "healthPack": "healthPack", "coinPack": "coinPack"}
+               "healthPack": "healthPack", "coinPack": "coinPack", **MANAGER_FIELDS}
     transformation = {"type": "Transformation", "RobotPlayer": True, "PlayerCamera": "@CameraRig", "CarCamera": "@CarCamera",
                       "ZebraCamera": "@ZebraCamera", "Player": "@Player", "Car": "@Car", "Zebra": "@Zebra", "FormulaCar": "@FormulaCar",
                       "PlayerControl": "@Canvas/HUD/RobotControls", "CarControl": "@Canvas/HUD/CarControls",
@@ -83,14 +88,15 @@ def build():
           "Timer_txt": "@Canvas/HUD/Timer/Text", "InstructionText": "@Canvas/HUD/Objective/Text"}
     controller = {"type": "VLK_GameController", "coinsTxt": "@Canvas/LevelComplete/Card/Coins",
                   "levelrwrdTxt": "@Canvas/LevelComplete/Card/Bonus", "rewardtxt": "@Canvas/LevelComplete/Card/Total",
-                  "PreviousScene": "MainMenu", "NextScene": "GamePlay", "Game_Elements": ge,
+                  "PreviousScene": "MainMenu", "NextScene": "GamePlay", "Game_Elements": ge, "dialogBox": "@Canvas/MissionDialog",
                   "SFX_Elements": {"BGMusicLoops": ["@GameMusic"], "LevelCompleteSFX": "gen:win",
                                    "LevelFailedSFX": "gen:fail", "CountDown": "@Canvas/HUD/Hurry"},
-                  "PlayableLevels": len(LEVELS), "Levels": list(data), "ReasonBased": True,
+                  "PlayableLevels": CAREER_LEVELS, "Levels": list(data), "ReasonBased": True,
                   "States": [{"Icon": "gen:circle?size=128", "Reason": "Your robot is out of the fight."}],
                   "GameWinDelay": 1.5, "GameLooseDelay": 1.5, "SequenceID": 3, "AudioSource_Parent": "@SFXController"}
     canvas_children = [hud(), obj("DamageFlash", active=False, comps=[stretch(), image([0.85, 0.05, 0.05, 0.28], raycastTarget=False)])]
-    canvas_children += list(dialogs) + [loading]
+    # The mission dialog sits under the result panels; the fader covers everything but loading.
+    canvas_children += [mission_dialog()] + list(dialogs) + [fader(), loading]
     objects = [
         obj("Environment", comps=[{"type": "RenderEnvironment", "skyTop": [0.28, 0.48, 0.82], "skyHorizon": [0.82, 0.86, 0.92],
                                    "skyGround": [0.4, 0.42, 0.36], "ambient": [0.4, 0.42, 0.48], "fog": True, "fogColor": [0.82, 0.86, 0.92],
@@ -103,7 +109,7 @@ def build():
         # The level's music; the outcome turns it off before its own sound.
         obj("GameMusic", comps=[{"type": "AudioSource", "clip": "gen:battle_loop", "loop": True, "playOnAwake": True,
                                  "volume": 0.45, "priority": 0}]),
-        robot, *forms, rig, zebra_cam, car_cam, *levels,
+        robot, *forms, rig, zebra_cam, car_cam, *levels, *open_map(),
         # Above the enemies' world-space bars, which wake later with their level.
         {"template": "ui/canvas", "name": "Canvas", "overrides": {"Canvas.sortingOrder": 10}, "children": canvas_children},
     ]

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ads/VLK_AdsManager.h"
+#include "combat/HealthManager.h"
 #include "core/CoinBalance.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
@@ -18,6 +19,8 @@
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Image.h"
+#include "player/GamePlayManager.h"
+#include "player/Transformation.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ constexpr int kFirstCompletionBonus = 1000;
 constexpr int kLastLevelReward = 500;
 constexpr int kCoinValue = 100;
 constexpr int kFreeModeLevelValue = 800;
+constexpr float kFreeModeReloadDelay = 0.8f; // real seconds: the reload comes even while paused
 
 bool IsLost() {
     const auto& status = GameManager::Instance().GameStatus;
@@ -249,9 +253,11 @@ void VLK_GameController::OnLevelCheck(int reasonIndex) {
     else
         engine::Log::Warning("No Objectives have been defined in the inspector !");
     if (level->GiveReward) GiveRewards();
-    // In free mode a won level hands over to the free-mode loop, which comes with it; no panel
-    // and no coins here.
-    if (gm.FreeMode) return;
+    // No panel and no coins for a free-mode win: the loop goes on after a reload and pays at the menu.
+    if (gm.FreeMode) {
+        FreeModeWin();
+        return;
+    }
     DisableAudio();
     PlayOnce(SFX_Elements.LevelCompleteSFX);
     BeginOutcome(Outcome::Won);
@@ -378,6 +384,45 @@ void VLK_GameController::ShowPanels() {
         SetActive(Game_Elements.FinalComplete, true);
     else
         SetActive(Game_Elements.LevelComplete, true);
+}
+
+void VLK_GameController::FreeModeWin() {
+    // Decided: a loss reported during the reload wait must not fail the won level.
+    outcome_ = Outcome::Won;
+    GameManager& gm = GameManager::Instance();
+    auto* manager = gameObject().GetComponent<GamePlayManager>();
+    const auto* forms = gameObject().GetComponent<Transformation>();
+    engine::SceneObject* body = nullptr;
+    if (manager && forms) {
+        if (forms->RobotPlayer)
+            body = manager->Player.Get();
+        else if (forms->CarPlayer)
+            body = gm.formulaPlayer ? manager->FormulaCar.Get() : manager->Car.Get();
+        else if (forms->ZebraPlayer)
+            body = manager->Zebra.Get();
+    }
+    if (body) {
+        if (const auto* health = body->GetComponent<HealthManager>()) {
+            gm.playerHealth = health->playerHealth;
+            gm.carHealth = health->playerHealth;
+            gm.zebraHealth = health->playerHealth;
+        }
+        const engine::Transform& at = body->transform();
+        gm.currenPos = at.position();
+        const engine::Quat r = at.rotation();
+        gm.currentRot = engine::Vec4(r.x, r.y, r.z, r.w);
+    }
+    gm.SpawnNow = true;
+    gm.levelPlayed += 1;
+    if (manager) SetActive(manager->Fader, true);
+    StartSequence(LoadSceneAgain());
+}
+
+engine::Sequence VLK_GameController::LoadSceneAgain() {
+    co_await engine::WaitRealSeconds(kFreeModeReloadDelay);
+    // A main-menu press during the wait has already left (and paid for this level).
+    if (!BeginLeaving()) co_return;
+    engine::LoadScene(SceneName(Scenes::GamePlay));
 }
 
 // ---- panel actions -----------------------------------------------------------------------------

@@ -67,6 +67,9 @@ public:
     engine::Sequence OnLevelStatus();
     void UpdateLevel();
     void ShowPanels();
+    // A won free-mode level: carry the player's pose and health over and reload the scene.
+    void FreeModeWin();
+    engine::Sequence LoadSceneAgain();
 
     // Panel actions.
     void PauseGame();

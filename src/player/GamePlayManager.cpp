@@ -1,11 +1,33 @@
 #include "player/GamePlayManager.h"
 
+#include "combat/HealthManager.h"
 #include "combat/WeaponController.h"
 #include "core/GameManager.h"
+#include "level/VLK_GameController.h"
+#include "platform/scene/World.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"
 
 namespace {
+
+constexpr float kFreeModeMaxHealth = 1000;
+// Levels and checkpoints are drawn from 1 to 14; checkpoint child 0 is never drawn.
+constexpr int kFreeModeDrawFirst = 1;
+constexpr int kFreeModeDrawEnd = 15; // excluded
+constexpr float kHandOverSeconds = 1.0f; // scaled time: a paused game holds the hand-over
+
+void SetActive(const engine::Ref<engine::SceneObject>& o, bool active) {
+    if (o) o->SetActive(active);
+}
+
+HealthManager* HealthOf(const engine::Ref<engine::SceneObject>& body) {
+    return body ? body->GetComponent<HealthManager>() : nullptr;
+}
+
+engine::Transform* ChildOf(engine::SceneObject* parent, int index) {
+    if (!parent || index < 0 || index >= parent->transform().childCount()) return nullptr;
+    return parent->transform().GetChild(index);
+}
 
 template <class T> const T* Entry(const std::vector<T>& list, int index, const char* field) {
     if (index >= 0 && index < static_cast<int>(list.size())) return &list[static_cast<std::size_t>(index)];
@@ -26,8 +48,90 @@ void GamePlayManager::CarShoot() {
 
 void GamePlayManager::SpawnPlayer() {
     Skin();
-    // The free-mode placement comes with the free-mode loop.
-    if (!GameManager::Instance().FreeMode) PlaceRobot();
+    if (GameManager::Instance().FreeMode)
+        PlaceFreeMode();
+    else
+        PlaceRobot();
+}
+
+void GamePlayManager::PlaceFreeMode() {
+    GameManager& gm = GameManager::Instance();
+    if (ins) ins->SetText(freeModeText);
+    SetActive(FreeModeMap, true);
+    SetActive(FreeModeSpawner, true);
+    HealthManager* robot = HealthOf(Player);
+    HealthManager* zebra = HealthOf(Zebra);
+    HealthManager* car = HealthOf(gm.formulaPlayer ? FormulaCar : Car);
+    for (HealthManager* form : {robot, zebra, car})
+        if (form) form->MaxHealth = kFreeModeMaxHealth;
+    if (!gm.SpawnNow) {
+        // First entry: fresh forms at the map's own spawn.
+        if (FreeModeSpawn && Player)
+            Player->transform().SetPositionAndRotation(FreeModeSpawn->transform().position(),
+                                                       FreeModeSpawn->transform().rotation());
+        for (HealthManager* form : {robot, zebra, car})
+            if (form) form->playerHealth = kFreeModeMaxHealth;
+    } else {
+        // Back from a won level: the robot resumes where the winning form stood, with its health.
+        // SpawnNow stays set until the player leaves for the main menu.
+        if (Player) {
+            const engine::Vec4& r = gm.currentRot;
+            engine::Quat rotation(r.w, r.x, r.y, r.z);
+            // A rotation never captured (all zero) would collapse the robot; keep it upright instead.
+            if (glm::dot(rotation, rotation) <= 0) rotation = engine::QuatIdentity();
+            Player->transform().SetPositionAndRotation(gm.currenPos, glm::normalize(rotation));
+        }
+        if (robot) robot->playerHealth = gm.playerHealth;
+        if (zebra) zebra->playerHealth = gm.zebraHealth;
+        if (car) car->playerHealth = gm.carHealth;
+        if (robot) robot->UpdateSlider();
+    }
+    OpenCheckpoint();
+}
+
+void GamePlayManager::OpenCheckpoint() {
+    RandChkPoint = gameObject().world().random().Range(kFreeModeDrawFirst, kFreeModeDrawEnd);
+    engine::Transform* checkpoint = ChildOf(FreeModeSpawner.Get(), RandChkPoint);
+    if (!checkpoint) {
+        engine::Log::Error("GamePlayManager.FreeModeSpawner has no checkpoint " + std::to_string(RandChkPoint));
+        return;
+    }
+    checkpoint->gameObject().SetActive(true);
+}
+
+void GamePlayManager::RandSelect() {
+    RandLevel = gameObject().world().random().Range(kFreeModeDrawFirst, kFreeModeDrawEnd);
+    StartLevel();
+}
+
+void GamePlayManager::StartLevel() {
+    SetActive(Fader, true);
+    StartSequence(CloseFade());
+}
+
+engine::Sequence GamePlayManager::CloseFade() {
+    co_await engine::WaitSeconds(kHandOverSeconds);
+    // The level drawn last: a second checkpoint entered during the wait has the final say.
+    GameManager::Instance().CurrentLevel = RandLevel;
+    const std::string* line = Entry(LevelIns, RandLevel - 1, "LevelIns");
+    if (auto* controller = gameObject().GetComponent<VLK_GameController>()) {
+        if (controller->dialogBox) {
+            controller->dialogBox->SetActive(true);
+            engine::Transform* box = ChildOf(controller->dialogBox.Get(), 0);
+            engine::Transform* label = box ? ChildOf(&box->gameObject(), 1) : nullptr;
+            auto* text = label ? label->gameObject().GetComponent<engine::Text>() : nullptr;
+            if (text && line) text->SetText(*line);
+        }
+        // The roaming line gives way to the level's own.
+        if (ins && line) ins->SetText(*line);
+        controller->SpecifyCurrentLevel();
+        controller->ActivateLevel();
+    } else {
+        engine::Log::Error("GamePlayManager: no VLK_GameController beside it, level " + std::to_string(RandLevel) +
+                           " cannot start");
+    }
+    SetActive(FreeModeSpawner, false);
+    SetActive(Fader, false);
 }
 
 void GamePlayManager::PaintObject(engine::SceneObject* object, RendererKind kind, std::initializer_list<Paint> paints) {
@@ -112,5 +216,14 @@ void GamePlayManager::Describe(engine::TypeBuilder<GamePlayManager>& t) {
         .Field("CarClr", &GamePlayManager::CarClr)
         .Field("healthPack", &GamePlayManager::healthPack)
         .Field("coinPack", &GamePlayManager::coinPack)
+        .Field("FreeModeSpawner", &GamePlayManager::FreeModeSpawner)
+        .Field("FreeModeMap", &GamePlayManager::FreeModeMap)
+        .Field("freeModeText", &GamePlayManager::freeModeText)
+        .Field("FreeModeSpawn", &GamePlayManager::FreeModeSpawn)
+        .Field("RandLevel", &GamePlayManager::RandLevel)
+        .Field("RandChkPoint", &GamePlayManager::RandChkPoint)
+        .Field("Fader", &GamePlayManager::Fader)
+        .Method("RandSelect", &GamePlayManager::RandSelect)
+        .Method("StartLevel", &GamePlayManager::StartLevel)
         .Method("CarShoot", &GamePlayManager::CarShoot);
 }

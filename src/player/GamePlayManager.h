@@ -6,6 +6,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Reflect.h"
 #include "platform/scene/Template.h"
+#include "platform/time/Sequence.h"
 #include "platform/ui/Text.h"
 
 // Makes the gameplay scene's bodies the chosen character: paints every form and transition model
@@ -34,11 +35,25 @@ public:
     engine::TemplateRef healthPack;
     engine::TemplateRef coinPack;
 
+    // Free mode: the open map's checkpoints, the roaming instruction and the robot's first pose.
+    engine::Ref<engine::SceneObject> FreeModeSpawner; // its children are the checkpoints
+    engine::Ref<engine::SceneObject> FreeModeMap;     // the open map's ground, roads and landmarks; off in the career
+    std::string freeModeText;
+    engine::Ref<engine::SceneObject> FreeModeSpawn;
+    int RandLevel = 0;    // level drawn for the hand-over, 1..14
+    int RandChkPoint = 0; // child index of the open checkpoint, 1..14
+    engine::Ref<engine::SceneObject> Fader;
+
     void Start() override;
     void SpawnPlayer();
     // Fires the weapon of the player's car: the formula car's when the character drives one,
     // else the regular car's. It does not look at which form is out; the caller does.
     void CarShoot();
+
+    // Free-mode hand-over: a checkpoint was entered; draw a level and bring it in behind the fader.
+    void RandSelect();
+    void StartLevel();
+    engine::Sequence CloseFade();
 
     static void Describe(engine::TypeBuilder<GamePlayManager>& t);
 
@@ -53,4 +68,6 @@ private:
     static void PaintObject(engine::SceneObject* object, RendererKind kind, std::initializer_list<Paint> paints);
     void Skin();
     void PlaceRobot();
+    void PlaceFreeMode();
+    void OpenCheckpoint();
 };

@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/GamePlayManager.h"
+#include "player/SpawnerFreeMode.h"
 
 using namespace engine;
 
@@ -94,13 +95,14 @@ TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
         Level level(n);
         ASSERT_NE(level.controller, nullptr);
         EXPECT_EQ(level.controller->PlayableLevels, 6);
-        ASSERT_EQ(level.controller->Levels.size(), 6u);
+        // Six career levels; the other eight are drawn in free mode only.
+        ASSERT_EQ(level.controller->Levels.size(), 14u);
         for (const LogLine& line : level.f.w.log.Lines())
             EXPECT_LT(static_cast<int>(line.level), static_cast<int>(LogLevel::Warning)) << line.text;
 
         // Only this level's subtree is left, and each of its enemies is one objective.
         level.f.w.Step();
-        for (int other = 1; other <= 6; ++other)
+        for (int other = 1; other <= 14; ++other)
             EXPECT_EQ(level.Find(("Level" + std::to_string(other)).c_str()) != nullptr, other == n) << "Level" << other;
         const auto enemies = level.LiveEnemies();
         ASSERT_FALSE(enemies.empty());
@@ -125,7 +127,8 @@ TEST_P(CareerLevel, StartsWithItsOwnEnemiesObjectivesAndSpawnPoint) {
         EXPECT_LT(glm::length(level.player->transform().position() - spawn), 0.5f);
         EXPECT_EQ(spawner->ins->text, spawner->LevelIns[static_cast<std::size_t>(n - 1)]);
         for (const char* hidden : {"Zebra", "Car", "FormulaCar", "RobotToCar", "RobotToZebra", "CarToZebra", "FormulaToRobot",
-                                   "FormulaToZebra", "Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/PauseMenu"})
+                                   "FormulaToZebra", "Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/PauseMenu",
+                                   "FreeModeMap", "FreeModeSpawner", "Canvas/Fader", "Canvas/MissionDialog"})
             EXPECT_FALSE(level.Shown(hidden)) << hidden;
     }
 }
@@ -408,3 +411,76 @@ TEST(GamePlayEndToEnd, DemoFromAFreshDataDirWinsLevelOneAndQuitsInTheMainMenu) {
     ASSERT_TRUE(onDisk) << why;
     EXPECT_EQ(*onDisk, save);
 }
+
+// Free mode on the shipped scene: each of the 14 levels, handed over from the open checkpoint,
+// runs in the scene beside the others and, once won, brings the robot back to the open map.
+class FreeModeLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(FreeModeLevel, IsHandedOverAtTheCheckpointAndItsWinReloadsTheMap) {
+    const int n = GetParam();
+    GameFixture f;
+    GameManager& gm = GameManager::Instance();
+    gm.FreeMode = true;
+    gm.Initialized = true;
+    SaveData::Instance = std::make_shared<SaveData>();
+    ASSERT_TRUE(f.StartAt("GamePlay"));
+    f.w.Step();
+    auto* manager = f.w.world.FindObjectOfType<GamePlayManager>();
+    auto* controller = f.w.world.FindObjectOfType<VLK_GameController>();
+    ASSERT_NE(manager, nullptr);
+    SceneObject* robot = f.w.world.Find("Player");
+    EXPECT_LT(glm::length(robot->transform().position() - manager->FreeModeSpawn->transform().position()), 0.5f);
+    EXPECT_EQ(manager->ins->text, manager->freeModeText);
+    EXPECT_FLOAT_EQ(robot->GetComponent<HealthManager>()->MaxHealth, 1000);
+    ASSERT_EQ(manager->LevelIns.size(), 14u);
+    ASSERT_EQ(controller->Levels.size(), 14u);
+    ASSERT_EQ(manager->FreeModeSpawner->transform().childCount(), 15);
+    EXPECT_EQ(controller->PlayableLevels, 6);
+    EXPECT_TRUE(f.w.world.Find("FreeModeMap"));
+
+    // Walk into the open checkpoint: its trigger fires through the physics step.
+    SceneObject& open = manager->FreeModeSpawner->transform().GetChild(manager->RandChkPoint)->gameObject();
+    const Vec3 at = open.transform().position() + Vec3(0, 0.1f, 0);
+    robot->transform().SetPosition(at);
+    if (auto* body = robot->GetComponent<Rigidbody>()) body->MovePosition(at);
+    f.w.Step(3);
+    ASSERT_TRUE(open.GetComponent<SpawnerFreeMode>()->trigd);
+    EXPECT_TRUE(f.w.world.Find("Canvas/Fader"));
+    manager->RandLevel = n; // the level under test in place of the draw
+    f.w.Step(62);
+    ASSERT_EQ(controller->currentLevel, n);
+    EXPECT_FALSE(f.w.world.Find("Canvas/Fader"));
+    EXPECT_FALSE(f.w.world.Find("FreeModeSpawner"));
+    EXPECT_EQ(f.w.world.Find("Canvas/MissionDialog/Card/Text")->GetComponent<Text>()->text,
+              manager->LevelIns[static_cast<std::size_t>(n - 1)]);
+    for (int other = 1; other <= 14; ++other) {
+        SceneObject* root = controller->Levels[static_cast<std::size_t>(other - 1)].LevelObject.Get();
+        ASSERT_NE(root, nullptr) << other;
+        EXPECT_EQ(root->activeSelf(), other == n) << other;
+    }
+    std::vector<EnemyHealthManager*> enemies;
+    for (auto* e : f.w.world.FindObjectsOfType<EnemyHealthManager>())
+        if (!e->dead) enemies.push_back(e);
+    ASSERT_FALSE(enemies.empty());
+    EXPECT_EQ(gm.Objectives, static_cast<int>(enemies.size()));
+
+    // Out of harm's way, the robot watches its level's enemies fall one by one.
+    for (EnemyHealthManager* e : enemies) {
+        e->ReceiveDamage(10000);
+        f.w.Step();
+    }
+    EXPECT_TRUE(gm.SpawnNow);
+    EXPECT_EQ(gm.levelPlayed, 1);
+    EXPECT_FALSE(f.w.world.Find("Canvas/LevelComplete"));
+    f.w.Step(60);
+    manager = f.w.world.FindObjectOfType<GamePlayManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(f.w.world.FindObjectOfType<VLK_GameController>(), controller);
+    EXPECT_EQ(f.w.world.FindObjectOfType<VLK_GameController>()->currentLevel, 0);
+    EXPECT_EQ(manager->ins->text, manager->freeModeText);
+    EXPECT_TRUE(f.w.world.Find("FreeModeSpawner"));
+    for (const LogLine& line : f.w.log.Lines())
+        EXPECT_LT(static_cast<int>(line.level), static_cast<int>(LogLevel::Error)) << line.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(GamePlayScene, FreeModeLevel, ::testing::Range(1, 15));

@@ -239,16 +239,28 @@ TEST(LevelSelection, TheSceneHasFourteenButtonsAndSixPlayableInCareer) {
     EXPECT_EQ(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
 }
 
-TEST(LevelSelection, FreeRoamIsShownAsComingSoonAndTakesNoClickNorKey) {
-    GridFixture f;
-    ASSERT_TRUE(f.StartAt("LevelSelection"));
-    f.w.Step();
-    Button& freeRoam = f.At("Canvas/Modes/FreeMode");
-    EXPECT_TRUE(freeRoam.gameObject().activeInHierarchy());
-    EXPECT_FALSE(freeRoam.Click());
-    f.input.SetKey("F", true);
-    f.w.Step(3);
-    EXPECT_FALSE(GameManager::Instance().FreeMode);
-    EXPECT_EQ(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
-    EXPECT_EQ(f.w.world.scenes().active().name(), "LevelSelection");
+TEST(LevelSelection, FreeRoamByClickOrKeySetsFreeModeAndLoadsOnce) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "key F" : "click");
+        GridFixture f;
+        ASSERT_TRUE(f.StartAt("LevelSelection"));
+        f.w.Step();
+        Button& freeRoam = f.At("Canvas/Modes/FreeMode");
+        EXPECT_TRUE(freeRoam.gameObject().activeInHierarchy());
+        EXPECT_TRUE(freeRoam.interactable);
+        if (byKey) {
+            f.input.SetKey("F", true);
+            f.w.Step();
+            f.input.SetKey("F", false);
+        } else {
+            EXPECT_TRUE(freeRoam.Click());
+        }
+        EXPECT_TRUE(GameManager::Instance().FreeMode);
+        EXPECT_NE(f.w.world.Find("Canvas/LoadingScreen"), nullptr);
+        // A second press while loading starts nothing more.
+        f.Selection().FreeMode();
+        for (int frame = 0; frame < 300 && f.w.world.scenes().active().name() == "LevelSelection"; ++frame) f.w.Step();
+        EXPECT_EQ(f.w.world.scenes().active().name(), "PlayerSelection");
+        EXPECT_TRUE(GameManager::Instance().FreeMode);
+    }
 }

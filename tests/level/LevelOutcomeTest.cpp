@@ -304,7 +304,8 @@ TEST(LevelOutcome, FreeModeLossShowsNoReasonAndAWinPaysNothingOnTheSpot) {
         gm.CoinsCount = 2;
         if (lose) gm.GameLoose(5);
         else gm.TaskComplete();
-        l.Seconds(4);
+        // A win reloads the scene after 0.8 s: look before that.
+        l.Seconds(lose ? 4.0f : 0.7f);
         EXPECT_EQ(l.Active("Panels/LevelFailed"), lose);
         EXPECT_FALSE(l.Active("Panels/LevelFailed/Reason"));
         EXPECT_FALSE(l.Active("Panels/LevelComplete") || l.Active("Panels/FinalComplete"));
