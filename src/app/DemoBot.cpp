@@ -116,10 +116,13 @@ DemoBot::DemoBot(engine::World& world, engine::VirtualInput& input, int levels)
       fire_(engine::InternName("FireBullets")),
       jump_(engine::InternName("Jump")),
       wanted_(levels) {
+    sceneSince_ = GameTime(world_); // the scene it starts in counts from now
+    sceneSinceReal_ = world_.clock().realtime;
     // A scene that starts again (a retry reloads the same scene) is a new attempt to watch.
     listener_ = world_.scenes().AddActivatedListener([this](const engine::Scene&) {
         countedLevel_ = 0;
         sceneSince_ = GameTime(world_);
+        sceneSinceReal_ = world_.clock().realtime;
         lastMoved_ = sceneSince_;
         clickStep_ = 0;
         cooldown_ = kCooldownFrames;
@@ -154,6 +157,9 @@ void DemoBot::BeforeFrame() {
     if (now - sceneSince_ > kPatienceSeconds && world_.clock().timeScale > 0) {
         return GiveUp("no progress in scene \"" + scene + "\" for " + std::to_string(int(kPatienceSeconds)) + " s");
     }
+    // Frozen with nothing the bot can press, game time stands still: real time ends it.
+    if (world_.clock().realtime - sceneSinceReal_ > 2 * kPatienceSeconds)
+        return GiveUp("scene \"" + scene + "\" frozen for " + std::to_string(int(2 * kPatienceSeconds)) + " s");
 
     // A click in progress finishes first: pointer there, press, release.
     if (clickStep_ == 1) {

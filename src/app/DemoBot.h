@@ -51,7 +51,8 @@ public:
     // One line for people: levels won, coins, frames, seconds, form changes.
     std::string SummaryLine(double wallSeconds) const;
 
-    // A scene stuck without progress this long (game seconds) ends the demo.
+    // A scene stuck without progress this long (game seconds) ends the demo; so does one frozen
+    // (time scale 0) for twice as long in real seconds, where game time stands still.
     static constexpr double kPatienceSeconds = 240;
 
 private:
@@ -111,6 +112,7 @@ private:
     // Progress watch: scene and position a while ago, to notice being stuck.
     std::string sceneName_;
     double sceneSince_ = 0;
+    double sceneSinceReal_ = 0;
     engine::Vec3 lastPosition_{0.0f};
     double lastMoved_ = 0;
     int sidestep_ = 0; // frames left of a sidestep after getting stuck

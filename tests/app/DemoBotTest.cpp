@@ -214,3 +214,20 @@ TEST(DemoBot, DrivesTheCarAndRunsTheZebraThenFightsOnAsTheRobot) {
     for (int frame = 0; frame < 60 * 5; ++frame) b.Frame();
     EXPECT_EQ(b.bot->summary().formChanges, 3);
 }
+
+TEST(DemoBot, GivesUpOnASceneFrozenWithNothingToPress) {
+    GameFixture f;
+    ASSERT_TRUE(f.w.Load(R"({"scene": "Stuck", "objects": [{"name": "Nothing"}]})"));
+    app::DemoBot bot(f.w.world, f.input, 1);
+    Time::SetTimeScale(0); // game time stands still: only real time can tell it is stuck
+    const int patience = static_cast<int>(2 * app::DemoBot::kPatienceSeconds * 60);
+    int frame = 0;
+    for (; frame < patience + 120 && !bot.finished(); ++frame) {
+        bot.BeforeFrame();
+        f.w.Step();
+    }
+    Time::SetTimeScale(1);
+    EXPECT_TRUE(bot.gaveUp());
+    EXPECT_GE(frame, patience - 2) << "not before its patience ran out";
+    EXPECT_NE(bot.whyGaveUp().find("frozen"), std::string::npos) << bot.whyGaveUp();
+}
