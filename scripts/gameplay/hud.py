@@ -262,7 +262,7 @@ def panels():
                        button("Leave", "MAIN MENU", (0, -270), (520, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 1)], ["M"], "#e6e8ef")]))
     help_text = ("Move: joystick, W A S D or arrows    Jump: Space\nHit: hold HIT or J for combos    Special: K\n"
                  "Fists / sword: 1 / 2    Change form: Q / E    Pause: Esc\nZebra: Shift runs, Space jumps\n"
-                 "Car: W / S pedals, A / D steers, Space handbrake, J fires\nGamepad: X hit, Y special, A jump, shoulders change form\n"
+                 "Car: W / S pedals, A / D steers, Space handbrake, J fires\nGamepad: X hit, Y special, A jump, LB / RB change form\n"
                  "Objectives in order; water is deadly; coins pay 100.")
     out.append(dialog("HelpScreen", "CONTROLS", [],
                       [button("Back", "BACK", (0, btn_y), (360, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 0)], ["Escape", "Return"])],
