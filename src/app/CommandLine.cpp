@@ -70,6 +70,7 @@ const std::vector<Flag>& Flags() {
         {"--scene", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.scene, v, "--scene"); }},
         {"--data-dir", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.dataDir, v, "--data-dir"); }},
         {"--input", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.input, v, "--input"); }},
+        {"--record", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.record, v, "--record"); }},
         {"--trace", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.trace, v, "--trace"); }},
         {"--dump", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.dump, v, "--dump"); }},
         {"--screenshot-dir", Kind::Value,
@@ -132,6 +133,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (c.dumpEvery > 0 && c.trace.empty()) return Error("--dump-every writes into the trace: it needs --trace FILE");
     if (seen.contains("--demo-levels") && !c.demo) return Error("--demo-levels needs --demo");
     if (c.demo && !c.input.empty()) return Error("--demo and --input both drive the game: give one");
+    if (!c.record.empty() && !c.input.empty())
+        return Error("--record and --input: a replay is the recording already; give one");
     if (c.screenshotEvery > 0 && c.screenshotDir.empty())
         return Error("--screenshot-every needs --screenshot-dir DIR to write into");
     return {std::move(c), {}};
@@ -151,7 +154,10 @@ std::string Usage() {
   --scene NAME|FILE     start in this build-list scene or scene file (default: build index 0)
   --data-dir DIR        keep the player's data (save, prefs, analytics) in DIR
   --seed S              seed the world's random numbers (0..4294967295)
-  --input FILE          play the JSON timeline FILE (see docs/interfaces.md)
+  --input FILE          play the JSON timeline FILE (see docs/interfaces.md); a recording
+                        replays the session it holds
+  --record FILE         record every input as a timeline FILE that --input replays
+                        (in a window, F9 also starts and stops one into the data dir)
   --trace FILE          write JSON lines: every scene switch, and periodic dumps
   --dump FILE           write the game state as JSON to FILE at exit
   --dump-every N        also write the game state into the trace every N frames

@@ -20,6 +20,7 @@ struct CommandLine {
     std::string dataDir; // empty: the default data dir
     std::optional<unsigned> seed;
     std::string input; // timeline file
+    std::string record; // timeline file to record into
     std::string trace;
     std::string dump;
     long long dumpEvery = 0; // 0: no periodic dumps

@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include <SDL.h>
+
 #include "app/DemoBot.h"
+#include "app/SessionRecorder.h"
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
@@ -20,6 +24,7 @@
 #include "platform/services/AdService.h"
 #include "platform/services/Application.h"
 #include "platform/services/DataDir.h"
+#include "platform/services/Files.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
@@ -55,11 +60,19 @@ void GameSession::OnSceneActivated(const engine::Scene& scene) {
 bool GameSession::Start(std::string_view scene) { return world_.scenes().LoadNow(scene); }
 
 void GameSession::Frame(float dt) {
-    if (scenario_) scenario_->BeforeFrame(frame());
+    if (scenario_) {
+        scenario_->BeforeFrame(frame());
+        if (scenario_->ended()) return;
+        if (scenario_->frameTime() > 0) dt = scenario_->frameTime();
+    }
+    if (recorder_) recorder_->BeginFrame(frame(), dt);
     world_.Step(dt);
+    if (recorder_) recorder_->EndFrame();
     if (options_.trace && options_.dumpEvery > 0 && frame() % options_.dumpEvery == 0)
         options_.trace->Dump(frame(), Dump());
 }
+
+bool GameSession::ended() const { return scenario_ && scenario_->ended(); }
 
 engine::Json GameSession::Dump() const { return StateDump(world_, options_.watch); }
 
@@ -91,6 +104,31 @@ private:
 
 bool IsSceneFile(std::string_view s) { return s.ends_with(".json"); }
 
+// F9 in a window: the first press saves the session so far into the data dir's recordings/ and
+// goes on recording there; the next one ends that file.
+void ToggleRecording(SessionRecorder& recorder, long long frame) {
+    if (recorder.IsOpen()) {
+        const std::filesystem::path file = recorder.file();
+        recorder.Close(frame);
+        engine::Log::Info("recording saved: " + file.string());
+        return;
+    }
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::filesystem::path dir = engine::DataDir::Get() / "recordings";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path file = dir / ("rec-" + std::string(stamp) + ".json");
+    for (int n = 2; std::filesystem::exists(file, ec); ++n)
+        file = dir / ("rec-" + std::string(stamp) + "-" + std::to_string(n) + ".json");
+    std::string why;
+    if (!recorder.Open(file, &why)) return engine::Log::Error("recording: cannot write " + file.string() + ": " + why);
+    engine::Log::Info("recording into " + file.string() + " (F9 again to stop)");
+}
+
 // Undoes the process-wide settings of a run, for callers that go on after RunGame.
 struct ServicesGuard {
     bool ads = false;
@@ -111,6 +149,15 @@ int RunGame(const CommandLine& options) {
         timeline = LoadTimeline(options.input, &why);
         if (!timeline) {
             Error("--input " + why);
+            return kExitUsage;
+        }
+    }
+
+    // Made now (an empty timeline) so a path that cannot be written stops the run before it starts.
+    if (!options.record.empty()) {
+        std::string why;
+        if (!engine::WriteFileAtomic(options.record, "{\"steps\": []}\n", &why)) {
+            Error("--record: cannot write " + options.record + ": " + why);
             return kExitUsage;
         }
     }
@@ -148,7 +195,11 @@ int RunGame(const CommandLine& options) {
     engine::Settings::Get();
 
     engine::World world;
-    if (options.seed) world.random().Seed(*options.seed);
+    // A recording says what it was made with; the command line still wins.
+    unsigned seed = engine::Random::kDefaultSeed;
+    if (options.seed) seed = *options.seed;
+    else if (timeline && timeline->seed) seed = *timeline->seed;
+    world.random().Seed(seed);
 
     // A scene file can run on its own; everything else needs the build list.
     auto& scenes = world.scenes();
@@ -163,6 +214,7 @@ int RunGame(const CommandLine& options) {
         return kExitFailure;
     }
     std::string start = options.scene;
+    if (start.empty() && timeline) start = timeline->scene;
     if (start.empty()) {
         if (scenes.buildList().empty()) {
             Error("the build list is empty; nothing to start");
@@ -193,6 +245,26 @@ int RunGame(const CommandLine& options) {
         return kExitFailure;
     }
 
+    // In a window every run is kept in memory, so F9 can save it from its first frame; a replay is
+    // not recorded again.
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!options.record.empty() || (!options.headless && options.input.empty())) {
+        recorder = std::make_unique<SessionRecorder>(session.input(), seed, start);
+        session.SetRecorder(recorder.get());
+        if (!options.record.empty()) {
+            std::string why;
+            if (!recorder->Open(options.record, &why)) {
+                Error("--record: cannot write " + options.record + ": " + why);
+                return kExitFailure;
+            }
+        }
+    }
+    bool toggleRecording = false;
+    if (!options.headless && recorder)
+        world.System<engine::SdlInput>().AddEventListener([&toggleRecording](const SDL_Event& e) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9) toggleRecording = true;
+        });
+
     std::unique_ptr<DemoBot> demo;
     if (options.demo) demo = std::make_unique<DemoBot>(world, session.input(), options.demoLevels);
 
@@ -214,7 +286,11 @@ int RunGame(const CommandLine& options) {
         last = Clock::now();
         if (demo) demo->BeforeFrame();
         session.Frame(dt);
-        if (engine::Application::QuitRequested() || gStopSignal || (demo && demo->finished())) break;
+        if (toggleRecording) {
+            toggleRecording = false;
+            ToggleRecording(*recorder, session.frame());
+        }
+        if (session.ended() || engine::Application::QuitRequested() || gStopSignal || (demo && demo->finished())) break;
         if (!options.headless) {
             if (engine::FramePacing::VSyncCount() != vsync) {
                 vsync = engine::FramePacing::VSyncCount();
@@ -233,6 +309,11 @@ int RunGame(const CommandLine& options) {
         }
     }
 
+    if (recorder && recorder->IsOpen()) {
+        const std::filesystem::path file = recorder->file();
+        recorder->Close(session.frame());
+        if (options.record.empty() || file != options.record) engine::Log::Info("recording saved: " + file.string());
+    }
     if (demo) {
         const double wall = std::chrono::duration<double>(Clock::now() - started).count();
         std::printf("%s\n", demo->SummaryLine(wall).c_str());

@@ -20,6 +20,7 @@ class World;
 
 namespace app {
 
+class SessionRecorder;
 class Trace;
 
 inline constexpr float kFrameTime = 1.0f / 60.0f;
@@ -43,8 +44,12 @@ public:
 
     // Loads and activates the first scene now (build-list name or scene file).
     bool Start(std::string_view scene);
-    // Due timeline steps, then one World::Step(dt), then the periodic dump.
+    // Due timeline steps, then one World::Step(dt), then the periodic dump. A timeline's "time"
+    // steps set dt; after its "end" step no frame is stepped (ended()).
     void Frame(float dt = kFrameTime);
+    bool ended() const;
+    // Records every frame from now on (not owned; null: none).
+    void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
 
     long long frame() const;
     engine::VirtualInput& input() { return input_; }
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<ScenarioRunner> scenario_;
     long long baseFrame_;
     int listenerId_ = 0;
+    SessionRecorder* recorder_ = nullptr;
 };
 
 // The whole process run for a parsed command line; returns the exit code.

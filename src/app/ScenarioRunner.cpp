@@ -7,6 +7,7 @@
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Display.h"
 
 namespace app {
 
@@ -58,7 +59,7 @@ void ScenarioRunner::BeforeFrame(long long frame) {
         Release(t);
         return true;
     });
-    while (next_ < timeline_.steps.size() && Due(timeline_.steps[next_], frame)) {
+    while (!ended_ && next_ < timeline_.steps.size() && Due(timeline_.steps[next_], frame)) {
         // Advance first: a called operation may load a scene, which lands in OnSceneActivated.
         const TimelineStep& step = timeline_.steps[next_++];
         Run(step, frame);
@@ -71,9 +72,26 @@ void ScenarioRunner::Run(const TimelineStep& step, long long frame) {
     switch (step.action) {
     case StepAction::Click: Click(step); break;
     case StepAction::Call: Call(step); break;
-    case StepAction::Hold: Press(Channel::Button, step, frame); break;
+    case StepAction::Hold: step.release ? LetGo(Channel::Button, step) : Press(Channel::Button, step, frame); break;
     case StepAction::Axis: Press(Channel::Axis, step, frame); break;
-    case StepAction::Key: Press(Channel::Key, step, frame); break;
+    case StepAction::Key: step.release ? LetGo(Channel::Key, step) : Press(Channel::Key, step, frame); break;
+    case StepAction::Pointer: Point(step); break;
+    case StepAction::Time: frameTime_ = step.value; break;
+    case StepAction::Screen:
+        engine::Display::SetWindowSize(static_cast<float>(step.width), static_cast<float>(step.height));
+        break;
+    case StepAction::End: ended_ = true; break;
+    }
+}
+
+void ScenarioRunner::Point(const TimelineStep& step) {
+    const engine::Vec2 at{step.x, step.y};
+    if (!step.touch) {
+        input_.SetMousePosition(at);
+        input_.SetMouseButton(step.down);
+    } else if (!input_.SetTouch(step.touchId, at, step.down)) {
+        Warning("timeline steps[" + std::to_string(step.index) + "]: pointer touch " + std::to_string(step.touchId) +
+                ": " + std::to_string(engine::kMaxTouches) + " other fingers are down; this one is not tracked");
     }
 }
 
@@ -114,7 +132,13 @@ void ScenarioRunner::Press(Channel channel, const TimelineStep& step, long long 
     }
     // A later step on the same input replaces the earlier one, end frame included.
     std::erase_if(timed_, [&](const Timed& t) { return t.channel == channel && t.name == name; });
-    timed_.push_back({channel, name, frame + step.frames});
+    if (step.frames != kUntilReplaced) timed_.push_back({channel, name, frame + step.frames});
+}
+
+void ScenarioRunner::LetGo(Channel channel, const TimelineStep& step) {
+    const engine::NameId name = engine::InternName(step.target);
+    std::erase_if(timed_, [&](const Timed& t) { return t.channel == channel && t.name == name; });
+    Release({channel, name, 0});
 }
 
 void ScenarioRunner::Release(const Timed& t) {

@@ -30,6 +30,10 @@ public:
     void BeforeFrame(long long frame);
 
     std::size_t StepsRun() const { return next_; }
+    // The frame step the timeline asks for from now on ("time" steps); 0: the caller's own.
+    float frameTime() const { return frameTime_; }
+    // An "end" step ran: the run stops before this frame's step.
+    bool ended() const { return ended_; }
 
 private:
     enum class Channel { Button, Axis, Key };
@@ -45,6 +49,8 @@ private:
     void Call(const TimelineStep& step);
     void Press(Channel channel, const TimelineStep& step, long long frame);
     void Release(const Timed& t);
+    void LetGo(Channel channel, const TimelineStep& step);
+    void Point(const TimelineStep& step);
 
     engine::World& world_;
     engine::VirtualInput& input_;
@@ -53,6 +59,8 @@ private:
     std::string activeScene_;
     long long activatedAt_ = 0;
     std::vector<Timed> timed_;
+    float frameTime_ = 0;
+    bool ended_ = false;
 };
 
 } // namespace app

@@ -20,16 +20,24 @@ constexpr long long kMaxFrame = std::numeric_limits<int>::max();
 struct ActionSpec {
     StepAction action;
     std::string_view key;
-    std::array<std::string_view, 2> extra; // members this action may carry besides frame/scene
+    std::array<std::string_view, 4> extra; // members this action may carry besides frame/scene
 };
 
-constexpr std::array<ActionSpec, 5> kActions = {{
+constexpr std::array<ActionSpec, 9> kActions = {{
     {StepAction::Click, "click", {}},
-    {StepAction::Call, "call", {"arg", {}}},
-    {StepAction::Hold, "hold", {"frames", {}}},
+    {StepAction::Call, "call", {"arg"}},
+    {StepAction::Hold, "hold", {"frames", "release"}},
     {StepAction::Axis, "axis", {"value", "frames"}},
-    {StepAction::Key, "key", {"frames", {}}},
+    {StepAction::Key, "key", {"frames", "release"}},
+    {StepAction::Pointer, "pointer", {"x", "y", "down", "id"}},
+    {StepAction::Time, "time", {}},
+    {StepAction::Screen, "screen", {}},
+    {StepAction::End, "end", {}},
 }};
+
+// A window coordinate: generous, but finite.
+constexpr double kMaxCoordinate = 1e6;
+constexpr int kMaxScreenSide = 16384;
 
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -64,12 +72,12 @@ bool ParseStep(const Json& j, TimelineStep& step, std::string* error) {
                                          "\"; a step has exactly one action");
         spec = &a;
     }
-    if (!spec) return Fail(error, at + "has no action (click, call, hold, axis or key)");
+    if (!spec) return Fail(error, at + "has no action (click, call, hold, axis, key, pointer, time, screen or end)");
     step.action = spec->action;
 
     for (const auto& [key, value] : j.items()) {
         if (key == "frame" || key == "scene" || key == "comment" || key == spec->key) continue;
-        if (!key.empty() && (key == spec->extra[0] || key == spec->extra[1])) continue;
+        if (!key.empty() && std::find(spec->extra.begin(), spec->extra.end(), key) != spec->extra.end()) continue;
         return Fail(error, at + "unexpected member \"" + key + "\" for a " + std::string(spec->key) + " step");
     }
 
@@ -87,6 +95,30 @@ bool ParseStep(const Json& j, TimelineStep& step, std::string* error) {
         return Fail(error, at + "\"comment\" must be text");
 
     const Json& target = j.at(spec->key);
+    switch (step.action) {
+    case StepAction::Time: {
+        // A frame's step as the windowed game takes it: at most 0.1 s.
+        if (!target.is_number() || !(target.get<double>() > 0.0) || target.get<double>() > 0.1)
+            return Fail(error, at + "\"time\" must be a number of seconds above 0 and at most 0.1");
+        step.value = target.get<float>();
+        step.target = "frame time";
+        return true;
+    }
+    case StepAction::Screen: {
+        auto side = [](const Json& v) { return Integer(v, 1, kMaxScreenSide); };
+        if (!target.is_array() || target.size() != 2 || !side(target[0]) || !side(target[1]))
+            return Fail(error, at + "\"screen\" must be [width, height] in pixels, 1 to " + std::to_string(kMaxScreenSide));
+        step.width = static_cast<int>(*side(target[0]));
+        step.height = static_cast<int>(*side(target[1]));
+        step.target = std::to_string(step.width) + "x" + std::to_string(step.height);
+        return true;
+    }
+    case StepAction::End:
+        if (!target.is_boolean() || !target.get<bool>()) return Fail(error, at + "\"end\" must be true");
+        step.target = "run";
+        return true;
+    default: break;
+    }
     if (!NonEmptyString(target)) return Fail(error, at + "\"" + std::string(spec->key) + "\" must be a non-empty string");
     step.target = target.get<std::string>();
 
@@ -128,10 +160,15 @@ bool ParseStep(const Json& j, TimelineStep& step, std::string* error) {
         [[fallthrough]];
     case StepAction::Hold:
     case StepAction::Axis:
+        if (auto release = j.find("release"); release != j.end()) {
+            if (!release->is_boolean()) return Fail(error, at + "\"release\" must be true or false");
+            step.release = release->get<bool>();
+            if (step.release && j.contains("frames")) return Fail(error, at + "a release has no \"frames\"");
+        }
         if (auto frames = j.find("frames"); frames != j.end()) {
-            auto n = Integer(*frames, 1, kMaxFrame);
-            if (!n) return Fail(error, at + "\"frames\" must be a whole number from 1 to " + std::to_string(kMaxFrame));
-            step.frames = *n;
+            auto n = Integer(*frames, 0, kMaxFrame);
+            if (!n) return Fail(error, at + "\"frames\" must be a whole number from 0 to " + std::to_string(kMaxFrame));
+            step.frames = *n == 0 ? kUntilReplaced : *n;
         }
         if (step.action == StepAction::Axis) {
             auto value = j.find("value");
@@ -140,6 +177,33 @@ bool ParseStep(const Json& j, TimelineStep& step, std::string* error) {
             step.value = value->get<float>();
         }
         break;
+    case StepAction::Pointer: {
+        if (step.target != "mouse" && step.target != "touch")
+            return Fail(error, at + "\"pointer\" must be \"mouse\" or \"touch\"");
+        step.touch = step.target == "touch";
+        auto coordinate = [&](const char* key, float& out) {
+            auto v = j.find(key);
+            if (v == j.end() || !v->is_number() || !(std::fabs(v->get<double>()) <= kMaxCoordinate)) return false;
+            out = v->get<float>();
+            return true;
+        };
+        if (!coordinate("x", step.x) || !coordinate("y", step.y))
+            return Fail(error, at + "a pointer needs \"x\" and \"y\", numbers of window pixels");
+        auto down = j.find("down");
+        if (down == j.end() || !down->is_boolean()) return Fail(error, at + "a pointer needs \"down\": true or false");
+        step.down = down->get<bool>();
+        auto id = j.find("id");
+        if (step.touch) {
+            auto v = id == j.end() ? std::nullopt
+                                   : Integer(*id, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+            if (!v) return Fail(error, at + "a touch needs \"id\", a whole number naming the finger");
+            step.touchId = *v;
+        } else if (id != j.end()) {
+            return Fail(error, at + "the mouse has no \"id\"");
+        }
+        break;
+    }
+    default: break;
     }
     return true;
 }
@@ -167,12 +231,29 @@ std::optional<Timeline> ParseTimeline(std::string_view text, std::string* error)
         Fail(error, "expected {\"steps\": [...]}");
         return std::nullopt;
     }
-    for (const auto& [key, value] : doc->items())
-        if (key != "steps" && key != "comment") {
-            Fail(error, "unexpected member \"" + key + "\"; a timeline has \"steps\"");
-            return std::nullopt;
-        }
     Timeline timeline;
+    for (const auto& [key, value] : doc->items()) {
+        if (key == "steps" || key == "comment") continue;
+        if (key == "seed") {
+            auto seed = Integer(value, 0, std::numeric_limits<unsigned>::max());
+            if (!seed) {
+                Fail(error, "\"seed\" must be a whole number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max()));
+                return std::nullopt;
+            }
+            timeline.seed = static_cast<unsigned>(*seed);
+            continue;
+        }
+        if (key == "scene") {
+            if (!NonEmptyString(value)) {
+                Fail(error, "\"scene\" must be a scene name or scene file");
+                return std::nullopt;
+            }
+            timeline.scene = value.get<std::string>();
+            continue;
+        }
+        Fail(error, "unexpected member \"" + key + "\"; a timeline has \"steps\" (and may have \"seed\", \"scene\")");
+        return std::nullopt;
+    }
     const Json& steps = (*doc)["steps"];
     timeline.steps.reserve(steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {

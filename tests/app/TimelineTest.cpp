@@ -51,6 +51,51 @@ TEST(Timeline, ParsesEveryAction) {
     EXPECT_EQ(s[7].index, 7u);
 }
 
+// What a recording is made of: open-ended inputs, releases, pointers, frame times, the window
+// size, the end, and the header.
+TEST(Timeline, ParsesRecordingSteps) {
+    std::string error;
+    const auto t = ParseTimeline(R"({"seed": 4294967295, "scene": "Consent", "steps": [
+        {"frame": 0, "screen": [1280, 720]},
+        {"frame": 0, "time": 0.0125},
+        {"frame": 1, "hold": "Fire", "frames": 0},
+        {"frame": 2, "hold": "Fire", "release": true},
+        {"frame": 3, "key": "J", "release": false},
+        {"frame": 4, "pointer": "mouse", "x": 10.5, "y": -3, "down": true},
+        {"frame": 5, "pointer": "touch", "id": -9000000000, "x": 1, "y": 2, "down": false},
+        {"frame": 6, "end": true}]})",
+                                 &error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->seed, 4294967295u);
+    EXPECT_EQ(t->scene, "Consent");
+    const auto& s = t->steps;
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0].action, StepAction::Screen);
+    EXPECT_EQ(s[0].width, 1280);
+    EXPECT_EQ(s[0].height, 720);
+    EXPECT_EQ(s[1].action, StepAction::Time);
+    EXPECT_EQ(s[1].value, 0.0125f);
+    EXPECT_EQ(s[2].frames, app::kUntilReplaced);
+    EXPECT_FALSE(s[2].release);
+    EXPECT_TRUE(s[3].release);
+    EXPECT_FALSE(s[4].release);
+    EXPECT_EQ(s[4].frames, 1);
+    EXPECT_EQ(s[5].action, StepAction::Pointer);
+    EXPECT_FALSE(s[5].touch);
+    EXPECT_EQ(s[5].x, 10.5f);
+    EXPECT_EQ(s[5].y, -3.0f);
+    EXPECT_TRUE(s[5].down);
+    EXPECT_TRUE(s[6].touch);
+    EXPECT_EQ(s[6].touchId, -9000000000LL);
+    EXPECT_FALSE(s[6].down);
+    EXPECT_EQ(s[7].action, StepAction::End);
+
+    const auto plain = ParseTimeline(R"({"steps": []})", &error);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->seed);
+    EXPECT_TRUE(plain->scene.empty());
+}
+
 TEST(Timeline, BadFilesAreRefusedNamingTheStep) {
     struct Case {
         const char* text;
@@ -85,7 +130,29 @@ TEST(Timeline, BadFilesAreRefusedNamingTheStep) {
         {R"({"steps": [{"frame": 1, "call": "A.B", "arg": [1]}]})", "steps[0]: \"arg\" must be"},
         {R"({"steps": [{"frame": 1, "call": "A.B", "arg": 3000000000}]})", "steps[0]: \"arg\" does not fit"},
         {R"({"steps": [{"frame": 1, "call": "A.B", "arg": 1e300}]})", "steps[0]: \"arg\" is out of range"},
-        {R"({"steps": [{"frame": 1, "hold": "Fire", "frames": 0}]})", "steps[0]: \"frames\" must be a whole number"},
+        {R"({"steps": [{"frame": 1, "hold": "Fire", "frames": -1}]})", "steps[0]: \"frames\" must be a whole number from 0"},
+        {R"({"steps": [{"frame": 1, "hold": "Fire", "release": 1}]})", "steps[0]: \"release\" must be true or false"},
+        {R"({"steps": [{"frame": 1, "hold": "Fire", "release": true, "frames": 2}]})", "steps[0]: a release has no \"frames\""},
+        {R"({"steps": [{"frame": 1, "axis": "H", "value": 0, "release": true}]})", "steps[0]: unexpected member \"release\""},
+        {R"({"steps": [{"frame": 1, "pointer": "pen", "x": 0, "y": 0, "down": true}]})", "steps[0]: \"pointer\" must be \"mouse\" or \"touch\""},
+        {R"({"steps": [{"frame": 1, "pointer": "mouse", "x": 0, "down": true}]})", "steps[0]: a pointer needs \"x\" and \"y\""},
+        {R"({"steps": [{"frame": 1, "pointer": "mouse", "x": 0, "y": 2e6, "down": true}]})", "steps[0]: a pointer needs \"x\" and \"y\""},
+        {R"({"steps": [{"frame": 1, "pointer": "mouse", "x": 0, "y": 0, "down": 1}]})", "steps[0]: a pointer needs \"down\""},
+        {R"({"steps": [{"frame": 1, "pointer": "mouse", "x": 0, "y": 0, "down": true, "id": 1}]})", "steps[0]: the mouse has no \"id\""},
+        {R"({"steps": [{"frame": 1, "pointer": "touch", "x": 0, "y": 0, "down": true}]})", "steps[0]: a touch needs \"id\""},
+        {R"({"steps": [{"frame": 1, "pointer": "touch", "id": 1.5, "x": 0, "y": 0, "down": true}]})", "steps[0]: a touch needs \"id\""},
+        {R"({"steps": [{"frame": 1, "time": 0}]})", "steps[0]: \"time\" must be a number of seconds above 0"},
+        {R"({"steps": [{"frame": 1, "time": 0.11}]})", "steps[0]: \"time\" must be"},
+        {R"({"steps": [{"frame": 1, "time": "0.01"}]})", "steps[0]: \"time\" must be"},
+        {R"({"steps": [{"frame": 1, "screen": [0, 720]}]})", "steps[0]: \"screen\" must be [width, height]"},
+        {R"({"steps": [{"frame": 1, "screen": [1280]}]})", "steps[0]: \"screen\" must be [width, height]"},
+        {R"({"steps": [{"frame": 1, "screen": [1280, 16385]}]})", "steps[0]: \"screen\" must be [width, height]"},
+        {R"({"steps": [{"frame": 1, "end": false}]})", "steps[0]: \"end\" must be true"},
+        {R"({"steps": [{"frame": 1, "end": true, "frames": 1}]})", "steps[0]: unexpected member \"frames\""},
+        {R"({"steps": [], "seed": -1})", "\"seed\" must be a whole number from 0 to 4294967295"},
+        {R"({"steps": [], "seed": 4294967296})", "\"seed\" must be"},
+        {R"({"steps": [], "scene": ""})", "\"scene\" must be a scene name"},
+        {R"({"steps": [], "Seed": 1})", "unexpected member \"Seed\""},
         {R"({"steps": [{"frame": 1, "hold": "Fire", "arg": 1}]})", "steps[0]: unexpected member \"arg\""},
         {R"({"steps": [{"frame": 1, "axis": "H", "frames": 2}]})", "steps[0]: \"value\" must be a number from -1 to 1"},
         {R"({"steps": [{"frame": 1, "axis": "H", "value": 1.5}]})", "steps[0]: \"value\" must be a number from -1 to 1"},

@@ -107,8 +107,10 @@ TEST(Window, TheMouseAndKeysWorkTheMenusInARealWindow) {
 
     const fs::path shots = dir.Path() / "shots";
     const fs::path trace = dir.Path() / "trace.jsonl";
+    const fs::path recording = dir.Path() / "session.json";
     const pid_t game = apptest::Spawn({TRIFORM_BINARY, "--data-dir", (dir.Path() / "data").string(), "--no-ads",
-                                       "--screenshot-dir", shots.string(), "--trace", trace.string()},
+                                       "--screenshot-dir", shots.string(), "--trace", trace.string(), "--record",
+                                       recording.string(), "--dump", (dir.Path() / "window.json").string()},
                                       dir.Path() / "game.out", dir.Path() / "game.err",
                                       {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(game, 0);
@@ -156,4 +158,18 @@ TEST(Window, TheMouseAndKeysWorkTheMenusInARealWindow) {
     ASSERT_EQ(consent.size(), menu.size());
     EXPECT_TRUE(consent != menu) << "the main menu looks exactly like the consent screen";
     EXPECT_TRUE(menu != help) << "the help key changed nothing on screen";
+
+    // The session, stepped by real time in a window, replays headless to the same end state.
+    kill(game, SIGTERM);
+    apptest::ProcessResult ended;
+    apptest::WaitFor(game, ended, 20);
+    ASSERT_EQ(ended.exitCode, 128 + SIGTERM) << log();
+    const auto replay = apptest::RunTriform({"--headless", "--no-ads", "--input", recording.string(), "--data-dir",
+                                             (dir.Path() / "replay").string(), "--dump",
+                                             (dir.Path() / "replay.json").string()},
+                                            dir.Path(), 60);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::string windowDump = apptest::ReadAll(dir.Path() / "window.json");
+    EXPECT_NE(windowDump.find("\"MainMenu\""), std::string::npos);
+    EXPECT_EQ(apptest::ReadAll(dir.Path() / "replay.json"), windowDump);
 }

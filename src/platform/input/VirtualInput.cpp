@@ -86,8 +86,11 @@ void VirtualInput::Set(std::vector<Digital>& states, InputSourceId source, NameI
     }
     Digital& s = states[name];
     if (held && s.heldBy == 0) s.pressedSincePoll = true;
+    const std::uint32_t before = s.heldBy;
     if (held) s.heldBy |= Bit(source);
     else s.heldBy &= ~Bit(source);
+    if (s.heldBy != before)
+        Notify(source, &states == &keys_ ? InputObserver::Channel::Key : InputObserver::Channel::Button, name);
 }
 
 void VirtualInput::SetButton(InputSourceId source, NameId name, bool held) { Set(buttons_, source, name, held); }
@@ -96,6 +99,47 @@ bool VirtualInput::SetKey(InputSourceId source, NameId name, bool held) {
     if (!IsKeyName(name)) return false;
     Set(keys_, source, name, held);
     return true;
+}
+
+void VirtualInput::SetObserver(InputObserver* observer, std::uint32_t sources) {
+    observer_ = observer;
+    observed_ = observer ? sources : 0;
+}
+
+bool VirtualInput::HeldBy(InputObserver::Channel channel, NameId name, std::uint32_t sources) const {
+    const auto& states = channel == InputObserver::Channel::Key ? keys_ : buttons_;
+    return name < states.size() && (states[name].heldBy & sources) != 0;
+}
+
+float VirtualInput::AxisBy(NameId name, std::uint32_t sources) const {
+    if (name >= axisSlot_.size() || axisSlot_[name] == kNoSlot) return 0.0f;
+    const Analog& a = axes_[axisSlot_[name]];
+    float best = 0.0f;
+    std::uint64_t bestAt = 0;
+    for (std::uint32_t bits = a.setBy & sources; bits; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        const float v = a.contribution[i];
+        if (std::fabs(v) > std::fabs(best) || (std::fabs(v) == std::fabs(best) && a.changedAt[i] > bestAt)) {
+            best = v;
+            bestAt = a.changedAt[i];
+        }
+    }
+    return best;
+}
+
+PointerState VirtualInput::PendingMouse() const {
+    return {liveMouse_.position, liveMouse_.down, liveMouse_.pressedSincePoll, liveMouse_.releasedSincePoll};
+}
+
+std::size_t VirtualInput::PendingTouches(std::span<TouchState> out) const {
+    std::size_t n = 0;
+    for (const LivePointer& t : liveTouches_) {
+        if (!t.tracked || n >= out.size()) continue;
+        TouchState& s = out[n++];
+        static_cast<PointerState&>(s) = {t.position, t.down, t.pressedSincePoll, t.releasedSincePoll};
+        s.id = t.id;
+    }
+    return n;
 }
 
 void VirtualInput::SetAxis(InputSourceId source, NameId name, float value) {
@@ -131,6 +175,7 @@ void VirtualInput::SetAxis(InputSourceId source, NameId name, float value) {
         }
     }
     a.value = best;
+    Notify(source, InputObserver::Channel::Axis, name);
 }
 
 float VirtualInput::GetAxis(NameId name) const {
@@ -141,16 +186,34 @@ float VirtualInput::GetAxis(NameId name) const {
 void VirtualInput::ReleaseSource(InputSourceId source) {
     const std::uint32_t bit = Bit(source);
     for (auto* states : {&buttons_, &keys_})
-        for (Digital& s : *states) s.heldBy &= ~bit;
+        for (NameId name = 0; name < states->size(); ++name) {
+            Digital& s = (*states)[name];
+            if (!(s.heldBy & bit)) continue;
+            s.heldBy &= ~bit;
+            Notify(source, states == &keys_ ? InputObserver::Channel::Key : InputObserver::Channel::Button, name);
+        }
     for (std::size_t name = 0; name < axisSlot_.size(); ++name)
         if (axisSlot_[name] != kNoSlot && (axes_[axisSlot_[name]].setBy & bit))
             SetAxis(source, static_cast<NameId>(name), 0.0f);
 }
 
 void VirtualInput::ReleaseAll() {
+    const bool watched = observer_ != nullptr;
     for (auto* states : {&buttons_, &keys_})
-        for (Digital& s : *states) s.heldBy = 0;
-    for (Analog& a : axes_) a = Analog{};
+        for (NameId name = 0; name < states->size(); ++name) {
+            Digital& s = (*states)[name];
+            const bool seen = (s.heldBy & observed_) != 0;
+            s.heldBy = 0;
+            if (watched && seen)
+                observer_->OnInputChanged(states == &keys_ ? InputObserver::Channel::Key : InputObserver::Channel::Button, name);
+        }
+    for (NameId name = 0; name < axisSlot_.size(); ++name) {
+        if (axisSlot_[name] == kNoSlot) continue;
+        Analog& a = axes_[axisSlot_[name]];
+        const bool seen = (a.setBy & observed_) != 0;
+        a = Analog{};
+        if (watched && seen) observer_->OnInputChanged(InputObserver::Channel::Axis, name);
+    }
     SetPointer(liveMouse_, false);
     for (LivePointer& t : liveTouches_)
         if (t.tracked) SetPointer(t, false);
@@ -210,6 +273,7 @@ const std::vector<std::string>& VirtualInput::KeyNames() {
 }
 
 void VirtualInput::BeginFrame() {
+    if (observer_) observer_->OnPoll();
     for (auto* states : {&buttons_, &keys_})
         for (Digital& s : *states) {
             s.down = s.pressedSincePoll;

@@ -41,6 +41,17 @@ struct TouchState : PointerState {
 };
 inline constexpr std::size_t kMaxTouches = 10;
 
+// Told what a chosen set of sources changes, and when a frame's input is about to settle (the
+// session recorder). Calls come after the change took effect.
+class InputObserver {
+public:
+    enum class Channel : std::uint8_t { Button, Key, Axis };
+    virtual ~InputObserver() = default;
+    virtual void OnInputChanged(Channel channel, NameId name) = 0;
+    // At the start of BeginFrame: everything set since the last poll is still pending.
+    virtual void OnPoll() = 0;
+};
+
 class VirtualInput : public WorldSystem {
 public:
     // The newest live instance is current (like World); when it goes, the newest remaining one is.
@@ -98,6 +109,17 @@ public:
     // they touched.
     std::span<const TouchState> Touches() const { return {touches_.data(), touchCount_}; }
 
+    // One observer at a time (null: none); `sources` is a mask of source bits (SourceBit).
+    void SetObserver(InputObserver* observer, std::uint32_t sources);
+    static std::uint32_t SourceBit(InputSourceId source) { return 1u << static_cast<unsigned>(source); }
+    // What the sources in the mask alone make of an input, by the same rules as the readers.
+    bool HeldBy(InputObserver::Channel channel, NameId name, std::uint32_t sources) const;
+    float AxisBy(NameId name, std::uint32_t sources) const;
+    // The pointers as set since the last poll, before BeginFrame settles them (the observer's
+    // OnPoll). Touches: the fingers tracked now, in slot order; returns how many were written.
+    PointerState PendingMouse() const;
+    std::size_t PendingTouches(std::span<TouchState> out) const;
+
     // Key names by physical position (see docs/input.md): "Escape", "Return", "Space", "Tab",
     // "Backspace", arrows "Up"/"Down"/"Left"/"Right", "A".."Z", "0".."9", "F1".."F12", and a few
     // more. Case matters.
@@ -129,7 +151,11 @@ private:
         bool pressedSincePoll = false;
         bool releasedSincePoll = false;
     };
-    static void Set(std::vector<Digital>& states, InputSourceId source, NameId name, bool held);
+    void Set(std::vector<Digital>& states, InputSourceId source, NameId name, bool held);
+    void Notify(InputSourceId source, InputObserver::Channel channel, NameId name) {
+        if (observer_ && (observed_ & (1u << static_cast<unsigned>(source))))
+            observer_->OnInputChanged(channel, name);
+    }
     static bool Held(const std::vector<Digital>& s, NameId n) { return n < s.size() && s[n].heldBy != 0; }
     static bool Down(const std::vector<Digital>& s, NameId n) { return n < s.size() && s[n].down; }
     static void SetPointer(LivePointer& p, bool down);
@@ -140,6 +166,9 @@ private:
     std::vector<std::uint16_t> axisSlot_; // by NameId, into axes_; kNoSlot when never set
     std::vector<Analog> axes_;
     std::uint64_t changes_ = 0;
+
+    InputObserver* observer_ = nullptr;
+    std::uint32_t observed_ = 0;
 
     LivePointer liveMouse_;
     PointerState mouse_;

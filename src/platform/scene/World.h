@@ -40,13 +40,14 @@ public:
 
 class Random {
 public:
+    static constexpr unsigned kDefaultSeed = 12345;
     void Seed(unsigned seed) { engine_.seed(seed); }
     int Range(int minInclusive, int maxExclusive); // max excluded; returns min when empty
     float Range(float minInclusive, float maxInclusive);
     float Value() { return Range(0.0f, 1.0f); }
 
 private:
-    std::mt19937 engine_{12345};
+    std::mt19937 engine_{kDefaultSeed};
 };
 
 class World {
