@@ -28,6 +28,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
+#include "platform/ui/ScreenNote.h"
 #include "platform/ui/UiPainter.h"
 
 namespace app {
@@ -111,6 +112,7 @@ void ToggleRecording(SessionRecorder& recorder, long long frame) {
         const std::filesystem::path file = recorder.file();
         recorder.Close(frame);
         engine::Log::Info("recording saved: " + file.string());
+        engine::ScreenNote::Show("Recording saved: recordings/" + file.filename().string());
         return;
     }
     char stamp[32] = {};
@@ -125,8 +127,12 @@ void ToggleRecording(SessionRecorder& recorder, long long frame) {
     for (int n = 2; std::filesystem::exists(file, ec); ++n)
         file = dir / ("rec-" + std::string(stamp) + "-" + std::to_string(n) + ".json");
     std::string why;
-    if (!recorder.Open(file, &why)) return engine::Log::Error("recording: cannot write " + file.string() + ": " + why);
+    if (!recorder.Open(file, &why)) {
+        engine::ScreenNote::Show("Cannot record: " + why);
+        return engine::Log::Error("recording: cannot write " + file.string() + ": " + why);
+    }
     engine::Log::Info("recording into " + file.string() + " (F9 again to stop)");
+    engine::ScreenNote::Show("Recording from the start of the session - F9 to stop");
 }
 
 // Undoes the process-wide settings of a run, for callers that go on after RunGame.

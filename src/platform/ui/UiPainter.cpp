@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/ScreenNote.h"
 #include "platform/ui/TextCache.h"
 
 namespace engine {
@@ -316,6 +317,7 @@ void UiPainter::Paint(Vec2 screen) {
             const CanvasSpace space{screen / size, screen.y / size.y, true};
             Walk(canvas->gameObject(), canvas->rect(), 1.0f, true, space);
         }
+        if (!restart_) DrawNote(screen);
         if (!restart_) break;
     }
     if (!batches_.empty()) batches_.back().count = static_cast<int>(vertices_.size()) - batches_.back().first;
@@ -512,6 +514,33 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
     }
     BeginBatch(source.texture);
     UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(color));
+}
+
+void UiPainter::DrawNote(Vec2 screen) {
+    const std::string_view note = ScreenNote::Current();
+    if (note.empty()) return;
+    if (!text_) text_ = std::make_unique<TextCache>();
+    static const char kOwner = 0; // the note's label in the cache
+    const int pixelSize = std::clamp(static_cast<int>(screen.y / 30.0f), 12, 48);
+    TextLabel& label = text_->Get(&kOwner, note, pixelSize, 0, true, 1, frame_);
+    if (label.width <= 0 || label.height <= 0) return;
+    Source source{label.texture, {}};
+    if (label.width <= kAtlasLabelWidth && label.height <= kAtlasLabelHeight &&
+        PlaceInAtlas(label.width, label.height, label.rgba.data(), label.revision, label.place)) {
+        source = {atlasTexture_, label.place.uv};
+    } else if (restart_) {
+        return;
+    } else if (glOk_ && label.uploadedRevision != label.revision) {
+        source.texture = label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
+        label.uploadedRevision = label.revision;
+    }
+    const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
+    const float pad = h * 0.4f;
+    const float x = std::round((screen.x - w) * 0.5f), y = std::round(screen.y - h - pad * 3.0f);
+    BeginBatch(0);
+    UiMesh::AddRect(vertices_, {x - pad, y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(Color{0.05f, 0.06f, 0.1f, 0.8f}));
+    BeginBatch(source.texture);
+    UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(Color{1, 1, 1, 1}));
 }
 
 void UiPainter::PaintWorldCanvas(Canvas& canvas) {

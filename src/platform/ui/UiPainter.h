@@ -89,6 +89,8 @@ private:
     void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
     void DrawText(const class Text& text, const Rect& units, float alpha, const CanvasSpace& space);
+    // The screen note (ScreenNote) on a dark plate at the top, over every canvas.
+    void DrawNote(Vec2 screen);
     unsigned TextureOf(const TextureImage& image);
     Source SourceOf(const TextureImage& image);
     bool PlaceInAtlas(int w, int h, const unsigned char* rgba, unsigned revision, AtlasPlace& place);

@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScreenNote.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiPainter.h"
 #include "platform/ui/UiSystem.h"
@@ -375,3 +376,34 @@ TEST(UiPaintFrame, SteadyFramesRenderNoTextAndAChangeRendersOnce) {
 }
 
 } // namespace
+
+// The screen note goes over every canvas, top centre on a plate, for its time only.
+TEST(UiPaint, TheScreenNoteShowsOverTheCanvasesForItsTime) {
+    uitest::RegisterForTests();
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "U", "objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}], "children": [)" +
+                       Box("B", 0, 0, 100, 100, R"({"type": "Image"})") + "]}]}"));
+    UiPainter painter(w.world);
+    ScreenNote::Clear();
+    painter.Paint({1280, 720});
+    const std::size_t plain = painter.vertices().size();
+    ASSERT_GT(plain, 0u);
+
+    ScreenNote::Show("Recording saved", 60);
+    painter.Paint({1280, 720});
+    ASSERT_EQ(painter.vertices().size(), plain + 12) << "a plate and a label";
+    float left = 1e9f, right = -1e9f, bottom = 1e9f;
+    for (std::size_t i = plain; i < plain + 6; ++i) {
+        left = std::min(left, painter.vertices()[i].x);
+        right = std::max(right, painter.vertices()[i].x);
+        bottom = std::min(bottom, painter.vertices()[i].y);
+    }
+    EXPECT_GT(bottom, 600.0f) << "at the top of the screen";
+    EXPECT_NEAR((left + right) * 0.5f, 640.0f, 1.0f) << "centred";
+
+    ScreenNote::Show("gone at once", 0);
+    painter.Paint({1280, 720});
+    EXPECT_EQ(painter.vertices().size(), plain);
+    ScreenNote::Clear();
+}
