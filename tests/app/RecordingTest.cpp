@@ -144,6 +144,11 @@ TEST(Recording, ReplaysWhatTheInputLayerRead) {
             in.SetAxis(pad, "Horizontal", -1.0f);
         },
         [&](VirtualInput& in) { in.ReleaseSource(kb), in.ReleaseSource(pad); },
+        [&](VirtualInput& in) {
+            in.SetButton(demo, "Fire", true);
+            in.SetAxis(demo, "Horizontal", 0.25f);
+        },
+        [&](VirtualInput& in) { in.ReleaseAll(); }, // the window lost focus
         [](VirtualInput&) {},
     };
     auto dtOf = [](std::size_t f) { return f < 3 ? 1.0f / 60.0f : f % 4 == 0 ? 0.0125f : 1.0f / 60.0f + 0.001f * f; };
