@@ -103,11 +103,12 @@ def stance_controls():
                        "onClick": [call("@Player/Hips/Spine/Chest/Gun", "WeaponController.LaunchWeapon", 0)]}],
                      active=False)
     selector = obj("AttackType", comps=[
-        rect((1, 0), None, None, (-470, 540), (170, 70)), image("#e6e8ef", "gen:panel?r=20&edge=3"),
+        rect((1, 0), None, None, (-470, 550), (170, 70)), image("#2a3350", "gen:panel?r=20&edge=3"),
         {"type": "Button"},
         {"type": "Dropdown", "options": ["FISTS", "GUN", "SWORD"], "captionText": f"{GROUP}/AttackType/Label",
          "itemFontSize": 30, "onValueChanged": [call("@Player", "PlayerController.UpdateEnum", 0)]}],
-        children=[obj("Label", comps=[rect((0, 0), (1, 1), None, (0, 0), (0, 0)), text("FISTS", 30, "#16181d", bold=True)])])
+        children=[obj("Label", comps=[rect((0, 0), (1, 1), None, (-14, 0), (-28, 0)), text("FISTS", 30, "#ffffff", bold=True)]),
+                  obj("Arrow", comps=[rect((1, 0.5), None, (1, 0.5), (-10, 0), (30, 40)), text("\u25be", 30, "#f2a516", bold=True)])])
     cross = obj("Crosshair", active=False, comps=[rect((0.5, 0.5), None, None, (0, 0), (76, 76)),
                                                  image([0.35, 1, 0.45, 1], CROSSHAIR, raycastTarget=False)])
     lock = obj("LockOn", comps=[rect((0, 0), (1, 1), None, (0, 0), (0, 0)),
@@ -123,7 +124,8 @@ def robot_overrides():
     return {"PlayerController.crossHair": f"{GROUP}/Crosshair", "PlayerController.FireBulletButton": f"{GROUP}/Fire",
             "PlayerController.missileButton": f"{GROUP}/Missile", "PlayerController.fireModeBtn": f"{GROUP}/Aim",
             "PlayerController.overRideSprite": AIM_LEAVE, "PlayerController.TransformBtn": "@Canvas/HUD/TransformOne",
-            "PlayerController.TransformBtn2": "@Canvas/HUD/TransformTwo", "PlayerController.stompButton": f"{GROUP}/Special"}
+            "PlayerController.TransformBtn2": "@Canvas/HUD/TransformTwo", "PlayerController.stompButton": f"{GROUP}/Special",
+            "StanceControls.attackSelector": f"{GROUP}/AttackType"}
 
 
 HELP_LINE = "Gun: F, right mouse or pad LT aims (mouse looks), left mouse / J / RT fires"

@@ -3,6 +3,7 @@
 #include "combat/PlayerController.h"
 #include "platform/input/Cursor.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Dropdown.h"
 
 using namespace engine;
 
@@ -36,6 +37,11 @@ void StanceControls::Update() {
     } else if (heldStance_ && !input->GetButton(hold_)) {
         if (pc->shootingMode) pc->GroundShootingMode();
         heldStance_ = false;
+    }
+
+    if (Dropdown* selector = attackSelector.Get(); selector && selector->value() != static_cast<int>(pc->Attack)) {
+        selector->SetValueWithoutNotify(static_cast<int>(pc->Attack));
+        selector->RefreshShownValue();
     }
 
     // The pointer comes back for the pause menu and the result panels (time stands still).
@@ -73,5 +79,6 @@ void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
     t.Field("toggleButton", &StanceControls::toggleButton)
         .Field("holdButton", &StanceControls::holdButton)
         .Field("mouseFireButton", &StanceControls::mouseFireButton)
-        .Field("lockPointer", &StanceControls::lockPointer);
+        .Field("lockPointer", &StanceControls::lockPointer)
+        .Field("attackSelector", &StanceControls::attackSelector);
 }

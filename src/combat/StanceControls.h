@@ -4,6 +4,9 @@
 #include "platform/input/VirtualInput.h"
 #include "platform/scene/Reflect.h"
 
+namespace engine {
+class Dropdown;
+}
 class PlayerController;
 
 // The gun's fire control and the stance's device controls, beside PlayerController on the robot.
@@ -20,6 +23,9 @@ public:
     std::string holdButton = "AimHold";
     std::string mouseFireButton = "GunFire";
     bool lockPointer = true;
+    // The attack-type drop-down, kept showing the attack type however it was changed (the
+    // stance, the FISTS / SWORD buttons).
+    engine::Ref<engine::Dropdown> attackSelector;
 
     bool pointerLocked() const { return locked_; }
 

@@ -130,6 +130,8 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     // The view starts where the robot faces.
     EXPECT_NEAR(std::remainder(s.rig->transform().eulerAngles().y - s.robot->transform().eulerAngles().y, 360.0f), 0, 0.5f);
     for (const Shown& c : controls) EXPECT_EQ(s.Shown(c.path), c.inStance) << c.path;
+    auto* selector = s.Hud("AttackType")->GetComponent<Dropdown>();
+    EXPECT_EQ(selector->value(), static_cast<int>(AttackType::Shoot)); // the selector shows GUN
 
     s.Key("F");
     EXPECT_FALSE(s.pc->shootingMode);
@@ -145,6 +147,7 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     EXPECT_EQ(toggle->sprite, normalSprite);
     EXPECT_EQ(s.pc->crossHair->GetComponent<RectTransform>()->anchoredPosition, Vec2(0, 0));
     EXPECT_EQ(s.pc->dumyUperRotation->transform().localEulerAngles(), Vec3(0, 0, 0));
+    EXPECT_EQ(selector->value(), static_cast<int>(AttackType::Melee));
     for (const Shown& c : controls)
         if (std::string_view(c.path) != "Aim" && std::string_view(c.path) != "Missile")
             EXPECT_EQ(s.Shown(c.path), !c.inStance) << c.path;
@@ -259,6 +262,7 @@ TEST(Stance, RigOffsetDecaysAndTheRobotBendsAndTurnsWithTheView) {
 
     // Looking down-left: the robot turns to the view's yaw, the chest bends by its pitch.
     const float yaw0 = s.rig->transform().eulerAngles().y;
+    const float pitch0 = std::remainder(s.rig->transform().eulerAngles().x, 360.0f); // the mount's own tilt
     s.f.input.SetAxis("Mouse X", -1);
     s.f.input.SetAxis("Mouse Y", -1);
     s.f.w.Step(5);
@@ -267,9 +271,10 @@ TEST(Stance, RigOffsetDecaysAndTheRobotBendsAndTurnsWithTheView) {
     s.f.w.Step();
     const Vec3 view = s.rig->transform().eulerAngles();
     EXPECT_NEAR(std::remainder(view.y - yaw0, 360.0f), -20, 0.5f);
-    EXPECT_NEAR(std::remainder(view.x, 360.0f), 20, 0.5f);
+    EXPECT_NEAR(std::remainder(view.x, 360.0f) - pitch0, 20, 0.5f);
     EXPECT_NEAR(std::remainder(s.robot->transform().eulerAngles().y - view.y, 360.0f), 0, 0.5f);
-    EXPECT_NEAR(std::remainder(s.pc->playerUperBody->transform().localEulerAngles().x, 360.0f), 20, 0.5f);
+    EXPECT_NEAR(std::remainder(s.pc->playerUperBody->transform().localEulerAngles().x, 360.0f),
+                std::remainder(view.x, 360.0f), 0.5f);
     // The stick walks along the view, never sideways.
     s.f.input.SetAxis("Horizontal", 1);
     s.f.w.Step(2);
