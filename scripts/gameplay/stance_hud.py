@@ -128,4 +128,4 @@ def robot_overrides():
             "StanceControls.attackSelector": f"{GROUP}/AttackType"}
 
 
-HELP_LINE = "Gun: F, right mouse or pad LT aims (mouse looks), left mouse / J / RT fires"
+HELP_LINE = "Gun: F or right mouse aims, J or left mouse fires"
