@@ -6,7 +6,7 @@ import zlib
 
 from .builders import obj, rect, stretch, image, text, label, call, button
 from .files import ASSETS
-from .stance_hud import HELP_LINE as STANCE_HELP, stance_controls
+from .stance_hud import HELP_LINE as STANCE_HELP, lock_on_marker, stance_controls
 
 # The transform buttons' icons: one badge per destination form.
 ICONS = {form: f"textures/icons/transform_{form}.png" for form in ("robot", "zebra", "car")}
@@ -208,7 +208,7 @@ def hud():
     zebra_controls = obj("ZebraControls", comps=[stretch()], active=False, children=[zebra_run, zebra_jump])
     look = obj("LookPanel", comps=[stretch(), image([1, 1, 1, 0])], active=False)
     return obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
-                                                   controls, car_controls, zebra_controls, t1, t2])
+                                                   controls, car_controls, zebra_controls, t1, t2, lock_on_marker()])
 
 
 def transform_button(name, action, icon, pos, keys, hint):

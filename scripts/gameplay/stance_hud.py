@@ -111,12 +111,16 @@ def stance_controls():
                   obj("Arrow", comps=[rect((1, 0.5), None, (1, 0.5), (-10, 0), (30, 40)), text("\u25be", 30, "#f2a516", bold=True)])])
     cross = obj("Crosshair", active=False, comps=[rect((0.5, 0.5), None, None, (0, 0), (76, 76)),
                                                  image([0.35, 1, 0.45, 1], CROSSHAIR, raycastTarget=False)])
-    lock = obj("LockOn", comps=[rect((0, 0), (1, 1), None, (0, 0), (0, 0)),
+    return [cross, aim, selector, fire, missile]
+
+
+def lock_on_marker():
+    """A child of the HUD itself: it marks the robot's target and the car's lock alike."""
+    return obj("LockOn", comps=[rect((0, 0), (1, 1), None, (0, 0), (0, 0)),
                                 {"type": "LockOnMarker", "player": "@Player", "robotCamera": "@CameraRig/Pivot/Camera",
-                                 "carCamera": "@CarCamera/Camera", "marker": f"{GROUP}/LockOn/Frame"}],
+                                 "carCamera": "@CarCamera/Camera", "marker": "@Canvas/HUD/LockOn/Frame"}],
                children=[obj("Frame", active=False, comps=[rect((0.5, 0.5), None, None, (0, 0), (120, 120)),
                                                            image([1, 0.3, 0.2, 0.95], LOCK_ON, raycastTarget=False)])])
-    return [lock, cross, aim, selector, fire, missile]
 
 
 def robot_overrides():

@@ -18,10 +18,12 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "player/FollowCamera.h"
+#include "player/GamePlayManager.h"
 
 using namespace engine;
 
@@ -33,8 +35,9 @@ struct Stance {
     PlayerController* pc = nullptr;
     SceneObject* rig = nullptr;
 
-    Stance() {
+    explicit Stance(bool formula = false) {
         GameManager::Instance().CurrentLevel = 1;
+        GameManager::Instance().formulaPlayer = formula;
         EXPECT_TRUE(f.StartAt("GamePlay"));
         f.w.Step(60); // past the landing at the start
         robot = f.w.world.Find("Player");
@@ -127,8 +130,11 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     EXPECT_FALSE(s.Ui("HUD/TransformOne")->activeSelf());
     EXPECT_FALSE(s.Ui("HUD/TransformTwo")->activeSelf());
     EXPECT_EQ(toggle->sprite, s.pc->overRideSprite);
-    // The view starts where the robot faces.
+    // The view starts where the robot faces, at the mount's own tilt.
     EXPECT_NEAR(std::remainder(s.rig->transform().eulerAngles().y - s.robot->transform().eulerAngles().y, 360.0f), 0, 0.5f);
+    EXPECT_NEAR(std::remainder(s.rig->transform().eulerAngles().x, 360.0f),
+                std::remainder(s.pc->camTargetObject[1]->transform().eulerAngles().x, 360.0f), 0.5f);
+    s.pc->bullets->transform().SetLocalEulerAngles({10, 20, 0}); // leaving puts the emitter straight
     for (const Shown& c : controls) EXPECT_EQ(s.Shown(c.path), c.inStance) << c.path;
     auto* selector = s.Hud("AttackType")->GetComponent<Dropdown>();
     EXPECT_EQ(selector->value(), static_cast<int>(AttackType::Shoot)); // the selector shows GUN
@@ -147,6 +153,7 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     EXPECT_EQ(toggle->sprite, normalSprite);
     EXPECT_EQ(s.pc->crossHair->GetComponent<RectTransform>()->anchoredPosition, Vec2(0, 0));
     EXPECT_EQ(s.pc->dumyUperRotation->transform().localEulerAngles(), Vec3(0, 0, 0));
+    EXPECT_LT(glm::length(s.pc->bullets->transform().localEulerAngles()), 1e-3f);
     EXPECT_EQ(selector->value(), static_cast<int>(AttackType::Melee));
     for (const Shown& c : controls)
         if (std::string_view(c.path) != "Aim" && std::string_view(c.path) != "Missile")
@@ -204,8 +211,18 @@ TEST(Stance, CrosshairIsRedOnALiveEnemyGreenOtherwiseAndAMissKeepsTheTarget) {
     s.f.w.Step(2);
     EXPECT_EQ(s.pc->Target.Get(), &enemy->gameObject());
     EXPECT_EQ(s.Crosshair().color, s.pc->Red);
-    EXPECT_EQ(s.f.w.world.Find("Canvas/HUD/RobotControls/LockOn")->GetComponent<LockOnMarker>()->shownTarget(),
-              &enemy->gameObject());
+    auto* marker = s.Ui("HUD/LockOn")->GetComponent<LockOnMarker>();
+    EXPECT_EQ(marker->shownTarget(), &enemy->gameObject());
+    {   // over the enemy's chest on screen, in canvas units from the middle
+        const Camera& cam = *s.pc->camComponent;
+        const Vec3 p = cam.WorldToScreenPoint(enemy->transform().position() + Vec3(0, marker->height, 0));
+        const Vec4 px = cam.pixelRect();
+        const float scale = s.f.w.world.Find("Canvas")->GetComponent<Canvas>()->scaleFactor();
+        const Vec2 placed = marker->marker->GetComponent<RectTransform>()->anchoredPosition;
+        EXPECT_NEAR(placed.x, (p.x - px.x - px.z / 2) / scale, 1.0f);
+        EXPECT_NEAR(placed.y, (p.y - px.y - px.w / 2) / scale, 1.0f);
+        EXPECT_TRUE(marker->marker->activeSelf());
+    }
 
     // Out of range (nothing hit): green, and the target stays for the next shot.
     const float range = s.pc->Range;
@@ -297,6 +314,10 @@ TEST(Stance, BothHandsHoldTheGunOnlyInTheStance) {
     s.f.w.Step(3);
     EXPECT_LT(gap(left, ik->LeftHandIK), 0.01f);
     EXPECT_LT(gap(right, ik->RightHandIK), 0.01f);
+    // With its rotation weight the hand also takes the grip's turn.
+    ik->RightHandIK.RotationWeight = 1;
+    s.f.w.Step(2);
+    EXPECT_GT(std::fabs(glm::dot(right->transform().rotation(), ik->RightHandIK.Target->transform().rotation())), 0.9999f);
     s.pc->GroundShootingMode();
     s.f.w.Step(3);
     EXPECT_GT(gap(left, ik->LeftHandIK), 0.15f);
@@ -334,6 +355,14 @@ TEST(Stance, RightMouseTogglesTheStanceAndLocksThePointerWhileTheGameRuns) {
     s.f.w.Step();
     ASSERT_TRUE(s.pc->shootingMode);
     EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
+    s.f.input.SetButton("GunFire", true); // the left mouse button on a locked pointer fires
+    s.f.w.Step();
+    EXPECT_TRUE(s.f.input.GetButton(InternName("FireBullets")));
+    s.robot->GetComponent<StanceControls>()->SetEnabled(false); // its hold goes with it
+    EXPECT_FALSE(s.f.input.GetButton(InternName("FireBullets")));
+    s.f.input.SetButton("GunFire", false);
+    s.robot->GetComponent<StanceControls>()->SetEnabled(true);
+    s.f.w.Step();
     Time::SetTimeScale(0); // paused: the pointer is back for the menu
     s.f.w.Step();
     EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
@@ -353,4 +382,25 @@ TEST(Stance, RightMouseTogglesTheStanceAndLocksThePointerWhileTheGameRuns) {
     s.f.input.SetButton("AimHold", false);
     s.f.w.Step();
     EXPECT_FALSE(s.pc->shootingMode);
+}
+
+TEST(Stance, TheLockOnFrameAlsoShowsTheFormulaCarsLockedTarget) {
+    Stance s(true);
+    auto* marker = s.Ui("HUD/LockOn")->GetComponent<LockOnMarker>();
+    EnemyHealthManager* enemy = s.EnemyAhead(25);
+    ASSERT_NE(enemy, nullptr);
+    SceneObject* car = s.f.w.world.Find("GameController")->GetComponent<GamePlayManager>()->FormulaCar.Get();
+    EXPECT_EQ(marker->shownTarget(), nullptr);
+    s.Key("Q"); // robot to car
+    s.f.w.Step(80);
+    ASSERT_TRUE(car->activeInHierarchy());
+    const Transform& r = car->transform();
+    enemy->transform().SetPosition(r.position() + r.forward() * 25.0f);
+    s.f.w.Step(60); // the pods lock on after 0.4 s
+    EXPECT_EQ(marker->shownTarget(), &enemy->gameObject());
+    EXPECT_TRUE(marker->marker->activeSelf());
+    enemy->dead = true; // a dead one is no target to show
+    s.f.w.Step();
+    EXPECT_EQ(marker->shownTarget(), nullptr);
+    EXPECT_FALSE(marker->marker->activeSelf());
 }
