@@ -234,6 +234,12 @@ TEST(Stance, CrosshairIsRedOnALiveEnemyGreenOtherwiseAndAMissKeepsTheTarget) {
     s.pc->ShootBullet();
     EXPECT_FLOAT_EQ(enemy->Health, before - s.pc->DamageShooting);
 
+    // An enemy taken out of the scene is no target to mark.
+    enemy->gameObject().SetActive(false);
+    s.f.w.Step();
+    EXPECT_EQ(marker->shownTarget(), nullptr);
+    enemy->gameObject().SetActive(true);
+
     // Back on the enemy once it is dead: green.
     s.pc->Range = range;
     enemy->dead = true;
@@ -363,6 +369,12 @@ TEST(Stance, RightMouseTogglesTheStanceAndLocksThePointerWhileTheGameRuns) {
     s.f.input.SetButton("GunFire", false);
     s.robot->GetComponent<StanceControls>()->SetEnabled(true);
     s.f.w.Step();
+    s.pc->SetEnabled(false); // the robot died: the pointer is given back
+    s.f.w.Step();
+    EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
+    s.pc->SetEnabled(true);
+    s.f.w.Step();
+    EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
     Time::SetTimeScale(0); // paused: the pointer is back for the menu
     s.f.w.Step();
     EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
