@@ -10,7 +10,10 @@
 #include "combat/IKControl.h"
 #include "combat/LockOnMarker.h"
 #include "combat/PlayerController.h"
+#include "combat/MoverMissile.h"
 #include "combat/StanceControls.h"
+#include "combat/WeaponController.h"
+#include "combat/WeaponLauncher.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/addons/TouchLook.h"
@@ -199,6 +202,22 @@ TEST(Stance, MissileButtonFollowsThePreferenceWhichIsNeverWritten) {
         EXPECT_EQ(Prefs::HasKey("bazokaActivated"), c.set);
         if (c.set) EXPECT_EQ(Prefs::GetInt("bazokaActivated"), c.stored);
     }
+}
+
+TEST(Stance, RocketButtonFiresTheGunsHomingRocket) {
+    Stance s;
+    Prefs::SetInt("bazokaActivated", 1);
+    s.pc->GroundShootingMode();
+    s.f.w.Step();
+    auto* rockets = s.pc->gunMesh->GetComponent<WeaponController>();
+    ASSERT_NE(rockets, nullptr);
+    ASSERT_EQ(rockets->WeaponLists.size(), 1u);
+    const int ammo = rockets->WeaponLists[0]->Ammo;
+    const auto before = s.f.w.world.FindObjectsOfType<MoverMissile>().size();
+    ASSERT_TRUE(s.Hud("Missile")->GetComponent<Button>()->Click());
+    s.f.w.Step();
+    EXPECT_EQ(rockets->WeaponLists[0]->Ammo, ammo - 1);
+    EXPECT_EQ(s.f.w.world.FindObjectsOfType<MoverMissile>().size(), before + 1);
 }
 
 TEST(Stance, CrosshairIsRedOnALiveEnemyGreenOtherwiseAndAMissKeepsTheTarget) {
