@@ -8,7 +8,18 @@ from .builders import obj, mesh
 from .files import ASSETS
 from .vehicles import REGULAR, FORMULA, drive, sound
 
-ROBOT = json.load(open(os.path.join(ASSETS, "templates/robot.json")))
+from .stance_hud import robot_overrides
+
+
+def _without_gun(robot):
+    """The robot's bones without the stance's gun (under the chest): enemies are built from them."""
+    def strip(o):
+        kids = [strip(c) for c in o.get("children", []) if c["name"] != "Gun"]
+        return dict(o, children=kids) if "children" in o else o
+    return strip(robot)
+
+
+ROBOT = _without_gun(json.load(open(os.path.join(ASSETS, "templates/robot.json"))))
 
 
 def robot_material_overrides(robot):
@@ -30,6 +41,7 @@ def robot_material_overrides(robot):
 
     for ch in robot.get("children", []):
         walk(ch, [ch["name"]])
+    out.update(robot_overrides())  # the gun stance's HUD controls
     return out
 
 

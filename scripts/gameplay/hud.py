@@ -6,6 +6,7 @@ import zlib
 
 from .builders import obj, rect, stretch, image, text, label, call, button
 from .files import ASSETS
+from .stance_hud import HELP_LINE as STANCE_HELP, lock_on_marker, stance_controls
 
 # The transform buttons' icons: one badge per destination form.
 ICONS = {form: f"textures/icons/transform_{form}.png" for form in ("robot", "zebra", "car")}
@@ -172,7 +173,7 @@ def hud():
     # Shared by the three forms, so they sit beside the form controls, not in them.
     t1 = transform_button("TransformOne", "TransformOptionOne", ICONS["car"], (-860, 150), ["Q", "gamepad:LeftShoulder"], "Q")
     t2 = transform_button("TransformTwo", "TransformOptionTwo", ICONS["zebra"], (-690, 150), ["E", "gamepad:RightShoulder"], "E")
-    controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword])
+    controls = obj("RobotControls", comps=[stretch()], children=[attack, special, jump, fists, sword, *stance_controls()])
     def car_button(name, caption, button, anchor, pos, size, color, font=40, keys=None):
         """A held on-screen control of the car, feeding the virtual button CarControl reads."""
         hold = {"type": "HoldButton", "button": button}
@@ -207,7 +208,7 @@ def hud():
     zebra_controls = obj("ZebraControls", comps=[stretch()], active=False, children=[zebra_run, zebra_jump])
     look = obj("LookPanel", comps=[stretch(), image([1, 1, 1, 0])], active=False)
     return obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
-                                                   controls, car_controls, zebra_controls, t1, t2])
+                                                   controls, car_controls, zebra_controls, t1, t2, lock_on_marker()])
 
 
 def transform_button(name, action, icon, pos, keys, hint):
@@ -263,7 +264,7 @@ def panels():
     help_text = ("Move: joystick, W A S D or arrows    Jump: Space\nHit: hold HIT or J for combos    Special: K\n"
                  "Fists / sword: 1 / 2    Change form: Q / E    Pause: Esc\nZebra: Shift runs, Space jumps\n"
                  "Car: W / S pedals, A / D steers, Space handbrake, J fires\nGamepad: X hit, Y special, A jump, LB / RB change form\n"
-                 "Objectives in order; water is deadly; coins pay 100.")
+                 "Objectives in order; water is deadly; coins pay 100.\n" + STANCE_HELP)
     out.append(dialog("HelpScreen", "CONTROLS", [],
                       [button("Back", "BACK", (0, btn_y), (360, 110), [call("@Canvas/HelpScreen", "SceneObject.SetActive", 0)], ["Escape", "Return"])],
                       [label("Text", help_text, 36, (0, 40), (1040, 440), "#ffffff", "MiddleLeft")]))

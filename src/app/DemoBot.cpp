@@ -6,6 +6,7 @@
 
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
+#include "combat/PlayerController.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 
@@ -284,6 +286,7 @@ void DemoBot::Level() {
         return;
     }
     if (PlayTour(player)) return;
+    if (Gunfight(*player)) return;
     Steer(*player);
 }
 
@@ -747,6 +750,52 @@ void DemoBot::Steer(const engine::SceneObject& player) {
     if (targetIsEnemy_ && targetDistance_ < kSpecialReach && cooldown_ == 0 && !clearing &&
         !NearWater(at, kSpecialFromWater))
         if (engine::Button* special = FindButton("PlayerController.SpecialAttack")) ClickButton(*special);
+}
+
+bool DemoBot::Gunfight(const engine::SceneObject& player) {
+    // Between these the gun beats walking up; nearer, the fists; a stance with no clear shot for
+    // a while gives way to walking for a few seconds.
+    constexpr float kGunFrom = 5.0f, kGunTo = 16.0f;
+    constexpr double kNoShotFor = 4.0, kRest = 6.0;
+    static const engine::NameId kLookX = engine::InternName("Mouse X"), kLookY = engine::InternName("Mouse Y");
+    auto* pc = player.GetComponent<PlayerController>();
+    if (!pc || !pc->enabled() || tour_ != Tour::Done) return false;
+    const double now = GameTime(world_);
+    const Vec3 at = player.transform().position();
+    float distance = 0;
+    engine::SceneObject* enemy = NearestEnemy(at, &distance);
+    const float slack = pc->shootingMode ? 2.0f : 0.0f; // no flicking in and out at the edges
+    const bool wanted = enemy && distance >= kGunFrom - slack && distance <= kGunTo + slack && !NearestThreat(at) &&
+                        now >= gunRestUntil_ && !NearWater(at, kFistsFromWater);
+    input_.SetAxis(source_, kLookX, 0);
+    input_.SetAxis(source_, kLookY, 0);
+    if (pc->shootingMode != wanted) {
+        input_.SetButton(source_, fire_, false);
+        if (cooldown_ == 0 && clickStep_ == 0)
+            if (engine::Button* aim = FindButton("PlayerController.GroundShootingMode")) {
+                ClickButton(*aim);
+                gunSince_ = now;
+            }
+        return pc->shootingMode; // standing still until the stance is off
+    }
+    if (!wanted) return false;
+    input_.SetAxis(source_, horizontal_, 0);
+    input_.SetAxis(source_, vertical_, 0);
+    // The look axes turn the view about 4 degrees a frame at full tilt, as a thumb on the stick.
+    const engine::Transform& view = pc->mainCam->transform();
+    const Vec3 to = enemy->transform().position() + Vec3(0, 1.0f, 0) - view.position();
+    const float yaw = glm::degrees(std::atan2(to.x, to.z));
+    const float pitch = -glm::degrees(std::atan2(to.y, std::hypot(to.x, to.z)));
+    const Vec3 e = view.eulerAngles();
+    const float dYaw = std::remainder(yaw - e.y, 360.0f), dPitch = std::remainder(pitch - e.x, 360.0f);
+    input_.SetAxis(source_, kLookX, std::clamp(dYaw / 4, -1.0f, 1.0f));
+    input_.SetAxis(source_, kLookY, std::clamp(-dPitch / 4, -1.0f, 1.0f));
+    const auto* crosshair = pc->crossHair ? pc->crossHair->GetComponent<engine::Image>() : nullptr;
+    const bool onEnemy = crosshair && crosshair->color == pc->Red;
+    input_.SetButton(source_, fire_, onEnemy);
+    if (onEnemy) gunSince_ = now;
+    if (now - gunSince_ > kNoShotFor) gunRestUntil_ = now + kRest; // no clear shot: the stance goes next frame
+    return true;
 }
 
 DemoBot::Summary DemoBot::summary() const {

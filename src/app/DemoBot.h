@@ -68,6 +68,10 @@ private:
     void PushStick(const engine::SceneObject& player, engine::Vec3 direction, float speed);
     // Plays this frame's part of the form tour; false when the robot should play instead.
     bool PlayTour(const engine::SceneObject* player); // null: between forms
+    // The robot's gun against an enemy at range: the AIM button, the look axes, FIRE. True
+    // while it has the frame.
+    bool Gunfight(const engine::SceneObject& player);
+    double gunSince_ = 0, gunRestUntil_ = 0;
     // Presses the change button until `want` has arrived; true once it has.
     bool ChangeTo(int want);
     void Drive(const engine::SceneObject& car);

@@ -11,12 +11,15 @@
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/HitBoxDamage.h"
+#include "combat/IKControl.h"
 #include "combat/KitCopy.h"
+#include "combat/LockOnMarker.h"
 #include "combat/MoverBullet.h"
 #include "combat/MoverMissile.h"
 #include "combat/ObjectPoolManager.h"
 #include "combat/PlayerController.h"
 #include "combat/RayShoot.h"
+#include "combat/StanceControls.h"
 #include "combat/StateSound.h"
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
@@ -45,6 +48,9 @@ void RegisterCombatTypes() {
     engine::TypeRegistry::Register<ObjectPoolManager>();
     engine::TypeRegistry::Register<KitCopy>();
     engine::TypeRegistry::Register<AmmoDisplay>();
+    engine::TypeRegistry::Register<IKControl>();
+    engine::TypeRegistry::Register<StanceControls>();
+    engine::TypeRegistry::Register<LockOnMarker>();
     engine::BehaviourRegistry::Register<AttackBehaviour>();
     engine::BehaviourRegistry::Register<AnimatorBehaviourSpecial>();
     engine::BehaviourRegistry::Register<StateSound>();

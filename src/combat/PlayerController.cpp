@@ -8,6 +8,10 @@
 #include "platform/input/VirtualInput.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/services/Prefs.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
@@ -25,6 +29,8 @@ const NameId kSword = InternName("Sword");
 const NameId kShoot = InternName("Shoot");
 const NameId kAim = InternName("Aim");
 const NameId kSpecialBase = InternName("SpecialBase");
+const NameId kEnemyTag = InternName("Enemy");
+const NameId kEnemyCarTag = InternName("EnemyCar");
 const Message kReceiveDamage{"ReceiveDamage"};
 
 void SetActive(const Ref<SceneObject>& o, bool active) {
@@ -108,12 +114,20 @@ void PlayerController::UpdateUIAccordingToType() {
         SetActive(FireBulletButton, true);
         SetActive(PunchButton, false);
         SetActive(Sword, false);
+        ShowFireModeButton();
         break;
     case AttackType::Melee:
         SetActive(PunchButton, true);
         SetActive(Sword, false);
+        ShowFireModeButton();
         break;
     }
+}
+
+void PlayerController::ShowFireModeButton() {
+    // Sword hides the stance toggle; putting the sword away brings it back (else the stance
+    // could never be taken again from the screen).
+    if (fireModeBtn) fireModeBtn->gameObject().SetActive(true);
 }
 
 void PlayerController::UpdateEnum(int value) {
@@ -122,6 +136,13 @@ void PlayerController::UpdateEnum(int value) {
         if (shootingMode) LeaveShootingMode();
     }
     UpdateUIAccordingToType();
+}
+
+void PlayerController::GroundShootingMode() {
+    if (shootingMode)
+        LeaveShootingMode();
+    else
+        EnterShootingMode();
 }
 
 void PlayerController::LeaveShootingMode() {
@@ -139,13 +160,66 @@ void PlayerController::LeaveShootingMode() {
     SetActive(FireBulletButton, false);
     SetActive(PunchButton, true);
     SetActive(stompButton, true);
+    SetFireModeSprite(false);
     SetActive(missileButton, false);
     SetActive(gunMesh, false);
     SetActive(jumpBtn, true);
     SetActive(TransformBtn, true);
-    if (crossHair) crossHair->transform().SetLocalPosition({0, 0, 0});
+    SetActive(TransformBtn2, true);
+    if (crossHair) {
+        crossHair->transform().SetLocalPosition({0, 0, 0});
+        if (auto* rect = crossHair->GetComponent<RectTransform>()) rect->anchoredPosition = {0, 0};
+    }
     if (dumyUperRotation) dumyUperRotation->transform().SetLocalEulerAngles({0, 0, 0});
     if (bullets) bullets->transform().SetLocalEulerAngles({0, 0, 0});
+}
+
+void PlayerController::EnterShootingMode() {
+    Attack = AttackType::Shoot;
+    shootingMode = true;
+    orbitX = transform().eulerAngles().y;
+    orbitY = 0;
+    if (tpu) tpu->takeHorizontalInput = false;
+    if (mainCam) {
+        if (auto* follow = mainCam->GetComponent<FollowCamera>()) follow->SetEnabled(false);
+        if (auto* look = mainCam->GetComponent<TouchLook>()) {
+            look->Reset();
+            look->SetEnabled(true);
+        }
+        if (camTargetObject.size() > 1 && camTargetObject[1]) {
+            Transform& rig = mainCam->transform();
+            rig.SetParent(&camTargetObject[1]->transform(), false);
+            rig.SetLocalPosition({0, 0, 0});
+            rig.SetLocalRotation(Quat(1, 0, 0, 0));
+        }
+    }
+    if (anime) anime->SetBool(kAim, true);
+    SetActive(touchPannal, true);
+    SetActive(crossHair, true);
+    SetActive(TransformBtn, false);
+    SetActive(TransformBtn2, false);
+    SetActive(jumpBtn, false);
+    SetActive(FireBulletButton, true);
+    SetActive(PunchButton, false);
+    SetActive(stompButton, false);
+    SetFireModeSprite(true);
+    ShowFireModeButton(); // the way out, also when the sword had hidden it
+    SetActive(Sword, false); // the gun in both hands
+    // Read only: nothing in the game writes this preference.
+    if (Prefs::GetInt("bazokaActivated", 0) == 1) SetActive(missileButton, true);
+    SetActive(gunMesh, true);
+}
+
+void PlayerController::SetFireModeSprite(bool stance) {
+    if (!fireModeBtn) return;
+    Image* image = fireModeBtn->targetGraphic ? fireModeBtn->targetGraphic.Get()
+                                              : fireModeBtn->gameObject().GetComponent<Image>();
+    if (!image) return;
+    if (!fireModeSpriteSaved_) {
+        fireModeSprite_ = image->sprite;
+        fireModeSpriteSaved_ = true;
+    }
+    image->sprite = stance && !overRideSprite.empty() ? overRideSprite : fireModeSprite_;
 }
 
 // ---- tables ------------------------------------------------------------------------------------
@@ -216,8 +290,18 @@ void PlayerController::Update() {
             else if (Attack == AttackType::Melee)
                 anime->SetBool(kMelee, true);
         }
-        return;
+    } else {
+        ReleaseAttack();
     }
+    // A shake or recoil offset of the rig decays back to its mount.
+    if (shootingMode && mainCam) {
+        const float k = Time::DeltaTime() * camShakeBackSpeed;
+        const Vec3 p = mainCam->transform().localPosition();
+        mainCam->transform().SetLocalPosition(p + (Vec3(0, 0, 0) - p) * std::min(k, 1.0f));
+    }
+}
+
+void PlayerController::ReleaseAttack() {
     switch (Attack) {
     case AttackType::Sword:
         if (anime) anime->SetBool(kSword, false);
@@ -279,6 +363,7 @@ void PlayerController::LockOnNearestEnemy() {
 }
 
 void PlayerController::FixedUpdate() {
+    if (shootingMode) CrosshairRay();
     SceneObject* target = lockTarget_.Get();
     if (!target) return;
     if (!target->activeInHierarchy() || !Alive(*target)) {
@@ -293,6 +378,73 @@ void PlayerController::FixedUpdate() {
         return;
     }
     transform().Rotate({0, turn > 0 ? step : -step, 0});
+}
+
+// ---- shooting mode -----------------------------------------------------------------------------
+
+void PlayerController::CrosshairRay() {
+    if (!mainCam) return;
+    const Transform& cam = mainCam->transform();
+    Image* image = crossHair ? crossHair->GetComponent<Image>() : nullptr;
+    const bool struck = PhysicsSystem::Current().Raycast(cam.position(), cam.forward(), &hit, Range, layerMask,
+                                                         QueryTriggerInteraction::Ignore);
+    if (!struck || !hit.collider) {
+        if (image) image->color = Green; // Target stays: the next shot goes where the last one did
+        return;
+    }
+    PlaceCrosshair(hit.point);
+    SceneObject& struckObject = hit.collider->gameObject();
+    if (bulletSpawnPoint) bulletSpawnPoint->transform().LookAt(hit.point);
+    Target = &struckObject;
+    const NameId tag = struckObject.tagId();
+    const auto* health = struckObject.GetComponent<EnemyHealthManager>();
+    const bool liveEnemy = (tag == kEnemyTag || tag == kEnemyCarTag) && health && !health->dead;
+    if (image) image->color = liveEnemy ? Red : Green;
+    // Never out sideways or backwards: a point behind the shoulder (the camera sees past the
+    // robot) would turn the muzzle round.
+    if (bulletSpawnPoint) {
+        const Vec3 a = cam.forward(), b = bulletSpawnPoint->transform().forward();
+        const float angle = glm::degrees(std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f)));
+        if (std::fabs(angle - 180) < 100) bulletSpawnPoint->transform().SetLocalEulerAngles({0, 0, 0});
+    }
+}
+
+void PlayerController::PlaceCrosshair(const Vec3& world) {
+    if (!crossHair || !camComponent) return;
+    auto* rect = crossHair->GetComponent<RectTransform>();
+    if (!rect) return;
+    const Vec3 screen = camComponent->WorldToScreenPoint(world);
+    if (screen.z <= 0) return;
+    const Vec4 px = camComponent->pixelRect();
+    float scale = 1;
+    for (Transform* t = crossHair->transform().parent(); t; t = t->parent())
+        if (auto* canvas = t->gameObject().GetComponent<Canvas>()) scale = canvas->scaleFactor();
+    if (scale <= 0) scale = 1;
+    // Anchored at the middle of a screen-wide parent: the offset from the screen's centre.
+    rect->anchoredPosition = {(screen.x - (px.x + px.z * 0.5f)) / scale, (screen.y - (px.y + px.w * 0.5f)) / scale};
+}
+
+void PlayerController::LateUpdate() {
+    if (!shootingMode) return;
+    if (playerUperBody && dumyUperRotation) {
+        const float pitch = dumyUperRotation->transform().eulerAngles().x;
+        const int axis = std::clamp(uperBodyBendAxis, 0, 2);
+        uperBodyRotation[axis] = pitch;
+        playerUperBody->transform().SetLocalEulerAngles(uperBodyRotation);
+    }
+    TouchSwipes();
+}
+
+void PlayerController::TouchSwipes() {
+    if (!mainCam) return;
+    const Vec3 look = mainCam->transform().eulerAngles();
+    orbitX = look.y;
+    transform().SetRotation(QuatFromEuler({0, orbitX, 0}));
+    orbitY = look.x;
+    if (dumyUperRotation) {
+        const Vec3 own = dumyUperRotation->transform().eulerAngles();
+        dumyUperRotation->transform().SetEulerAngles({orbitY, own.y, own.z});
+    }
 }
 
 // ---- attacks -----------------------------------------------------------------------------------
@@ -344,6 +496,8 @@ void PlayerController::RemoveAllListenerForSpecial() {
 }
 
 void PlayerController::ShootBullet() {
+    if (shootingMode && mainCam && recoilKick > 0) // a kick back that the per-frame step takes back
+        mainCam->transform().SetLocalPosition(mainCam->transform().localPosition() - Vec3(0, 0, recoilKick));
     groundShooting = true;
     if (anime) anime->SetBool(kShoot, true);
     GiveDamage(DamageShooting);
@@ -399,6 +553,7 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("fireModeBtn", &PlayerController::fireModeBtn)
         .Field("missileButton", &PlayerController::missileButton)
         .Field("TransformBtn", &PlayerController::TransformBtn)
+        .Field("TransformBtn2", &PlayerController::TransformBtn2)
         .Field("disableControlles", &PlayerController::disableControlles)
         .Field("jumpBtn", &PlayerController::jumpBtn)
         .Field("overRideSprite", &PlayerController::overRideSprite)
@@ -410,10 +565,12 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("Sword", &PlayerController::Sword)
         .Field("playerUperBody", &PlayerController::playerUperBody)
         .Field("uperBodyRotation", &PlayerController::uperBodyRotation)
+        .Field("uperBodyBendAxis", &PlayerController::uperBodyBendAxis)
         .Field("dumyUperRotation", &PlayerController::dumyUperRotation)
         .Field("mainCam", &PlayerController::mainCam)
         .Field("camTargetObject", &PlayerController::camTargetObject)
         .Field("camShakeBackSpeed", &PlayerController::camShakeBackSpeed)
+        .Field("recoilKick", &PlayerController::recoilKick)
         .Field("leftFootStep", &PlayerController::leftFootStep)
         .Field("rightFootStep", &PlayerController::rightFootStep)
         .Field("shootingMode", &PlayerController::shootingMode)
@@ -433,6 +590,7 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Method("DisableAllControlles", &PlayerController::DisableAllControlles)
         .Method("UpdateUIAccordingToType", &PlayerController::UpdateUIAccordingToType)
         .Method("UpdateEnum", &PlayerController::UpdateEnum)
+        .Method("GroundShootingMode", &PlayerController::GroundShootingMode)
         .Method("SpecialAttack", &PlayerController::SpecialAttackBound)
         .Method("ShootBullet", &PlayerController::ShootBullet)
         .Method("GiveDamage", &PlayerController::GiveDamage)

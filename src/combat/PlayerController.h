@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::Button> fireModeBtn;
     engine::Ref<engine::SceneObject> missileButton;
     engine::Ref<engine::SceneObject> TransformBtn;
+    engine::Ref<engine::SceneObject> TransformBtn2; // the second form-change option, hidden with the first
     std::vector<engine::Ref<engine::SceneObject>> disableControlles;
     engine::Ref<engine::SceneObject> jumpBtn;
     std::string overRideSprite;
@@ -52,10 +53,14 @@ public:
     engine::Ref<engine::SceneObject> Sword;
     engine::Ref<engine::SceneObject> playerUperBody;
     engine::Vec3 uperBodyRotation{0, 0, 0};
+    // Which local Euler axis of playerUperBody bends it forward: 2 (z) for bones whose z points
+    // sideways, 0 (x) for a rig whose bones share the body's axes.
+    int uperBodyBendAxis = 2;
     engine::Ref<engine::SceneObject> dumyUperRotation;
     engine::Ref<engine::SceneObject> mainCam; // camera rig root; child 0 / child 0 is the camera
     std::vector<engine::Ref<engine::SceneObject>> camTargetObject;
     float camShakeBackSpeed = 5;
+    float recoilKick = 0; // metres the rig is pushed back per shot in shooting mode; decays at camShakeBackSpeed
     std::string leftFootStep, rightFootStep;
     bool shootingMode = false;
     bool groundShooting = false;
@@ -84,6 +89,7 @@ public:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    void LateUpdate() override;
 
     void EnableAllControlles();
     void DisableAllControlles();
@@ -92,6 +98,10 @@ public:
     void UpdateUIAccordingToType();
     // Attack-type selector: 0 Melee, 1 Shoot, 2 Sword; other values change nothing.
     void UpdateEnum(int value);
+    // Toggles the gun stance (over-the-shoulder camera, crosshair, gun, hands on it).
+    void GroundShootingMode();
+    // Late step: the robot and its upper body follow the aiming camera.
+    void TouchSwipes();
 
     int GiveIndex(ColliderType Type) const;                      // index into HitBoxDamageCache, 0 if none
     int GiveIndex(const engine::AnimatorStateInfo& state) const; // index into the base table, 0 if none
@@ -124,6 +134,12 @@ private:
     // Bound as "SpecialAttack": no argument (or 0) draws one at random, N asks for special N.
     void SpecialAttackBound(int Num);
     void LeaveShootingMode();
+    void ReleaseAttack(); // the attack button is up this frame
+    void EnterShootingMode();
+    void CrosshairRay();
+    void PlaceCrosshair(const engine::Vec3& world);
+    void SetFireModeSprite(bool stance);
+    void ShowFireModeButton();
     void ApplyClipOverrides();
     // The hit box that special attack `num` arms, or null with a warning when the table or the
     // hit boxes cannot supply one.
@@ -138,6 +154,8 @@ private:
     std::vector<engine::Collider*> lockCandidates_; // reused by every lock search
     bool overridesApplied_ = false;
     bool trailShowing_ = false;
+    bool fireModeSpriteSaved_ = false;
+    std::string fireModeSprite_; // the toggle's own image, shown again outside shooting mode
     // The clip slot replacements of both tables, by slot name; later entries win.
     std::vector<std::pair<engine::NameId, AnimationClipRef>> clipOverrides_;
 };

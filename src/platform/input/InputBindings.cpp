@@ -235,6 +235,11 @@ InputBindings InputBindings::Defaults() {
         // The mouse's left button is left to the on-screen attack button.
         {InternName("FireBullets"), {}, {GamepadButton::RightTrigger}, {}},
         {InternName("Handbrake"), KeyIds({"Space"}), {GamepadButton::B}, {}},
+        // The robot's gun stance: the right mouse button toggles it, the left trigger holds it,
+        // and the left mouse button fires while the stance has the pointer locked.
+        {InternName("AimToggle"), {}, {}, {MouseButton::Right}},
+        {InternName("AimHold"), {}, {GamepadButton::LeftTrigger}, {}},
+        {InternName("GunFire"), {}, {}, {MouseButton::Left}},
     };
     return b;
 }

@@ -1,5 +1,7 @@
 #include "platform/input/SdlInput.h"
 
+#include "platform/input/Cursor.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -255,7 +257,9 @@ void SdlInput::OnMouseButton(int sdlButton, bool down) {
     mouseHeld_[static_cast<std::size_t>(*b)] = down;
     VirtualInput* in = VirtualInput::Current();
     if (!in) return;
-    if (*b == MouseButton::Left) in->SetMouseButton(down);
+    // A locked pointer looks around: its left button reaches the bindings only, never the
+    // on-screen control the hidden pointer happens to rest on.
+    if (*b == MouseButton::Left) in->SetMouseButton(down && Cursor::lockState() != CursorLockMode::Locked);
     UpdateMouseButtons(*in);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestWorld.h"
+#include "platform/input/Cursor.h"
 #include "platform/input/SdlInput.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/services/Application.h"
@@ -285,6 +286,23 @@ TEST_F(InputSdl, MouseButtonMovesThePointerForOneFrameEach) {
     MouseButton(SDL_BUTTON_LEFT, true, 1, 1, SDL_TOUCH_MOUSEID);
     w.Step();
     EXPECT_FALSE(input.Mouse().down || input.Mouse().pressedThisFrame);
+}
+
+TEST_F(InputSdl, ALockedPointerFiresThroughTheBindingsAndPressesNoControl) {
+    engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
+    MouseButton(SDL_BUTTON_LEFT, true, 300, 200);
+    w.Step();
+    EXPECT_TRUE(input.GetButton("GunFire"));
+    EXPECT_FALSE(input.Mouse().down || input.Mouse().pressedThisFrame);
+    MouseButton(SDL_BUTTON_LEFT, false, 300, 200);
+    w.Step();
+    EXPECT_FALSE(input.GetButton("GunFire"));
+    engine::Cursor::SetLockState(engine::CursorLockMode::None);
+    MouseButton(SDL_BUTTON_LEFT, true, 300, 200);
+    w.Step();
+    EXPECT_TRUE(input.Mouse().down); // free again: the button clicks the UI
+    MouseButton(SDL_BUTTON_LEFT, false, 300, 200);
+    w.Step();
 }
 
 TEST_F(InputSdl, MouseMotionIsLookForThatFrameOnly) {

@@ -1,0 +1,84 @@
+#include "combat/StanceControls.h"
+
+#include "combat/PlayerController.h"
+#include "platform/input/Cursor.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Dropdown.h"
+
+using namespace engine;
+
+namespace {
+const NameId kFireBullets = InternName("FireBullets");
+}
+
+void StanceControls::Awake() {
+    toggle_ = InternName(toggleButton);
+    hold_ = InternName(holdButton);
+    mouseFire_ = InternName(mouseFireButton);
+    source_ = VirtualInput::RegisterSource("stance");
+}
+
+void StanceControls::Start() { pc_ = gameObject().GetComponent<PlayerController>(); }
+
+void StanceControls::Update() {
+    VirtualInput* input = VirtualInput::Current();
+    PlayerController* pc = pc_.Get();
+    if (!input || !pc || !pc->enabled()) {
+        LockPointer(false);
+        return;
+    }
+    if (input->GetButtonDown(toggle_)) {
+        pc->GroundShootingMode();
+        heldStance_ = false;
+    }
+    if (input->GetButtonDown(hold_) && !pc->shootingMode) {
+        pc->GroundShootingMode();
+        heldStance_ = true;
+    } else if (heldStance_ && !input->GetButton(hold_)) {
+        if (pc->shootingMode) pc->GroundShootingMode();
+        heldStance_ = false;
+    }
+
+    if (Dropdown* selector = attackSelector.Get(); selector && selector->value() != static_cast<int>(pc->Attack)) {
+        selector->SetValueWithoutNotify(static_cast<int>(pc->Attack));
+        selector->RefreshShownValue();
+    }
+
+    // The pointer comes back for the pause menu and the result panels (time stands still).
+    LockPointer(lockPointer && pc->shootingMode && Time::TimeScale() > 0);
+    input->SetButton(source_, kFireBullets, locked_ && input->GetButton(mouseFire_));
+
+    const bool fire = pc->Attack == AttackType::Shoot && input->GetButton(kFireBullets);
+    if (!fire) {
+        firing_ = false;
+        return;
+    }
+    const double now = Time::Now();
+    if (!firing_ || now >= nextShot_) {
+        pc->ShootBullet();
+        const double gap = pc->fireRate > 0 ? 1.0 / pc->fireRate : 0.2;
+        // Catch up at most one shot after a long frame, never a burst.
+        nextShot_ = firing_ && now - nextShot_ < gap ? nextShot_ + gap : now + gap;
+        firing_ = true;
+    }
+}
+
+void StanceControls::OnDisable() {
+    LockPointer(false);
+    if (VirtualInput* input = VirtualInput::Current()) input->SetButton(source_, kFireBullets, false);
+    firing_ = false;
+}
+
+void StanceControls::LockPointer(bool lock) {
+    if (lock == locked_) return;
+    locked_ = lock;
+    Cursor::SetLockState(lock ? CursorLockMode::Locked : CursorLockMode::None);
+}
+
+void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
+    t.Field("toggleButton", &StanceControls::toggleButton)
+        .Field("holdButton", &StanceControls::holdButton)
+        .Field("mouseFireButton", &StanceControls::mouseFireButton)
+        .Field("lockPointer", &StanceControls::lockPointer)
+        .Field("attackSelector", &StanceControls::attackSelector);
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+#include "platform/input/VirtualInput.h"
+#include "platform/scene/Reflect.h"
+
+namespace engine {
+class Dropdown;
+}
+class PlayerController;
+
+// The gun's fire control and the stance's device controls, beside PlayerController on the robot.
+// - `toggleButton` (right mouse) pressed toggles shooting mode; `holdButton` (gamepad left
+//   trigger) enters it when pressed and leaves it when let go.
+// - While the attack type is Shoot and "FireBullets" is held (the on-screen FIRE button, J, the
+//   pad's right trigger), the gun fires: a ShootBullet at once and one every 1 / fireRate s.
+// - In shooting mode the mouse looks: the pointer is locked (while the game runs) and its left
+//   button (`mouseFireButton`) holds "FireBullets"; a locked pointer presses no on-screen control.
+class StanceControls : public engine::Component {
+    TRIFORM_COMPONENT(StanceControls, engine::Component)
+public:
+    std::string toggleButton = "AimToggle";
+    std::string holdButton = "AimHold";
+    std::string mouseFireButton = "GunFire";
+    bool lockPointer = true;
+    // The attack-type drop-down, kept showing the attack type however it was changed (the
+    // stance, the FISTS / SWORD buttons).
+    engine::Ref<engine::Dropdown> attackSelector;
+
+    bool pointerLocked() const { return locked_; }
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDisable() override;
+
+    static void Describe(engine::TypeBuilder<StanceControls>& t);
+
+private:
+    void LockPointer(bool lock);
+
+    engine::Ref<PlayerController> pc_;
+    engine::NameId toggle_ = 0, hold_ = 0, mouseFire_ = 0;
+    engine::InputSourceId source_{};
+    bool locked_ = false;
+    bool firing_ = false;
+    bool heldStance_ = false; // entered by holding holdButton
+    double nextShot_ = 0;
+};
