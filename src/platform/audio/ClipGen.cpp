@@ -15,9 +15,10 @@ constexpr double kTau = 6.283185307179586;
 constexpr double kPi = kTau / 2;
 constexpr double kRate = kGeneratedRate;
 
-// Peaks after Finish: effects near full scale less a little headroom (the sources' volumes and
-// the bus bring them to about -3 dBFS in the mix), music well under them.
-constexpr float kEffectPeak = 0.89f; // -1 dBFS
+// Peaks after Finish: the loud effects at about -2.5 dBFS, so that with the sources' volumes
+// they peak near -3 dBFS in the mix and two landing together with the music still do not clip;
+// music well under them.
+constexpr float kEffectPeak = 0.75f;
 constexpr float kMusicPeak = 0.5f;   // -6 dBFS, before the music source's own volume
 
 enum class Wave { Sine, Square, Triangle, Saw };
@@ -44,10 +45,8 @@ double WaveAt(Wave w, double phase) {
     switch (w) {
     case Wave::Sine: return SinCycles(phase);
     case Wave::Square: return (SinCycles(phase) + SinCycles(3 * phase) / 3 + SinCycles(5 * phase) / 5) * 0.9;
-    case Wave::Triangle: {
-        const double p = phase - std::floor(phase);
-        return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
-    }
+    case Wave::Triangle: // its first four odd harmonics: the rest would alias into a hiss
+        return 0.81 * (SinCycles(phase) - SinCycles(3 * phase) / 9 + SinCycles(5 * phase) / 25 - SinCycles(7 * phase) / 49);
     case Wave::Saw:
         return (SinCycles(phase) - SinCycles(2 * phase) / 2 + SinCycles(3 * phase) / 3 - SinCycles(4 * phase) / 4) * 0.6;
     }
@@ -249,7 +248,7 @@ public:
         Noise(at, 0.22, amp * 0.75, 0.001, 0.065, {Filter::BandPass, 3200, 2200, 0.8}, seed);
     }
     void Hat(double at, double amp, bool open, std::uint32_t seed) {
-        Noise(at, open ? 0.25 : 0.06, amp, 0.0005, open ? 0.09 : 0.018, {Filter::HighPass, 7500, 7500, 0.8}, seed);
+        Noise(at, open ? 0.25 : 0.06, amp, 0.0005, open ? 0.09 : 0.018, {Filter::BandPass, 9000, 9000, 0.9}, seed);
     }
 
     AudioClip Finish(std::string name, float peakTarget = kEffectPeak, AudioBus bus = AudioBus::Effects) const {
@@ -295,7 +294,7 @@ AudioClip Click(int) {
     Synth s(0.06);
     s.Tone(0, 0.06, 1800, 0.5, Wave::Sine, 0.001, 0.008);
     s.Noise(0, 0.02, 0.2, 0.0005, 0.004, {Filter::BandPass, 4000, 4000, 1.2}, 7);
-    return s.Finish("gen:click", 0.6f);
+    return s.Finish("gen:click", 0.5f);
 }
 
 // A fist or blade landing: a short bright crack of filtered noise over a pitched thump, and a
@@ -335,7 +334,7 @@ AudioClip Shot(int take) {
     s.Noise(0, 0.12, 0.6, 0.001, 0.03, {Filter::LowPass, 2500, 600, 0.8}, seed + 1);
     s.Thump(0, 0.15, 200, 55, 0.6, 0.04, 0.015);
     s.Noise(0.02, 0.38, 0.18, 0.01, 0.12, {Filter::LowPass, 700, 300, 0.7}, seed + 2);
-    return s.Finish("gen:shot", 0.6f);
+    return s.Finish("gen:shot", 0.55f);
 }
 
 // A missile leaving its rail: a launch thump, then a roaring hiss with a rising whistle.
@@ -347,7 +346,7 @@ AudioClip Missile(int take) {
     s.Noise(0, 0.06, 0.5, 0.0005, 0.015, {Filter::BandPass, 2000, 1200, 0.8}, seed);
     s.Noise(0.02, 0.98, 0.55, 0.06, 0.35, {Filter::BandPass, 500, 1600, 0.9}, seed + 1);
     s.Slide(0.05, 0.9, 700, 1150, 0.08, 0.3, 0.08);
-    return s.Finish("gen:missile", 0.6f);
+    return s.Finish("gen:missile", 0.55f);
 }
 
 // A magazine going in: two metallic clicks.
@@ -357,7 +356,7 @@ AudioClip Reload(int) {
     s.Noise(0, 0.04, 0.25, 0.0005, 0.006, {Filter::BandPass, 5000, 5000, 1.5}, 41);
     s.Bell(0.18, 0.08, 1500, 0.4, 0.018, 1.41, 3);
     s.Noise(0.18, 0.05, 0.3, 0.0005, 0.008, {Filter::BandPass, 3500, 3500, 1.5}, 43);
-    return s.Finish("gen:reload", 0.7f);
+    return s.Finish("gen:reload", 0.5f);
 }
 
 // Air cut by a fist or a blade: a band of noise that sweeps up and back as the limb passes.
@@ -367,7 +366,7 @@ AudioClip Swing(int take) {
     const std::uint32_t seed = TakeSeed(41, take);
     s.Noise(0, 0.16, 0.8, 0.09, 0.05, {Filter::BandPass, 450, 2400, 1.6}, seed);
     s.Noise(0.14, 0.14, 0.6, 0.0, 0.04, {Filter::BandPass, 2400, 700, 1.6}, seed + 1);
-    return s.Finish("gen:swing", 0.75f);
+    return s.Finish("gen:swing", 0.7f);
 }
 
 // A foot coming down: a soft low thud and a short scuff of grit.
@@ -428,8 +427,8 @@ AudioClip Coin(int) {
     Synth s(0.35);
     s.Bell(0, 0.1, Note(14), 0.5, 0.06, 2, 1.5);     // B5
     s.Bell(0.07, 0.28, Note(19), 0.6, 0.1, 2, 1.5);  // E6
-    s.Bell(0.07, 0.28, Note(31), 0.12, 0.05, 3.5, 1);
-    return s.Finish("gen:coin", 0.7f);
+    s.Bell(0.07, 0.28, Note(31), 0.1, 0.05, 2, 0.8); // a soft octave: no sidebands up at 20 kHz
+    return s.Finish("gen:coin", 0.45f);
 }
 
 AudioClip Heal(int) {
@@ -439,7 +438,7 @@ AudioClip Heal(int) {
         s.Bell(k * 0.08, 0.7 - k * 0.08, Note(notes[k]), 0.4, 0.22, 2, 1.2);
         s.Tone(k * 0.08, 0.7 - k * 0.08, Note(notes[k] + 12), 0.08, Wave::Sine, 0.02, 0.2, 0.1, 5, 0.004);
     }
-    return s.Finish("gen:heal", 0.7f);
+    return s.Finish("gen:heal", 0.45f);
 }
 
 // The level won: a short brass-like fanfare over a bass and a cymbal swell, ending on a ringing chord.
@@ -456,8 +455,8 @@ AudioClip Win(int) {
     for (int n : {3, 7, 10, 15}) s.Bell(0.39, 1.4, Note(n + 12), 0.1, 0.4, 2, 1);
     s.Pluck(0, 0.4, Note(-21), 0.5, 0.4, 3);   // C3
     s.Pluck(0.39, 1.4, Note(-21), 0.6, 0.4, 4);
-    s.Noise(0.2, 1.5, 0.12, 0.2, 0.35, {Filter::HighPass, 6000, 6000, 0.7}, 97);
-    return s.Finish("gen:win", 0.75f);
+    s.Noise(0.2, 1.5, 0.05, 0.2, 0.3, {Filter::BandPass, 7000, 5000, 1.2}, 97); // a brushed cymbal
+    return s.Finish("gen:win", 0.55f); // it often lands on the last blow
 }
 
 AudioClip Fail(int) {
@@ -486,7 +485,7 @@ AudioClip Tick(int) { return Beep(1.0, "gen:tick"); } // once a second, for a lo
 // closing chord; the two variants differ in the climb and the lock rhythm.
 AudioClip Morph(double fromHz, double toHz, const std::array<double, 4>& clanks, std::uint32_t seed, std::string name) {
     Synth s(1.3);
-    s.Noise(0, 1.1, 0.3, 0.2, 0.5, {Filter::BandPass, 400, 1800, 0.8}, seed);
+    s.Noise(0, 1.1, 0.25, 0.2, 0.5, {Filter::LowPass, 500, 2000, 0.8}, seed);
     s.Slide(0.05, 0.9, fromHz, toHz, 0.12, 0.6);
     s.Slide(0.05, 0.9, fromHz * 1.5, toHz * 1.5, 0.05, 0.6);
     for (double at : clanks) {
@@ -597,7 +596,7 @@ AudioClip Compose(const Song& song) {
             const char kick = song.kick[k], snare = song.snare[k], hat = song.hat[k], bass = song.bass[k];
             if (kick != '.') s.Kick(t, kick == 'x' ? 0.9 : 0.55);
             if (snare != '.') s.Snare(t, snare == 'x' ? 0.6 : 0.25, ++seed);
-            if (hat != '.') s.Hat(t, hat == 'x' ? 0.22 : 0.12, hat == 'O', ++seed);
+            if (hat != '.') s.Hat(t, hat == 'x' ? 0.18 : 0.1, hat == 'O', ++seed);
             if (bass != '.') {
                 const int n = root - 36 + (bass == 'o' ? 12 : bass == '5' ? 7 : 0);
                 s.Pluck(t, 2 * sixteenth + 0.05, Note(n), 0.55, 0.35, ++seed);

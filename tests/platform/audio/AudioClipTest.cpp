@@ -61,7 +61,7 @@ TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
             // Effects reach near full scale less headroom; music stays well under; nothing clips.
             const auto [lo, hi] = std::minmax_element(a->samples.begin(), a->samples.end());
             const int peak = std::max(-static_cast<int>(*lo), static_cast<int>(*hi));
-            EXPECT_LT(peak, music ? 17000 : 29500);
+            EXPECT_LT(peak, music ? 17000 : 25000);
             EXPECT_GT(peak, music ? 15000 : 12000);
             for (const auto& other : seen) EXPECT_NE(a->samples, other) << "take " << k << " repeats another";
             seen.push_back(a->samples);

@@ -166,4 +166,9 @@ TEST(AudioMix, AFightPeaksNearMinus3DbfsNeverClipsAndTheMusicSitsUnderTheHits) {
         previous = std::move(sound);
     }
     EXPECT_LT(musicRms, hitRms - 8.0) << "music " << musicRms << " dB against hits " << hitRms << " dB";
+    // The figures, for docs/audio.md (--gtest_output=xml shows them).
+    RecordProperty("fight_peak_dbfs", std::to_string(fightPeak));
+    RecordProperty("music_peak_dbfs", std::to_string(musicPeak));
+    RecordProperty("music_rms_dbfs", std::to_string(musicRms));
+    RecordProperty("hit_rms_dbfs", std::to_string(hitRms));
 }
