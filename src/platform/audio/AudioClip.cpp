@@ -240,9 +240,12 @@ const AudioClip& Rendered(const AudioClip& clip) {
 
 void RenderAllInBackground() {
     std::deque<Prerender>& renders = Prerenders();
-    // Joined at exit (it stops between clips), before the renders it fills are destroyed. Music
-    // is left to its first play (a level's start): each loop is a megabyte or two, and only one plays.
+    // Joined at exit (it stops between clips), before the renders it fills are destroyed. The
+    // menus' loop first (the game is on its way there), then every effect; a level's loop is left
+    // to its level's load: each is a megabyte or two, and only one plays.
     static std::jthread worker([&renders](std::stop_token stop) {
+        for (Prerender& p : renders)
+            if (p.name == "menu_loop") RenderOnce(p);
         for (Prerender& p : renders) {
             if (stop.stop_requested()) return;
             if (GeneratedClipBus(p.name) == AudioBus::Effects) RenderOnce(p);
