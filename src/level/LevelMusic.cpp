@@ -25,7 +25,6 @@ void LevelMusic::PlayFor(int level) {
     // The same loop for the next level goes on where it is.
     if (want == source_->clip && source_->isPlaying()) return;
     source_->clip = want;
-    source_->loop = true;
     source_->Play();
 }
 

@@ -8,7 +8,8 @@ namespace engine {
 class AudioSource;
 }
 
-// Chooses the music of the level being played: its theme's loop, on the AudioSource beside it.
+// Chooses the music of the level being played: its theme's loop, played by the AudioSource beside
+// it with that source's own volume and looping.
 // Follows the level (free mode draws one mid-scene); with no entry for the level the source's
 // own clip plays.
 class LevelMusic : public engine::Component {
