@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 bool gSdlDeviceHeld = false;
+constexpr int kStopFadeMs = 12;
 
 bool ValidChannel(int c) { return c >= 0 && c < kAudioChannels; }
 
@@ -118,7 +119,10 @@ void SdlAudioBackend::Start(int channel, const AudioClip& clip, float volume, bo
 
 void SdlAudioBackend::Stop(int channel) {
     if (!ValidChannel(channel)) return;
-    Mix_HaltChannel(channel);
+    // A few milliseconds of fade: a sound cut mid-wave clicks. A sound started on the channel
+    // meanwhile replaces the fading one at once.
+    if (Mix_Paused(channel)) Mix_HaltChannel(channel);
+    else Mix_FadeOutChannel(channel, kStopFadeMs);
     clipOf_[static_cast<std::size_t>(channel)] = -1;
     takeOf_[static_cast<std::size_t>(channel)] = -1;
 }
@@ -134,7 +138,8 @@ void SdlAudioBackend::ResumeAll() { Mix_Resume(-1); }
 AudioBackend::ChannelState SdlAudioBackend::State(int channel) const {
     if (!ValidChannel(channel)) return {};
     ChannelState s;
-    s.playing = Mix_Playing(channel) != 0;
+    // Stopped counts as stopped at once, though the device may still be fading it out.
+    s.playing = clipOf_[static_cast<std::size_t>(channel)] >= 0 && Mix_Playing(channel) != 0;
     s.paused = s.playing && Mix_Paused(channel) != 0;
     s.clipId = s.playing ? clipOf_[static_cast<std::size_t>(channel)] : -1;
     s.takeId = s.playing ? takeOf_[static_cast<std::size_t>(channel)] : -1;
