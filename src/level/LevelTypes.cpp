@@ -1,6 +1,7 @@
 #include "level/LevelTypes.h"
 
 #include "level/EnemyHealthManager.h"
+#include "level/LevelMusic.h"
 #include "level/ObjectiveMarker.h"
 #include "level/Spinner.h"
 #include "level/VLK_GameController.h"
@@ -10,4 +11,5 @@ void RegisterLevelTypes() {
     engine::TypeRegistry::Register<EnemyHealthManager>();
     engine::TypeRegistry::Register<Spinner>();
     engine::TypeRegistry::Register<ObjectiveMarker>();
+    engine::TypeRegistry::Register<LevelMusic>();
 }

@@ -13,6 +13,7 @@
 #include "level/EnemyHealthManager.h"
 #include "level/VLK_GameController.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -250,6 +251,44 @@ TEST(GamePlayScene, MusicPickupsBlowsAndTheOutcomeMakeTheirSounds) {
     SceneObject* fx = level.Find("SFXController/FX_AudioSource");
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->GetComponent<AudioSource>()->playCount(), 1);
+}
+
+// Each level plays its theme's loop (the last career level the boss's), and the robot's feet are
+// heard as it runs.
+TEST(GamePlayScene, EachLevelPlaysItsOwnMusicAndTheRobotsFeetAreHeard) {
+    for (auto [n, clip] : {std::pair{1, "gen:theme_yard"}, {2, "gen:theme_ice"}, {6, "gen:boss_loop"}}) {
+        SCOPED_TRACE(n);
+        Level level(n);
+        auto* music = level.Find("GameMusic")->GetComponent<AudioSource>();
+        EXPECT_EQ(music->clip, clip);
+        EXPECT_TRUE(music->isPlaying());
+        EXPECT_TRUE(level.f.Sounding(clip));
+        EXPECT_EQ(AudioClips::Get(clip)->bus, AudioBus::Music);
+        if (n != 1) continue;
+        auto* robotSound = level.player->GetComponent<AudioSource>();
+        const int before = robotSound->playCount();
+        level.f.input.SetAxis("Vertical", 1);
+        bool stepped = false;
+        for (int frame = 0; frame < 90; ++frame) {
+            level.f.w.Step();
+            stepped = stepped || level.f.Sounding("gen:step");
+        }
+        level.f.input.SetAxis("Vertical", 0);
+        EXPECT_TRUE(stepped) << "footsteps while running";
+        EXPECT_GT(robotSound->playCount(), before + 1) << "a step each foot";
+        // Free mode draws its level mid-scene: the music follows; a level with no entry plays the
+        // source's own loop.
+        GameManager::Instance().CurrentLevel = 8;
+        level.f.w.Step();
+        EXPECT_EQ(music->clip, "gen:theme_desert");
+        EXPECT_TRUE(level.f.Sounding("gen:theme_desert"));
+        GameManager::Instance().CurrentLevel = 99;
+        level.f.w.Step();
+        EXPECT_EQ(music->clip, "gen:battle_loop");
+        EXPECT_TRUE(level.f.Sounding("gen:battle_loop"));
+        EXPECT_FALSE(level.f.Sounding("gen:theme_desert"));
+        GameManager::Instance().CurrentLevel = 1;
+    }
 }
 
 TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {

@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 bool gSdlDeviceHeld = false;
+constexpr int kStopFadeMs = 12;
 
 bool ValidChannel(int c) { return c >= 0 && c < kAudioChannels; }
 
@@ -23,7 +24,7 @@ int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f,
 
 void NullAudioBackend::Start(int channel, const AudioClip& clip, float volume, bool /*loop*/) {
     if (!ValidChannel(channel)) return;
-    channels_[static_cast<std::size_t>(channel)] = {true, false, clip.id, volume};
+    channels_[static_cast<std::size_t>(channel)] = {true, false, clip.family, clip.id, volume};
 }
 
 void NullAudioBackend::Stop(int channel) {
@@ -72,6 +73,7 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string* why) {
     const char* driver = SDL_GetCurrentAudioDriver();
     b->driver_ = driver ? driver : "?";
     b->clipOf_.fill(-1);
+    b->takeOf_.fill(-1);
     gSdlDeviceHeld = true;
     return b;
 }
@@ -93,8 +95,9 @@ Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
         refused_.resize(id + 1, false);
     }
     if (!chunks_[id] && !refused_[id]) {
-        // Our own well-formed WAV; the mixer converts it to the device's rate and format.
-        const std::string wav = EncodeWav(clip);
+        // Our own well-formed WAV; the mixer converts it to the device's format (generated clips
+        // are at the device's rate already).
+        const std::string wav = EncodeWav(AudioClips::Rendered(clip));
         chunks_[id] = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
         refused_[id] = !chunks_[id];
         if (refused_[id])
@@ -108,13 +111,20 @@ void SdlAudioBackend::Start(int channel, const AudioClip& clip, float volume, bo
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     Mix_Volume(channel, MixVolume(volume));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) == channel) clipOf_[static_cast<std::size_t>(channel)] = clip.id;
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) == channel) {
+        clipOf_[static_cast<std::size_t>(channel)] = clip.family;
+        takeOf_[static_cast<std::size_t>(channel)] = clip.id;
+    }
 }
 
 void SdlAudioBackend::Stop(int channel) {
     if (!ValidChannel(channel)) return;
-    Mix_HaltChannel(channel);
+    // A few milliseconds of fade: a sound cut mid-wave clicks. A sound started on the channel
+    // meanwhile replaces the fading one at once.
+    if (Mix_Paused(channel)) Mix_HaltChannel(channel);
+    else Mix_FadeOutChannel(channel, kStopFadeMs);
     clipOf_[static_cast<std::size_t>(channel)] = -1;
+    takeOf_[static_cast<std::size_t>(channel)] = -1;
 }
 
 void SdlAudioBackend::SetVolume(int channel, float volume) {
@@ -128,9 +138,11 @@ void SdlAudioBackend::ResumeAll() { Mix_Resume(-1); }
 AudioBackend::ChannelState SdlAudioBackend::State(int channel) const {
     if (!ValidChannel(channel)) return {};
     ChannelState s;
-    s.playing = Mix_Playing(channel) != 0;
+    // Stopped counts as stopped at once, though the device may still be fading it out.
+    s.playing = clipOf_[static_cast<std::size_t>(channel)] >= 0 && Mix_Playing(channel) != 0;
     s.paused = s.playing && Mix_Paused(channel) != 0;
     s.clipId = s.playing ? clipOf_[static_cast<std::size_t>(channel)] : -1;
+    s.takeId = s.playing ? takeOf_[static_cast<std::size_t>(channel)] : -1;
     s.volume = static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
     return s;
 }

@@ -19,7 +19,8 @@ public:
     struct ChannelState {
         bool playing = false; // started and not stopped (a paused channel is still playing)
         bool paused = false;
-        int clipId = -1;
+        int clipId = -1; // the clip as named (AudioClip::family)
+        int takeId = -1; // which of its takes (AudioClip::id)
         float volume = 0;
     };
 
@@ -72,7 +73,7 @@ private:
     std::string driver_;
     std::vector<Mix_Chunk*> chunks_; // by clip id, made on first play
     std::vector<char> refused_;      // by clip id: the mixer could not take it (reported once)
-    std::array<int, kAudioChannels> clipOf_{};
+    std::array<int, kAudioChannels> clipOf_{}, takeOf_{};
 };
 
 } // namespace engine

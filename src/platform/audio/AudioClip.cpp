@@ -1,6 +1,10 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -111,8 +115,36 @@ std::string EncodeWav(const AudioClip& clip) {
 namespace AudioClips {
 namespace {
 
+// Each take of each generated clip, rendered once, by whoever asks first: the worker thread or
+// the main thread wanting it now. std::call_once makes the two safe together.
+struct Prerender {
+    std::string_view name;
+    int take = 0;
+    std::once_flag once;
+    std::optional<AudioClip> clip;
+};
+
+std::deque<Prerender>& Prerenders() {
+    static std::deque<Prerender> all = [] {
+        std::deque<Prerender> d;
+        for (std::string_view n : GeneratedClipNames())
+            for (int k = 0; k < GeneratedVariantCount(n); ++k) {
+                Prerender& p = d.emplace_back();
+                p.name = n;
+                p.take = k;
+            }
+        return d;
+    }();
+    return all;
+}
+
+void RenderOnce(Prerender& p) {
+    std::call_once(p.once, [&p] { p.clip = GenerateClip(p.name, p.take); });
+}
+
 struct Cache {
     std::deque<AudioClip> clips;                      // stable addresses
+    std::vector<Prerender*> prerenderOf;              // by clip id: where a generated clip's samples come from
     std::unordered_map<NameId, const AudioClip*> byName; // null: failed, already reported
 };
 
@@ -121,12 +153,36 @@ Cache& TheCache() {
     return cache;
 }
 
-const AudioClip* Keep(Cache& cache, NameId key, AudioClip clip) {
+AudioClip& Keep(Cache& cache, AudioClip clip, Prerender* source) {
     clip.id = static_cast<int>(cache.clips.size());
+    if (clip.family < 0) clip.family = clip.id;
     cache.clips.push_back(std::move(clip));
-    const AudioClip* kept = &cache.clips.back();
-    cache.byName[key] = kept;
-    return kept;
+    cache.prerenderOf.push_back(source);
+    return cache.clips.back();
+}
+
+// A generated clip's entry with all its takes, each known by its length only until played.
+const AudioClip* KeepGenerated(Cache& cache, std::string_view name) {
+    const std::string_view bare = name.substr(kGeneratedPrefix.size());
+    const std::optional<double> seconds = GeneratedClipSeconds(bare);
+    if (!seconds) return nullptr;
+    const int takes = GeneratedVariantCount(bare);
+    std::deque<Prerender>& renders = Prerenders();
+    auto first = std::find_if(renders.begin(), renders.end(), [&](const Prerender& p) { return p.name == bare; });
+    AudioClip* head = nullptr;
+    for (int k = 0; k < takes; ++k) {
+        AudioClip c;
+        c.name = std::string(name);
+        c.sampleRate = kGeneratedRate;
+        c.channels = 1;
+        c.bus = GeneratedClipBus(bare);
+        c.declaredFrames = static_cast<std::size_t>(std::lround(*seconds * kGeneratedRate));
+        if (head) c.family = head->id;
+        AudioClip& kept = Keep(cache, std::move(c), &*(first + k));
+        if (!head) head = &kept;
+        head->takes.push_back(&kept);
+    }
+    return head;
 }
 
 // A WAV file under the assets folder; a missing one is a warning: the game goes on without it.
@@ -156,22 +212,45 @@ const AudioClip* Get(std::string_view name) {
     Cache& cache = TheCache();
     const NameId key = InternName(name);
     if (auto it = cache.byName.find(key); it != cache.byName.end()) return it->second;
-    std::optional<AudioClip> clip;
+    const AudioClip* kept = nullptr;
     if (name.starts_with(kGeneratedPrefix)) {
-        clip = GenerateClip(name.substr(kGeneratedPrefix.size()));
-        if (!clip) Log::Warning("audio: no generated clip '" + std::string(name) + "'; playing nothing");
-    } else {
-        clip = LoadFile(name);
+        kept = KeepGenerated(cache, name);
+        if (!kept) Log::Warning("audio: no generated clip '" + std::string(name) + "'; playing nothing");
+    } else if (std::optional<AudioClip> clip = LoadFile(name)) {
+        AudioClip& c = Keep(cache, std::move(*clip), nullptr);
+        c.declaredFrames = c.frames();
+        c.takes.push_back(&c);
+        kept = &c;
     }
-    if (!clip) {
-        cache.byName[key] = nullptr;
-        return nullptr;
-    }
-    return Keep(cache, key, std::move(*clip));
+    cache.byName[key] = kept;
+    return kept;
 }
 
-void GenerateAll() {
-    for (std::string_view n : GeneratedClipNames()) Get(std::string(kGeneratedPrefix) + std::string(n));
+const AudioClip& Rendered(const AudioClip& clip) {
+    Cache& cache = TheCache();
+    if (!clip.samples.empty() || clip.id < 0 || clip.id >= static_cast<int>(cache.clips.size())) return clip;
+    Prerender* source = cache.prerenderOf[static_cast<std::size_t>(clip.id)];
+    if (!source) return clip;
+    RenderOnce(*source);
+    AudioClip& mine = cache.clips[static_cast<std::size_t>(clip.id)];
+    if (source->clip) mine.samples = std::move(source->clip->samples);
+    source->clip.reset();
+    return mine;
+}
+
+void RenderAllInBackground() {
+    std::deque<Prerender>& renders = Prerenders();
+    // Joined at exit (it stops between clips), before the renders it fills are destroyed. The
+    // menus' loop first (the game is on its way there), then every effect; a level's loop is left
+    // to its level's load: each is a megabyte or two, and only one plays.
+    static std::jthread worker([&renders](std::stop_token stop) {
+        for (Prerender& p : renders)
+            if (p.name == "menu_loop") RenderOnce(p);
+        for (Prerender& p : renders) {
+            if (stop.stop_requested()) return;
+            if (GeneratedClipBus(p.name) == AudioBus::Effects) RenderOnce(p);
+        }
+    });
 }
 
 } // namespace AudioClips

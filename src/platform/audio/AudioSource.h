@@ -8,7 +8,7 @@ namespace engine {
 class AudioSystem;
 
 // A sound player on a scene object. `clip` is a WAV path under assets ("sounds/click.wav") or the
-// name of a clip generated at start-up ("gen:coin"); see docs/audio.md. Playback goes through the
+// name of a clip made in code ("gen:coin"); see docs/audio.md. Playback goes through the
 // AudioSystem, which the first source to wake brings in; with no sound device the state below
 // changes just the same, so the game runs the same.
 class AudioSource : public Component {

@@ -11,6 +11,7 @@ namespace engine {
 namespace {
 
 AudioBackendKind gKind = AudioBackendKind::Auto;
+std::array<float, 2> gBusVolume{1, 1}; // by AudioBus
 bool gNoDevice = false; // Auto found no device this run: do not ask again for every world
 
 std::vector<AudioSystem*>& LiveSystems() {
@@ -42,8 +43,18 @@ void AudioSystem::UseBackend(AudioBackendKind kind) {
 
 AudioBackendKind AudioSystem::BackendKind() { return gKind; }
 
-// The clips are made before the device opens, so it does not play silence meanwhile.
-AudioSystem::AudioSystem(World& world) : world_(world), backend_((AudioClips::GenerateAll(), MakeBackend())) {
+void AudioSystem::SetBusVolume(AudioBus bus, float volume) {
+    gBusVolume[static_cast<std::size_t>(bus)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    for (AudioSystem* s : LiveSystems()) s->ApplyVolumes();
+}
+
+float AudioSystem::BusVolume(AudioBus bus) { return gBusVolume[static_cast<std::size_t>(bus)]; }
+
+// Clips are rendered when first heard; with a device that will hear them, the effects are
+// rendered on a worker now, so a fight's first hit does not wait for its synthesis. Without one
+// (headless, no card) nothing is ever rendered.
+AudioSystem::AudioSystem(World& world) : world_(world), backend_(MakeBackend()) {
+    if (backend_->Name() != "null") AudioClips::RenderAllInBackground();
     LiveSystems().push_back(this);
     if (AudioSource::PausedAll()) SetPaused(true);
 }
@@ -73,7 +84,7 @@ void AudioSystem::SetPaused(bool paused) {
 }
 
 float AudioSystem::VolumeOf(const Voice& v) const {
-    const float vol = v.source->volume * v.scale;
+    const float vol = v.source->volume * v.scale * gBusVolume[static_cast<std::size_t>(v.clip->bus)];
     return std::isfinite(vol) ? std::clamp(vol, 0.0f, 1.0f) : 0.0f;
 }
 
@@ -87,16 +98,40 @@ void AudioSystem::BeginFrame() {
             End(c);
             continue;
         }
-        // Volume is a plain field game code may fade; follow it.
+    }
+    // Volume is a plain field game code may fade; follow it.
+    ApplyVolumes();
+}
+
+void AudioSystem::ApplyVolumes() {
+    for (int c = 0; c < kChannels; ++c) {
+        Voice& v = voices_[static_cast<std::size_t>(c)];
+        if (!v.source) continue;
         const float vol = VolumeOf(v);
         if (vol != v.applied) {
             v.applied = vol;
-            backend_->SetVolume(c, vol);
+            if (v.started) backend_->SetVolume(c, vol);
         }
     }
 }
 
-bool AudioSystem::Start(AudioSource& source, const AudioClip& clip, float volumeScale, bool loop, bool main) {
+const AudioClip& AudioSystem::PickTake(const AudioClip& clip) {
+    const auto n = static_cast<std::uint32_t>(clip.takes.size());
+    if (n < 2) return clip;
+    const auto family = static_cast<std::size_t>(clip.family);
+    if (family >= lastTake_.size()) lastTake_.resize(family + 1, -1); // once a clip, not a play
+    takeRandom_ ^= takeRandom_ << 13;
+    takeRandom_ ^= takeRandom_ >> 17;
+    takeRandom_ ^= takeRandom_ << 5;
+    // One of the other n - 1 takes when one played last.
+    const int last = lastTake_[family];
+    auto k = static_cast<int>(takeRandom_ % (last < 0 ? n : n - 1));
+    if (last >= 0 && k >= last) ++k;
+    lastTake_[family] = k;
+    return *clip.takes[static_cast<std::size_t>(k)];
+}
+
+bool AudioSystem::Start(AudioSource& source, const AudioClip& named, float volumeScale, bool loop, bool main) {
     int channel = -1;
     for (int c = 0; c < kChannels && channel < 0; ++c)
         if (!voices_[static_cast<std::size_t>(c)].source) channel = c;
@@ -112,6 +147,7 @@ bool AudioSystem::Start(AudioSource& source, const AudioClip& clip, float volume
         End(victim);
         channel = victim;
     }
+    const AudioClip& clip = PickTake(named);
     Voice& v = voices_[static_cast<std::size_t>(channel)];
     v = Voice{};
     v.source = &source;

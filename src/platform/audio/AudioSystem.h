@@ -3,7 +3,9 @@
 // What plays, where and until when is decided here in game time (real seconds, frozen while all
 // audio is paused), so a world with a sound device and one without run the same game.
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/scene/World.h"
@@ -28,6 +30,11 @@ public:
     // For systems made from now on (tests and tools; the game keeps Auto).
     static void UseBackend(AudioBackendKind kind);
     static AudioBackendKind BackendKind();
+
+    // The two mix volumes (0..1, the settings screen's music and effects sliders): every sound
+    // plays at its source's volume times its bus's. Process-wide, applied at once to what plays.
+    static void SetBusVolume(AudioBus bus, float volume);
+    static float BusVolume(AudioBus bus);
 
     void BeginFrame() override;
 
@@ -63,12 +70,18 @@ private:
 
     void End(int channel);
     float VolumeOf(const Voice& v) const;
+    void ApplyVolumes();
+    // One of a clip's takes, at random but never the one it played last, so no two plays in a
+    // row are the same sound. Seeded: a run is heard the same way every time.
+    const AudioClip& PickTake(const AudioClip& clip);
 
     World& world_;
     std::unique_ptr<AudioBackend> backend_;
     std::array<Voice, kChannels> voices_{};
     double clock_ = 0;
     unsigned long long nextOrder_ = 1;
+    std::uint32_t takeRandom_ = 0x2545F491u;
+    std::vector<int> lastTake_; // by clip id of the clip as named; -1: never played
     bool paused_ = false;
 };
 

@@ -40,26 +40,45 @@ struct ScopedAssets {
 } // namespace
 
 TEST(AudioGeneratedClips, AreDeterministicAudibleAndInRange) {
-    ASSERT_EQ(GeneratedClipNames().size(), 21u);
+    ASSERT_EQ(GeneratedClipNames().size(), 31u);
     for (std::string_view name : GeneratedClipNames()) {
         SCOPED_TRACE(std::string(name));
-        const std::optional<AudioClip> a = GenerateClip(name), b = GenerateClip(name);
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->samples, b->samples);
-        EXPECT_EQ(a->sampleRate, kGeneratedRate);
-        EXPECT_GT(a->duration(), 0.04);
-        EXPECT_LE(a->duration(), 5.0);
-        EXPECT_GT(Rms(*a), 0.02) << "too quiet";
-        // A clipped mix sounds harsh: the loudest sample stays under full scale.
-        const auto [lo, hi] = std::minmax_element(a->samples.begin(), a->samples.end());
-        EXPECT_LT(std::max(-static_cast<int>(*lo), static_cast<int>(*hi)), 32000);
+        const int takes = GeneratedVariantCount(name);
+        ASSERT_GE(takes, 1);
+        const bool music = GeneratedClipBus(name) == AudioBus::Music;
+        std::vector<std::vector<std::int16_t>> seen;
+        for (int k = 0; k < takes; ++k) {
+            const std::optional<AudioClip> a = GenerateClip(name, k), b = GenerateClip(name, k);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(a->samples, b->samples);
+            EXPECT_EQ(a->sampleRate, kGeneratedRate);
+            EXPECT_EQ(a->bus, GeneratedClipBus(name));
+            // The length the cache gives out before rendering is the rendered one.
+            EXPECT_EQ(a->duration(), GeneratedClipSeconds(name));
+            EXPECT_GT(a->duration(), 0.04);
+            EXPECT_LE(a->duration(), music ? 30.0 : 5.0);
+            EXPECT_GT(Rms(*a), 0.02) << "too quiet";
+            // Effects reach near full scale less headroom; music stays well under; nothing clips.
+            const auto [lo, hi] = std::minmax_element(a->samples.begin(), a->samples.end());
+            const int peak = std::max(-static_cast<int>(*lo), static_cast<int>(*hi));
+            EXPECT_LT(peak, music ? 17000 : 25000);
+            EXPECT_GT(peak, music ? 15000 : 12000);
+            for (const auto& other : seen) EXPECT_NE(a->samples, other) << "take " << k << " repeats another";
+            seen.push_back(a->samples);
+        }
+        EXPECT_FALSE(GenerateClip(name, takes));
     }
     EXPECT_FALSE(GenerateClip("nope"));
+    EXPECT_FALSE(GeneratedClipSeconds("nope"));
     EXPECT_NE(GenerateClip("coin")->samples, GenerateClip("win")->samples);
+    for (std::string_view name : {"hit", "swing", "step", "shot", "explosion", "missile"})
+        EXPECT_GE(GeneratedVariantCount(name), 3) << name;
 }
 
 TEST(AudioGeneratedClips, LoopsJoinWithoutAClickAndTheMenuLoopLastsSeconds) {
-    for (std::string_view name : {"engine", "engine_mid", "engine_high", "skid", "menu_loop", "battle_loop", "tick"}) {
+    for (std::string_view name : {"engine", "engine_mid", "engine_high", "skid", "menu_loop", "battle_loop", "tick", "theme_yard",
+                                  "theme_ice", "theme_industrial", "theme_temple", "theme_harbour", "theme_desert",
+                                  "theme_night", "boss_loop"}) {
         SCOPED_TRACE(std::string(name));
         const AudioClip c = *GenerateClip(name);
         // The step across the seam is no bigger than a usual step inside the clip.

@@ -2,10 +2,13 @@
 // game must see the same thing on each; the backend's own channel state shows the device was told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "AudioTestSupport.h"
 #include "TempDir.h"
 #include "TestWorld.h"
 #include "platform/audio/AudioClip.h"
@@ -17,25 +20,8 @@ using namespace engine;
 
 namespace {
 
-void RegisterOnce() {
-    static const bool done = [] {
-        TypeRegistry::Register<AudioSource>();
-        return true;
-    }();
-    (void)done;
-}
-
-// The backend for one test, and all audio unpaused afterwards.
-struct ScopedBackend {
-    ScopedBackend(AudioBackendKind kind, std::optional<std::string> driver) : env("SDL_AUDIODRIVER", std::move(driver)) {
-        AudioSystem::UseBackend(kind);
-    }
-    ~ScopedBackend() {
-        AudioSource::SetPausedAll(false);
-        AudioSystem::UseBackend(AudioBackendKind::Auto);
-    }
-    ScopedEnv env;
-};
+using audio_test::RegisterOnce;
+using audio_test::ScopedBackend;
 
 struct AudioFixture {
     explicit AudioFixture(bool sdl) : backend(sdl ? AudioBackendKind::Sdl : AudioBackendKind::Null, "dummy") {
@@ -325,4 +311,65 @@ TEST(AudioDiskOutput, PlayingIsHeardAndPauseAllSilencesTheDevice) {
     for (std::size_t i = loudFrom; i < pausedAt / 2; ++i) loud += std::abs(pcm[i]);
     EXPECT_GT(loud / static_cast<double>(pausedAt / 2 - loudFrom), 300) << "mean level while playing";
     for (std::size_t i = quietFrom; i < pcm.size(); ++i) ASSERT_EQ(pcm[i], 0) << "sample " << i << " after the pause";
+}
+
+TEST_P(AudioPlayback, TheMusicAndEffectsBusesScaleTheirOwnSoundsAtOnce) {
+    struct Restore {
+        ~Restore() {
+            AudioSystem::SetBusVolume(AudioBus::Music, 1);
+            AudioSystem::SetBusVolume(AudioBus::Effects, 1);
+        }
+    } restore;
+    AudioSource& music = f.Source("gen:menu_loop", true);
+    AudioSource& fx = f.Source("gen:coin");
+    music.volume = 0.5f;
+    music.Play();
+    fx.Play();
+    AudioSystem::SetBusVolume(AudioBus::Music, 0.5f);
+    EXPECT_NEAR(f.Channel(music).volume, 0.25f, 0.01f); // the mixer keeps 128 steps
+    EXPECT_NEAR(f.Channel(fx).volume, 1.0f, 0.01f);
+    AudioSystem::SetBusVolume(AudioBus::Effects, 0.2f);
+    EXPECT_NEAR(f.Channel(fx).volume, 0.2f, 0.01f);
+    EXPECT_NEAR(f.Channel(music).volume, 0.25f, 0.01f);
+    // A sound started later plays under its bus too; out-of-range volumes are clamped.
+    AudioSource& later = f.Source("gen:click");
+    later.Play();
+    EXPECT_NEAR(f.Channel(later).volume, 0.2f, 0.01f);
+    AudioSystem::SetBusVolume(AudioBus::Music, 7);
+    EXPECT_FLOAT_EQ(AudioSystem::BusVolume(AudioBus::Music), 1.0f);
+    AudioSystem::SetBusVolume(AudioBus::Effects, std::nanf(""));
+    EXPECT_FLOAT_EQ(AudioSystem::BusVolume(AudioBus::Effects), 0.0f);
+    f.w.Step();
+    EXPECT_NEAR(f.Channel(music).volume, 0.5f, 0.01f);
+    EXPECT_NEAR(f.Channel(later).volume, 0.0f, 0.01f);
+}
+
+// A clip with several takes plays one at random, never the same twice in a row, and every run
+// (and every world) picks the same sequence.
+TEST_P(AudioPlayback, TakesVaryWithoutRepeatingAndTheSequenceIsSeeded) {
+    const AudioClip* hit = AudioClips::Get("gen:hit");
+    ASSERT_TRUE(hit);
+    ASSERT_GE(hit->takes.size(), 3u);
+    auto sequence = [&](AudioSystem& sys, AudioSource& s) {
+        std::vector<int> takes;
+        for (int k = 0; k < 24; ++k) {
+            s.Stop();
+            s.PlayOneShot("gen:hit");
+            for (int c = 0; c < AudioSystem::kChannels; ++c)
+                if (sys.backend().State(c).playing) {
+                    EXPECT_EQ(sys.backend().State(c).clipId, hit->id) << "known by the name it was played by";
+                    takes.push_back(sys.backend().State(c).takeId);
+                }
+        }
+        return takes;
+    };
+    AudioSource& s = f.Source("");
+    const std::vector<int> first = sequence(f.sys(), s);
+    ASSERT_EQ(first.size(), 24u);
+    for (std::size_t k = 1; k < first.size(); ++k) EXPECT_NE(first[k], first[k - 1]) << k;
+    for (const AudioClip* take : hit->takes)
+        EXPECT_NE(std::find(first.begin(), first.end(), take->id), first.end()) << "take " << take->id << " never played";
+    TestWorld other;
+    auto* o = other.world.CreateObject("O")->AddComponent<AudioSource>();
+    EXPECT_EQ(sequence(other.world.System<AudioSystem>(), *o), first);
 }
