@@ -76,6 +76,7 @@ def write_icons():
     _write_badges({ICONS[k]: v for k, v in shapes.items()})
     write_loss_icons()
     write_vignette()
+    write_map_arrow()
 
 
 def _write_badges(badges):
@@ -108,6 +109,7 @@ LOSS_STATES = [{"Icon": LOSS_ICONS["health"], "Reason": "Your robot is out of th
                {"Icon": LOSS_ICONS["water"], "Reason": "You fell into the water."},
                {"Icon": LOSS_ICONS["time"], "Reason": "Time is up."}]
 VIGNETTE = "textures/hud/damage_vignette.png"
+MAP_ARROW = "textures/hud/minimap_arrow.png"
 
 
 def _heart(u, v):
@@ -156,6 +158,32 @@ def write_vignette():
     _png(os.path.join(ASSETS, VIGNETTE), n, pixel)
 
 
+def write_map_arrow():
+    """The player on the minimap: an arrow pointing up, the way the map turns with the player."""
+    n, ss = 64, 3
+    arrow = [(0, -0.62), (0.5, 0.55), (0, 0.25), (-0.5, 0.55)]  # tip, right, notch, left (y down)
+
+    def inside(u, v, grow):
+        # the arrow scaled about its middle: 1 is the arrow, a little more its white rim
+        pts = [(x * grow, y * grow) for x, y in arrow]
+        hit = False
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]):
+            if (y0 > v) != (y1 > v) and u < x0 + (v - y0) * (x1 - x0) / (y1 - y0): hit = not hit
+        return hit
+    def pixel(x, y):
+        acc, cover = [0.0, 0.0, 0.0], 0
+        for sy in range(ss):
+            for sx in range(ss):
+                u, v = ((x + (sx + 0.5) / ss) / n) * 2 - 1, ((y + (sy + 0.5) / ss) / n) * 2 - 1
+                if inside(u, v, 1.0): col = (75, 208, 255)
+                elif inside(u, v, 1.35): col = (250, 250, 250)
+                else: continue
+                for i in range(3): acc[i] += col[i]
+                cover += 1
+        return [c / cover if cover else 0 for c in acc] + [255 * cover / (ss * ss)]
+    _png(os.path.join(ASSETS, MAP_ARROW), n, pixel)
+
+
 HUD_BUTTON = obj("Button", comps=[
     {"type": "RectTransform", "sizeDelta": [420, 110]},
     image("#f2a516", "gen:panel?r=28&edge=5"),
@@ -194,18 +222,20 @@ def hud():
                 children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
     timer["active"] = False # a time-based career level shows it
     # On a dark plate: pale yellow alone is lost against a pale sky.
-    ins = label("LevelInstruction", "", 32, (0, -152), (1100, 64), "#ffe08a", anchor=(0.5, 1))
-    ins["components"].insert(1, image([0.04, 0.05, 0.09, 0.78], "gen:panel?r=20&edge=0", raycastTarget=False))
-    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -214), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
+    # Clear of the pause button on its right; a long line wraps onto a second row.
+    ins = label("LevelInstruction", "", 30, (0, -156), (960, 72), "#ffe08a", anchor=(0.5, 1))
+    ins["components"][1]["wrap"] = True
+    ins["components"].insert(1, image([0.04, 0.05, 0.09, 0.8], "gen:panel?r=20&edge=0", raycastTarget=False))
+    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -210), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
                     children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
-    hurry = label("Hurry", "HURRY UP!", 44, (0, -280), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
+    hurry = label("Hurry", "HURRY UP!", 44, (0, -310), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
     hurry["active"] = False
     # Ticks once a second while it shows; stops with it.
     hurry["components"].append({"type": "AudioSource", "clip": "gen:tick", "loop": True, "playOnAwake": True,
                                 "volume": 0.6, "priority": 64})
     minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
-                                    {"type": "Minimap", "target": "@Player", "range": 30}],
-                  children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (26, 26)), image("#4bd0ff", "gen:circle?size=64", raycastTarget=False)])])
+                                    {"type": "Minimap", "target": "@Player", "range": 30, "round": True}],
+                  children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (40, 40)), image([1, 1, 1, 1], MAP_ARROW, raycastTarget=False)])])
     pause = button("Pause", "II", (-360, -40), (110, 110),
                    [call("@GameController", "VLK_GameController.PauseGame"), call("@Canvas/PauseMenu", "SceneObject.SetActive", 1)],
                    ["Escape", "gamepad:Start"], "#e6e8ef", (1, 1), 54)

@@ -359,7 +359,9 @@ TEST_P(GamePlayLoss, ShowsTheFailedPanelWithItsReasonAndChangesNoProgress) {
     level.Seconds(level.controller->GameLooseDelay + 1.6f);
     EXPECT_TRUE(level.Shown("Canvas/LevelFailed"));
     EXPECT_TRUE(level.Shown("Canvas/LevelFailed/Card/Reason"));
-    EXPECT_EQ(level.controller->Game_Elements.GameOverText->text, level.controller->States[0].Reason);
+    const GameOver& why = level.controller->States.at(c.water ? kLostToWater : kLostToTime);
+    EXPECT_EQ(level.controller->Game_Elements.GameOverText->text, why.Reason);
+    EXPECT_EQ(level.controller->Game_Elements.GameOverLogo->sprite, why.Icon);
     EXPECT_FALSE(level.Shown("Canvas/LevelComplete"));
     EXPECT_EQ(Time::TimeScale(), 0.0f);
 

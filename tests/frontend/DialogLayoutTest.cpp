@@ -65,7 +65,10 @@ int CheckCards(World& world, Vec2 screen) {
         const Rect cardRect = rt->WorldRect();
         const Canvas* canvas = nullptr;
         for (const Transform* t = parent; t && !canvas; t = t->parent()) canvas = t->gameObject().GetComponent<Canvas>();
-        ASSERT_NE(canvas, nullptr) << PathOf(card);
+        if (!canvas) {
+            ADD_FAILURE() << PathOf(card) << " is on no canvas";
+            continue;
+        }
         EXPECT_TRUE(Inside(cardRect, canvas->rect()))
             << PathOf(card) << " " << Show(cardRect) << " leaves the screen " << Show(canvas->rect()) << " at "
             << screen.x << "x" << screen.y;
@@ -102,6 +105,10 @@ TEST(DialogLayout, EveryDialogKeepsItsContentOnItsCardAtEveryScreen) {
     }
 }
 
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.xMax() - kSlack && b.x < a.xMax() - kSlack && a.y < b.yMax() - kSlack && b.y < a.yMax() - kSlack;
+}
+
 TEST(DialogLayout, TheHudStaysOnTheScreenAtEveryScreen) {
     GameFixture f;
     ASSERT_TRUE(f.StartAt("GamePlay"));
@@ -118,6 +125,35 @@ TEST(DialogLayout, TheHudStaysOnTheScreenAtEveryScreen) {
             const Rect r = item->WorldRect();
             EXPECT_TRUE(Inside(r, canvas->rect())) << PathOf(item->gameObject()) << " " << Show(r) << " leaves the screen "
                                                    << Show(canvas->rect()) << " at " << screen.x << "x" << screen.y;
+        }
+        // No two widgets shown together cover each other: the shared ones, with each form's controls.
+        std::vector<const RectTransform*> shared;
+        std::vector<std::vector<const RectTransform*>> forms;
+        std::vector<std::string> formNames;
+        for (const Transform* child : hud->transform().children()) {
+            const SceneObject& o = child->gameObject();
+            if (o.name() == "LookPanel") continue; // the invisible drag area under everything
+            if (o.name().ends_with("Controls")) {
+                forms.emplace_back();
+                formNames.push_back(o.name());
+                for (const Transform* c : child->children()) forms.back().push_back(c->gameObject().GetComponent<RectTransform>());
+            } else {
+                shared.push_back(o.GetComponent<RectTransform>());
+            }
+        }
+        ASSERT_EQ(forms.size(), 3u);
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            auto& form = forms[f];
+            for (const RectTransform* rt : shared)
+                if (!(formNames[f] == "CarControls" && rt->gameObject().name() == "Joystick")) // the car hides the stick
+                    form.push_back(rt);
+            for (std::size_t i = 0; i < form.size(); ++i)
+                for (std::size_t j = i + 1; j < form.size(); ++j) {
+                    const Rect a = form[i]->WorldRect(), b = form[j]->WorldRect();
+                    EXPECT_FALSE(Overlap(a, b)) << PathOf(form[i]->gameObject()) << " " << Show(a) << " covers "
+                                                << PathOf(form[j]->gameObject()) << " " << Show(b) << " at " << screen.x
+                                                << "x" << screen.y;
+                }
         }
     }
 }
