@@ -235,7 +235,9 @@ def hud():
                                 "volume": 0.6, "priority": 64})
     minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
                                     {"type": "Minimap", "target": "@Player", "range": 30, "round": True}],
-                  children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (40, 40)), image([1, 1, 1, 1], MAP_ARROW, raycastTarget=False)])])
+                  # The ground first, so the blips and the arrow draw over it.
+                  children=[obj("Terrain", comps=[stretch(), {"type": "MinimapTerrain", "cell": 2}]),
+                            obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (40, 40)), image([1, 1, 1, 1], MAP_ARROW, raycastTarget=False)])])
     pause = button("Pause", "II", (-360, -40), (110, 110),
                    [call("@GameController", "VLK_GameController.PauseGame"), call("@Canvas/PauseMenu", "SceneObject.SetActive", 1)],
                    ["Escape", "gamepad:Start"], "#e6e8ef", (1, 1), 54)
