@@ -117,6 +117,17 @@ TEST(EnemyHealth, CharactersDropBothPickupsInRoughlyEqualNumbers) {
     EXPECT_EQ(packs + coins, kKills);
     EXPECT_GT(packs, kKills / 3);
     EXPECT_GT(coins, kKills / 3);
+
+    // With no ground below, the drop hovers at the enemy's feet.
+    SceneObject* o = e.f.w.world.CreateObject("OffTheYard");
+    o->transform().SetPosition({100, 5, 100});
+    auto* enemy = o->AddComponent<EnemyHealthManager>();
+    enemy->ReceiveDamage(enemy->Health);
+    ASSERT_TRUE(enemy->reward);
+    const Vec3 at = enemy->reward->transform().position();
+    EXPECT_NEAR(at.x, 100, 1e-3f);
+    EXPECT_NEAR(at.y, 5.8f, 1e-3f);
+    EXPECT_NEAR(at.z, 100, 1e-3f);
 }
 
 TEST(EnemyHealth, TheLastEnemyWinsTheLevel) {

@@ -81,6 +81,20 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     EXPECT_EQ(shown, t.VisibleTileCount());
     EXPECT_GE(walls, 1);
 
+    // Half a metre east, the whole ground slides 2.5 units west with it.
+    SceneObject* first = nullptr;
+    for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children())
+        if (child->gameObject().activeSelf()) first = &child->gameObject();
+    ASSERT_NE(first, nullptr);
+    const Vec2 before = first->GetComponent<RectTransform>()->anchoredPosition;
+    Obj("Player")->transform().SetPosition({0.5f, 0, 0});
+    w.Step();
+    const Vec2 after = first->GetComponent<RectTransform>()->anchoredPosition;
+    EXPECT_NEAR(after.x - before.x, -2.5f, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+    Obj("Player")->transform().SetPosition({0, 0, 0});
+    w.Step();
+
     // Moving on a little keeps the probes; a jump to another site probes afresh there.
     Obj("Player")->transform().SetPosition({400, 0, 400});
     w.Step(2);
