@@ -1,5 +1,6 @@
 #include "core/CharacterLooks.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/services/Json.h"
@@ -9,6 +10,7 @@
 namespace {
 
 std::optional<std::vector<CharacterLook>> gLooks;
+std::filesystem::path gLooksRoot; // the resource root they were read from
 
 bool ReadColor(const engine::Json& entry, const char* key, engine::Color& out) {
     if (!entry.contains(key)) return true; // keeps the default
@@ -56,7 +58,11 @@ std::vector<CharacterLook> Load() {
 namespace CharacterLooks {
 
 const std::vector<CharacterLook>& All() {
-    if (!gLooks) gLooks = Load();
+    // Read again under another resource root (a test's own assets).
+    if (!gLooks || gLooksRoot != engine::Resources::Root()) {
+        gLooksRoot = engine::Resources::Root();
+        gLooks = Load();
+    }
     return *gLooks;
 }
 

@@ -18,7 +18,8 @@ struct CharacterLook {
 namespace CharacterLooks {
 inline constexpr const char* kFile = "characters.json";
 inline constexpr std::size_t kMaxFileBytes = 64 * 1024;
-// Every look, read on first use; a missing or broken file logs one warning and gives none.
+// Every look, read on first use (and again under another resource root); a missing or broken
+// file logs one warning and gives none.
 const std::vector<CharacterLook>& All();
 // The look at `index`, or null (out of range, or no file).
 const CharacterLook* At(int index);
