@@ -98,17 +98,6 @@ bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
     return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, Vec2(0.0f), out);
 }
 
-bool Minimap::MapPoint(const Vec3& world, float half, Vec2& out, Vec3* originOut) const {
-    Vec3 origin;
-    Quat toMap;
-    if (!Frame(origin, toMap)) return false;
-    if (originOut) *originOut = origin;
-    const Vec3 d = toMap * (world - origin);
-    const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
-    out = Vec2(d.x, d.z) * (half / r);
-    return std::isfinite(out.x) && std::isfinite(out.y);
-}
-
 SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
     for (const Blip& b : blips_)
         if (b.marker == &marker && b.object && b.object->activeSelf()) return b.object.Get();

@@ -31,9 +31,6 @@ public:
     // The place of a world position in this map's rect, relative to its centre, in canvas units.
     // False when there is no target, or the position lies beyond the range and clampToEdge is off.
     bool MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const;
-    // The same for a map whose nearer half side is `half` canvas units, never clamped or hidden;
-    // false with no target. The tracked object's position comes out in `origin`.
-    bool MapPoint(const Vec3& world, float half, Vec2& out, Vec3* origin = nullptr) const;
     // The tracked object's position and the turn from world to map axes (map x is the turned
     // world x, map up the turned world +z); false with no target. For layouts of many points.
     bool MapFrame(Vec3& origin, Quat& toMap) const { return Frame(origin, toMap); }
