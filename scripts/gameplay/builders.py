@@ -68,3 +68,9 @@ def button(name, caption, pos, size, actions, keys=None, color="#f2a516", anchor
          "components": [{"type": "Button", "onClick": actions}]}
     if keys: b["components"][0]["keys"] = keys
     return b
+
+
+def hanging(o):
+    """Marks a prop as hung from something (a sign on a cable, a lantern on a cord): it may float."""
+    o["tag"] = "Hanging"
+    return o

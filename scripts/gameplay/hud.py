@@ -74,8 +74,16 @@ def _car(u, v):
 def write_icons():
     shapes = {"robot": (_robot, (70, 140, 230), (20, 60, 140)), "zebra": (_zebra, (120, 200, 90), (40, 110, 40)),
               "car": (_car, (250, 170, 40), (190, 80, 20))}
+    _write_badges({ICONS[k]: v for k, v in shapes.items()})
+    write_loss_icons()
+    write_vignette()
+    write_map_arrow()
+
+
+def _write_badges(badges):
+    """Round badges: a gradient disc with a white rim and a white shape on it, each a PNG."""
     n, ss = 128, 3  # size, supersampling per axis
-    for form, (shape, top, bottom) in shapes.items():
+    for path, (shape, top, bottom) in badges.items():
         def pixel(x, y, shape=shape, top=top, bottom=bottom):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(ss):
@@ -94,7 +102,88 @@ def write_icons():
             k = ss * ss
             a = acc[3] / k
             return [c / (acc[3] / 255) if acc[3] else 0 for c in acc[:3]] + [a]
-        _png(os.path.join(ASSETS, ICONS[form]), n, pixel)
+        _png(os.path.join(ASSETS, path), n, pixel)
+
+# The failed panel's picture for each way a level is lost, in the order of the loss reasons.
+LOSS_ICONS = {why: f"textures/icons/lost_{why}.png" for why in ("health", "water", "time")}
+LOSS_STATES = [{"Icon": LOSS_ICONS["health"], "Reason": "Your robot is out of the fight."},
+               {"Icon": LOSS_ICONS["water"], "Reason": "You fell into the water."},
+               {"Icon": LOSS_ICONS["time"], "Reason": "Time is up."}]
+VIGNETTE = "textures/hud/damage_vignette.png"
+MAP_ARROW = "textures/hud/minimap_arrow.png"
+
+
+def _heart(u, v):
+    # two lobes over a point
+    if _ellipse(u, v, -0.27, -0.22, 0.32, 0.3) or _ellipse(u, v, 0.27, -0.22, 0.32, 0.3): return "fg"
+    return "fg" if v >= -0.2 and abs(u) <= 0.58 * (0.62 - v) and v <= 0.62 else None
+
+
+def _broken_heart(u, v):
+    # a heart split by a zigzag crack
+    if not _heart(u, v): return None
+    crack = 0.06 + 0.12 * abs(((v + 0.6) * 5) % 2 - 1)
+    return "dark" if abs(u - crack + 0.1) < 0.05 else "fg"
+
+
+def _waves(u, v):
+    for y in (-0.3, 0.05, 0.4):
+        if abs(v - (y + 0.1 * math.sin(u * 9))) < 0.07 and abs(u) < 0.7: return "fg"
+    if _ellipse(u, v, 0, -0.62, 0.13, 0.13): return "fg"  # the head going under
+    return None
+
+
+def _clock(u, v):
+    d = math.hypot(u, v)
+    if 0.56 <= d <= 0.7: return "fg"
+    if d < 0.56:
+        if _box(u, v, -0.05, -0.46, 0.05, 0.02) or _box(u, v, -0.02, -0.05, 0.36, 0.05): return "dark"
+        return "fg"
+    return None
+
+
+def write_loss_icons():
+    shapes = {"health": (_broken_heart, (230, 80, 70), (150, 30, 30)), "water": (_waves, (60, 150, 230), (20, 70, 150)),
+              "time": (_clock, (250, 170, 40), (190, 90, 20))}
+    _write_badges({LOSS_ICONS[k]: v for k, v in shapes.items()})
+
+
+def write_vignette():
+    """Red at the edges, clear in the middle: the hit flash leaves the centre and the HUD readable."""
+    n = 128
+    def pixel(x, y):
+        u, v = (x + 0.5) / n * 2 - 1, (y + 0.5) / n * 2 - 1
+        d = (u ** 4 + v ** 4) ** 0.25
+        t = min(1.0, max(0.0, (d - 0.62) / 0.38))
+        return [200, 16, 16, 255 * 0.8 * t * t * (3 - 2 * t)]
+    _png(os.path.join(ASSETS, VIGNETTE), n, pixel)
+
+
+def write_map_arrow():
+    """The player on the minimap: an arrow pointing up, the way the map turns with the player."""
+    n, ss = 64, 3
+    arrow = [(0, -0.62), (0.5, 0.55), (0, 0.25), (-0.5, 0.55)]  # tip, right, notch, left (y down)
+
+    def inside(u, v, grow):
+        # the arrow scaled about its middle: 1 is the arrow, a little more its white rim
+        pts = [(x * grow, y * grow) for x, y in arrow]
+        hit = False
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]):
+            if (y0 > v) != (y1 > v) and u < x0 + (v - y0) * (x1 - x0) / (y1 - y0): hit = not hit
+        return hit
+    def pixel(x, y):
+        acc, cover = [0.0, 0.0, 0.0], 0
+        for sy in range(ss):
+            for sx in range(ss):
+                u, v = ((x + (sx + 0.5) / ss) / n) * 2 - 1, ((y + (sy + 0.5) / ss) / n) * 2 - 1
+                if inside(u, v, 1.0): col = (75, 208, 255)
+                elif inside(u, v, 1.35): col = (250, 250, 250)
+                else: continue
+                for i in range(3): acc[i] += col[i]
+                cover += 1
+        return [c / cover if cover else 0 for c in acc] + [255 * cover / (ss * ss)]
+    _png(os.path.join(ASSETS, MAP_ARROW), n, pixel)
+
 
 HUD_BUTTON = obj("Button", comps=[
     {"type": "RectTransform", "sizeDelta": [420, 110]},
@@ -118,7 +207,7 @@ HUD_ROUND = obj("Round", comps=[
 # The bar over an enemy's head, a world-space canvas; HB points at Fill.
 HEALTH_BAR = obj("HealthBar", [0, 2.25, 0], None, None, [
     {"type": "RectTransform", "sizeDelta": [1.1, 0.14]},
-    {"type": "Canvas", "renderMode": "WorldSpace"},
+    {"type": "Canvas", "renderMode": "WorldSpace", "faceCamera": True},
     image([0.05, 0.05, 0.08, 0.85])],
     [obj("Fill", comps=[rect((0, 0), (1, 1), None, (0, 0), (-0.04, -0.04)),
                         image("#e5483a", None, fillMethod="Horizontal", fillAmount=1)])])
@@ -133,17 +222,23 @@ def hud():
     timer = obj("Timer", comps=[rect((0.5, 1), None, (0.5, 1), (0, -28), (300, 84)), image([0.05, 0.06, 0.1, 0.8], "gen:panel?r=20&edge=2")],
                 children=[obj("Text", comps=[stretch(), text("00:00", 58, "#ffffff", bold=True)])])
     timer["active"] = False # a time-based career level shows it
-    ins = label("LevelInstruction", "", 32, (0, -152), (1100, 80), "#ffe08a", anchor=(0.5, 1))
-    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -214), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
+    # On a dark plate: pale yellow alone is lost against a pale sky.
+    # Clear of the pause button on its right; a long line wraps onto a second row.
+    ins = label("LevelInstruction", "", 30, (0, -156), (960, 72), "#ffe08a", anchor=(0.5, 1))
+    ins["components"][1]["wrap"] = True
+    ins["components"].insert(1, image([0.04, 0.05, 0.09, 0.8], "gen:panel?r=20&edge=0", raycastTarget=False))
+    objective = obj("Objective", comps=[rect((0.5, 1), None, (0.5, 1), (0, -210), (900, 56)), image([0.05, 0.06, 0.1, 0.7], "gen:panel?r=20&edge=0")],
                     children=[obj("Text", comps=[stretch(), text("", 36, "#ffffff")])])
-    hurry = label("Hurry", "HURRY UP!", 44, (0, -280), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
+    hurry = label("Hurry", "HURRY UP!", 44, (0, -310), (600, 60), "#ff5a4a", bold=True, anchor=(0.5, 1))
     hurry["active"] = False
     # Ticks once a second while it shows; stops with it.
     hurry["components"].append({"type": "AudioSource", "clip": "gen:tick", "loop": True, "playOnAwake": True,
                                 "volume": 0.6, "priority": 64})
     minimap = obj("Minimap", comps=[rect((1, 1), None, (1, 1), (-36, -36), (300, 300)), image([0.06, 0.1, 0.14, 0.8], "gen:circle?size=128"),
-                                    {"type": "Minimap", "target": "@Player", "range": 30}],
-                  children=[obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (26, 26)), image("#4bd0ff", "gen:circle?size=64", raycastTarget=False)])])
+                                    {"type": "Minimap", "target": "@Player", "range": 30, "round": True}],
+                  # The ground first, so the blips and the arrow draw over it.
+                  children=[obj("Terrain", comps=[stretch(), {"type": "MinimapTerrain", "cell": 2}]),
+                            obj("Self", comps=[rect((0.5, 0.5), None, None, (0, 0), (40, 40)), image([1, 1, 1, 1], MAP_ARROW, raycastTarget=False)])])
     pause = button("Pause", "II", (-360, -40), (110, 110),
                    [call("@GameController", "VLK_GameController.PauseGame"), call("@Canvas/PauseMenu", "SceneObject.SetActive", 1)],
                    ["Escape", "gamepad:Start"], "#e6e8ef", (1, 1), 54)
@@ -168,8 +263,17 @@ def hud():
                           "RectTransform.sizeDelta": [150, 150], "Face/RectTransform.sizeDelta": [124, 124], "Face/Image.color": "#2f9be0",
                           "Label/Text.text": "JUMP", "Label/Text.fontSize": 28},
             "components": [{"type": "HoldButton", "button": "Jump"}]}
-    fists = button("Fists", "FISTS", (-470, 380), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 0)], ["1"], "#e6e8ef", (1, 0), 30)
-    sword = button("Sword", "SWORD", (-470, 460), (170, 70), [call("@Player", "PlayerController.UpdateEnum", 2)], ["2"], "#e6e8ef", (1, 0), 30)
+    def weapon(name, caption, pos, kind, other, key, chosen):
+        """A weapon choice; its lit face shows while it is the one in hand."""
+        here, there = f"@Canvas/HUD/RobotControls/{name}/Chosen", f"@Canvas/HUD/RobotControls/{other}/Chosen"
+        b = button(name, caption, pos, (170, 70), [call("@Player", "PlayerController.UpdateEnum", kind),
+                                                  call(here, "SceneObject.SetActive", 1), call(there, "SceneObject.SetActive", 0)],
+                   [key], "#8a93a8", (1, 0), 30)
+        b["children"] = [obj("Chosen", active=chosen, comps=[stretch(), image("#f2a516", "gen:panel?r=28&edge=5", raycastTarget=False)],
+                             children=[obj("Label", comps=[stretch(), text(caption, 30, "#16181d", bold=True)])])]
+        return b
+    fists = weapon("Fists", "FISTS", (-470, 380), 0, "Sword", "1", True)
+    sword = weapon("Sword", "SWORD", (-470, 460), 2, "Fists", "2", False)
     # Shared by the three forms, so they sit beside the form controls, not in them.
     t1 = transform_button("TransformOne", "TransformOptionOne", ICONS["car"], (-860, 150), ["Q", "gamepad:LeftShoulder"], "Q")
     t2 = transform_button("TransformTwo", "TransformOptionTwo", ICONS["zebra"], (-690, 150), ["E", "gamepad:RightShoulder"], "E")
@@ -211,6 +315,15 @@ def hud():
                                                    controls, car_controls, zebra_controls, t1, t2, lock_on_marker()])
 
 
+def damage_flash():
+    """The hit flash: a red vignette at the screen's edges, under the HUD so the controls stay clear."""
+    return obj("DamageFlash", active=False, comps=[stretch(), image([1, 1, 1, 1], VIGNETTE, raycastTarget=False)])
+
+
+def hud_layers():
+    return [damage_flash(), hud()]
+
+
 def transform_button(name, action, icon, pos, keys, hint):
     """A transform option: the destination's icon (Transformation swaps it) with its key below."""
     return obj(name, comps=[rect((1, 0), None, None, pos, (140, 140)), image([1, 1, 1, 1], icon),
@@ -248,7 +361,7 @@ def panels():
                        button("Retry", "PLAY AGAIN", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.RetryLevel")], ["R"], "#e6e8ef")],
                       [label("Message", "All six levels cleared: 500 coins paid.\nThe city is safe!", 50, (0, 60), (1000, 200), "#ffffff")]))
     reason = obj("Reason", comps=[rect((0.5, 0.5), None, None, (0, 60), (1000, 220))], active=False,
-                 children=[obj("Logo", comps=[rect((0.5, 0.5), None, None, (-380, 0), (150, 150)), image("#e5483a", "gen:circle?size=128")]),
+                 children=[obj("Logo", comps=[rect((0.5, 0.5), None, None, (-380, 0), (150, 150)), image([1, 1, 1, 1], LOSS_ICONS["health"])]),
                            obj("Text", comps=[rect((0.5, 0.5), None, None, (90, 0), (760, 200)), text("", 46, "#ffffff", "MiddleLeft")])])
     out.append(dialog("LevelFailed", "LEVEL FAILED", [],
                       [button("MainMenu", "MAIN MENU", (-200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["M", "Escape"], "#e6e8ef"),

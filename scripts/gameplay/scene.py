@@ -4,7 +4,7 @@ from .enemies import ENEMY, ENEMY_CAR
 from .files import write
 from .freemode import MANAGER_FIELDS, fader, mission_dialog, open_map
 from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_assets
-from .hud import HUD_BUTTON, HUD_ROUND, ICONS, hud, panels, write_icons
+from .hud import HUD_BUTTON, HUD_ROUND, ICONS, LOSS_STATES, hud_layers, panels, write_icons
 from .level import level
 from .levels import LEVELS
 from .vehicles import chase_camera
@@ -92,9 +92,9 @@ def build():
                   "SFX_Elements": {"BGMusicLoops": ["@GameMusic"], "LevelCompleteSFX": "gen:win",
                                    "LevelFailedSFX": "gen:fail", "CountDown": "@Canvas/HUD/Hurry"},
                   "PlayableLevels": CAREER_LEVELS, "Levels": list(data), "ReasonBased": True,
-                  "States": [{"Icon": "gen:circle?size=128", "Reason": "Your robot is out of the fight."}],
+                  "States": LOSS_STATES,
                   "GameWinDelay": 1.5, "GameLooseDelay": 1.5, "SequenceID": 3, "AudioSource_Parent": "@SFXController"}
-    canvas_children = [hud(), obj("DamageFlash", active=False, comps=[stretch(), image([0.85, 0.05, 0.05, 0.28], raycastTarget=False)])]
+    canvas_children = hud_layers()
     # The mission dialog sits under the result panels; the fader covers everything but loading.
     canvas_children += [mission_dialog()] + list(dialogs) + [fader(), loading]
     objects = [

@@ -4,6 +4,7 @@
 #include "combat/ThirdPersonCharacter.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/GameManager.h"
+#include "level/LevelRecords.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/World.h"
 
@@ -63,7 +64,7 @@ void HealthManager::Die() {
     } else {
         return; // no form named: the level goes on
     }
-    GameManager::Instance().GameLoose(0);
+    GameManager::Instance().GameLoose(kLostHealth);
 }
 
 void HealthManager::DisableAllControlles() {

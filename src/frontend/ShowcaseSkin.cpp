@@ -1,11 +1,26 @@
 #include "frontend/ShowcaseSkin.h"
 
+#include "core/CharacterLooks.h"
+#include "platform/services/Log.h"
+
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/time/Clock.h"
 
 void ShowcaseSkin::Awake() {
+    if (character >= 0) {
+        if (const CharacterLook* look = CharacterLooks::At(character)) {
+            bodyColor = look->body;
+            accentColor = look->accent;
+            jointColor = look->joint;
+            bodyTexture = look->texture;
+            displayName = look->name;
+        } else {
+            engine::Log::Warning(gameObject().Path() + ": ShowcaseSkin.character " + std::to_string(character) +
+                                 " has no look in " + CharacterLooks::kFile + "; it keeps its own colours");
+        }
+    }
     for (engine::MeshRenderer* r : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
         const engine::Material* shared = r->sharedMaterial();
         if (!shared) continue;
@@ -30,7 +45,8 @@ void ShowcaseSkin::Update() {
 }
 
 void ShowcaseSkin::Describe(engine::TypeBuilder<ShowcaseSkin>& t) {
-    t.Field("bodyColor", &ShowcaseSkin::bodyColor)
+    t.Field("character", &ShowcaseSkin::character)
+        .Field("bodyColor", &ShowcaseSkin::bodyColor)
         .Field("accentColor", &ShowcaseSkin::accentColor)
         .Field("jointColor", &ShowcaseSkin::jointColor)
         .Field("bodyTexture", &ShowcaseSkin::bodyTexture)

@@ -6,14 +6,20 @@
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
 #include "platform/anim/Animator.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
 #include "player/GamePlayManager.h"
 
 namespace {
 
-constexpr float kDropHeight = 2;
+// A dropped pickup hovers this high over the ground below the enemy (its shadow shows where).
+constexpr float kDropHover = 0.8f;
+constexpr float kDropProbeUp = 1.5f;   // starts the ground probe above the enemy's feet
+constexpr float kDropProbeDepth = 30;  // how far down the probe looks for ground
 constexpr double kRemoveDelay = 1.0; // real seconds, so a paused game still clears its dead
 
 // A template keeps the rotation written on its root.
@@ -23,6 +29,19 @@ engine::Quat TemplateRotation(const engine::TemplateRef& tmpl) {
     engine::ReadContext ctx;
     if (!engine::CodecFor<engine::Quat>().Read(&rotation, (*tmpl.tree)["rotation"], ctx)) return engine::QuatIdentity();
     return rotation;
+}
+
+bool IsPartOf(const engine::Transform* t, const engine::SceneObject& root) {
+    for (; t; t = t->parent())
+        if (&t->gameObject() == &root) return true;
+    return false;
+}
+
+// The canvas the bar's fill sits on (the enemy's world-space bar), if any.
+engine::SceneObject* BarCanvasOf(engine::Image& fill) {
+    for (engine::Transform* t = &fill.transform(); t; t = t->parent())
+        if (t->gameObject().GetComponent<engine::Canvas>()) return &t->gameObject();
+    return nullptr;
 }
 
 } // namespace
@@ -39,6 +58,9 @@ void EnemyHealthManager::ReceiveDamage(float Damage) {
     UpdateBar();
     if (Health > 0) return;
     dead = true;
+    // A dead enemy shows no bar while it lies there.
+    if (HB)
+        if (engine::SceneObject* bar = BarCanvasOf(*HB)) bar->SetActive(false);
 
     engine::SceneObject& self = gameObject();
     if (EnemyCar) {
@@ -66,8 +88,20 @@ void EnemyHealthManager::DropReward() {
     }
     const engine::TemplateRef& pickup = RandReward == 0 ? GP->healthPack : GP->coinPack;
     if (!pickup) return;
-    temp = transform().position() + engine::Vec3(0, kDropHeight, 0);
+    temp = DropPoint();
     reward = engine::Instantiate(pickup, temp, TemplateRotation(pickup));
+}
+
+engine::Vec3 EnemyHealthManager::DropPoint() const {
+    // On the ground under the enemy, not on the enemy: a wreck removed later leaves nothing in the air.
+    const engine::Vec3 feet = transform().position();
+    const engine::Vec3 from = feet + engine::Vec3(0, kDropProbeUp, 0);
+    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, {0, -1, 0}, kDropProbeDepth, engine::kAllLayers,
+                                                                      engine::QueryTriggerInteraction::Ignore)) {
+        if (!hit.collider || IsPartOf(&hit.collider->transform(), gameObject())) continue;
+        return hit.point + engine::Vec3(0, kDropHover, 0);
+    }
+    return feet + engine::Vec3(0, kDropHover, 0);
 }
 
 engine::Sequence EnemyHealthManager::DestroyEnemy() {

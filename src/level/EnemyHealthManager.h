@@ -6,7 +6,7 @@ class GamePlayManager;
 
 // Hit points of one enemy, character or vehicle. Damage arrives only as the message
 // "ReceiveDamage". Its death completes the current objective, takes its minimap marker away,
-// may drop a pickup and removes the enemy a second later. A raised guard (Guard) softens blows.
+// hides its bar, may drop a pickup on the ground below and removes the enemy a second later. A raised guard (Guard) softens blows.
 class EnemyHealthManager : public engine::Component {
     TRIFORM_COMPONENT(EnemyHealthManager, engine::Component)
 public:
@@ -31,4 +31,5 @@ public:
 private:
     void UpdateBar();
     void DropReward();
+    engine::Vec3 DropPoint() const;
 };

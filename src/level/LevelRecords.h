@@ -51,7 +51,12 @@ struct Level_Data {
     static void Describe(engine::TypeBuilder<Level_Data>& t);
 };
 
-// One loss reason: the failure panel shows its picture and sentence.
+// One loss reason: the failure panel shows its picture and sentence. The controller's States
+// are indexed by these.
+inline constexpr int kLostHealth = 0;
+inline constexpr int kLostToWater = 1;
+inline constexpr int kLostToTime = 2;
+
 struct GameOver {
     std::string Icon; // sprite resource path
     std::string Reason;

@@ -162,6 +162,8 @@ void VLK_GameController::ActivateFinishPoint() {
         ShowInstruction();
     } else if (k >= n) {
         SetActive(objectives[static_cast<std::size_t>(n - 1)].FinishPoint, false);
+        // Nothing left to do: the last line must not linger over the win.
+        if (Game_Elements.InstructionText) Game_Elements.InstructionText->SetText("");
     } else {
         SetActive(objectives[static_cast<std::size_t>(k - 1)].FinishPoint, false);
         SetActive(objectives[static_cast<std::size_t>(k)].FinishPoint, true);
@@ -213,7 +215,7 @@ void VLK_GameController::GameTimer() {
         if (gm.Objectives <= 0) SetActive(SFX_Elements.CountDown, false);
     } else if (LevelTime == 0 && !IsLost() && gm.Objectives >= 1) {
         SetActive(SFX_Elements.CountDown, false);
-        GameManager::Instance().GameLoose(0);
+        GameManager::Instance().GameLoose(kLostToTime);
     }
 }
 
@@ -342,7 +344,9 @@ engine::Sequence VLK_GameController::OnLevelStatus() {
             SetActive(Game_Elements.FinalComplete, true);
         } else {
             engine::Analytics::LevelComplete(gm.CurrentLevel - 1);
-            if (coinsTxt) coinsTxt->SetText(std::to_string(gm.CoinsCount));
+            // The count with what each is worth, so the total adds up on the panel.
+            if (coinsTxt)
+                coinsTxt->SetText(std::to_string(gm.CoinsCount) + " \u00d7 " + std::to_string(kCoinValue));
             const int slot = gm.CurrentLevel - 1;
             const bool inRecord = save && slot >= 0 && slot < static_cast<int>(save->LevelReward.size());
             if (save && !inRecord)

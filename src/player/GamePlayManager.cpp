@@ -2,6 +2,7 @@
 
 #include "combat/HealthManager.h"
 #include "combat/WeaponController.h"
+#include "core/CharacterLooks.h"
 #include "core/GameManager.h"
 #include "level/VLK_GameController.h"
 #include "platform/scene/World.h"
@@ -175,12 +176,22 @@ void GamePlayManager::Skin() {
     const std::string* modelZebra = formula ? Entry(ZebraText1, f, "ZebraText1") : zebra;
     const std::string* modelArmour = formula ? Entry(ZebraText2, f, "ZebraText2") : armour;
     const Paint car{"_car", carTexture, carColor};
-    PaintObject(Player.Get(), RendererKind::Skinned, {{"_robot", robot}});
+    // The robot wears the roster's colours, as the menu showed them: plates, accents and joints.
+    const auto paintRobot = [](engine::SceneObject* object, int index, const std::string* skin) {
+        if (const CharacterLook* look = CharacterLooks::At(index))
+            PaintObject(object, RendererKind::Skinned,
+                        {{"_robot", skin, &look->body}, {"RobotAccent", nullptr, &look->accent},
+                         {"RobotJoint", nullptr, &look->joint}});
+        else
+            PaintObject(object, RendererKind::Skinned, {{"_robot", skin}});
+    };
+    paintRobot(Player.Get(), i, robot);
     PaintObject(Zebra.Get(), RendererKind::Skinned, {{"_Zebra", zebra}, {"_armour", armour}});
     PaintObject(formula ? FormulaCar.Get() : Car.Get(), RendererKind::Plain, {car});
-    PaintObject(RobotToZebra.Get(), RendererKind::Skinned, {{"_robot", robot}, {"_Zebra", zebra}, {"_armour", armour}});
+    paintRobot(RobotToZebra.Get(), i, robot);
+    PaintObject(RobotToZebra.Get(), RendererKind::Skinned, {{"_Zebra", zebra}, {"_armour", armour}});
     engine::SceneObject* robotCarModel = formula ? FormulaToRobot.Get() : RobotToCar.Get();
-    PaintObject(robotCarModel, RendererKind::Skinned, {{"_robot", modelRobot}});
+    paintRobot(robotCarModel, formula ? f : i, modelRobot);
     PaintObject(robotCarModel, RendererKind::Plain, {car});
     engine::SceneObject* zebraCarModel = formula ? FormulaToZebra.Get() : CarToZebra.Get();
     PaintObject(zebraCarModel, RendererKind::Skinned, {{"_Zebra", modelZebra}, {"_armour", modelArmour}});

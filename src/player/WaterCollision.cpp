@@ -2,6 +2,7 @@
 
 #include "combat/HealthManager.h"
 #include "core/GameManager.h"
+#include "level/LevelRecords.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/World.h"
@@ -23,7 +24,7 @@ void WaterCollision::OnTriggerEnter(engine::Collider& other) {
 
     GameManager& gm = GameManager::Instance();
     if (touched.CompareTag(kWater)) {
-        gm.GameLoose(0);
+        gm.GameLoose(kLostToWater);
     } else if (touched.CompareTag(kCoin)) {
         if (!gm.CollectCoin()) return;
         PlayOnce(coin);

@@ -40,7 +40,9 @@ void VLK_CrossPromotion::Start() {
         Hide();
         return;
     }
-    InvokeRepeating([this] { RepeatPromo(); }, 1.0f, RepeatRate);
+    // The first game shows at once: an empty icon frame for a second looks broken.
+    RepeatPromo();
+    InvokeRepeating([this] { RepeatPromo(); }, RepeatRate, RepeatRate);
     if (PromotionPanel) PromotionPanel->SetActive(true);
     const bool banner = PromoType == Promo::Banner;
     if (BannerPanel) BannerPanel->SetActive(banner);

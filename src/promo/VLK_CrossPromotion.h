@@ -27,8 +27,8 @@ struct Games {
         : Name(std::move(name)), Icon(std::move(icon)), BundleID(std::move(bundleId)), AppID(std::move(appId)) {}
 };
 
-// A panel that shows another game of one publisher every RepeatRate seconds and opens its store
-// page when touched. The list is read once per run and shared by every panel.
+// A panel that shows a game of one publisher at once, another every RepeatRate seconds, and opens
+// its store page when touched. The list is read once per run and shared by every panel.
 class VLK_CrossPromotion : public engine::Component {
     TRIFORM_COMPONENT(VLK_CrossPromotion, engine::Component)
 public:

@@ -310,6 +310,53 @@ TEST(GamePlayScene, TheRobotsBodyPlatesTakeTheChosenCharactersSkin) {
     EXPECT_EQ(others, 0) << "accents and joints keep their colours";
 }
 
+// What a robot wears, read off its drawn materials: plates (colour, skin), accents, joints.
+struct RobotLook {
+    Color steel, accent, joint;
+    std::string skin;
+    int plates = 0, accents = 0, joints = 0;
+};
+static RobotLook LookOf(SceneObject& robot) {
+    RobotLook look;
+    for (MeshRenderer* r : robot.GetComponentsInChildren<MeshRenderer>(true)) {
+        const Material* m = r->drawMaterial();
+        if (!m) continue;
+        if (m->name.rfind("RobotSteel", 0) == 0) look.steel = m->color, look.skin = m->mainTexture, ++look.plates;
+        else if (m->name.rfind("RobotAccent", 0) == 0) look.accent = m->color, ++look.accents;
+        else if (m->name.rfind("RobotJoint", 0) == 0) look.joint = m->color, ++look.joints;
+    }
+    return look;
+}
+
+TEST(GamePlayScene, EachCharacterLooksInTheLevelAsTheRosterShowedIt) {
+    for (int character : {0, 1, 3}) {
+        SCOPED_TRACE(character);
+        RobotLook shown;
+        {
+            GameFixture menu;
+            ASSERT_TRUE(menu.StartAt("PlayerSelection"));
+            menu.w.Step();
+            SceneObject* players = menu.w.world.Find("Showcase/Players");
+            ASSERT_NE(players, nullptr);
+            ASSERT_GT(players->transform().childCount(), character);
+            SceneObject* model = &players->transform().GetChild(character)->gameObject();
+            model->SetActive(true); // as browsing to it shows it
+            shown = LookOf(*model);
+        }
+        Level level(1, {}, [character] { GameManager::Instance().CurrentPlayer = character; });
+        const RobotLook worn = LookOf(*level.player);
+        ASSERT_TRUE(shown.plates && shown.accents && shown.joints) << shown.plates << " " << shown.accents << " " << shown.joints;
+        ASSERT_TRUE(worn.plates && worn.accents && worn.joints);
+        EXPECT_EQ(worn.skin, shown.skin);
+        for (auto [a, b, what] : {std::tuple{worn.steel, shown.steel, "plates"}, {worn.accent, shown.accent, "accents"},
+                                  {worn.joint, shown.joint, "joints"}}) {
+            EXPECT_FLOAT_EQ(a.r, b.r) << what;
+            EXPECT_FLOAT_EQ(a.g, b.g) << what;
+            EXPECT_FLOAT_EQ(a.b, b.b) << what;
+        }
+    }
+}
+
 TEST(GamePlayScene, TheHiddenFormsWearTheCharactersSkinAndAreHiddenBeforeTheyAreDrawn) {
     // Hidden from the load on: no form takes part in frame 1 (physics, health, input).
     std::vector<std::string> shownAtLoad;
@@ -398,7 +445,9 @@ TEST_P(GamePlayLoss, ShowsTheFailedPanelWithItsReasonAndChangesNoProgress) {
     level.Seconds(level.controller->GameLooseDelay + 1.6f);
     EXPECT_TRUE(level.Shown("Canvas/LevelFailed"));
     EXPECT_TRUE(level.Shown("Canvas/LevelFailed/Card/Reason"));
-    EXPECT_EQ(level.controller->Game_Elements.GameOverText->text, level.controller->States[0].Reason);
+    const GameOver& why = level.controller->States.at(c.water ? kLostToWater : kLostToTime);
+    EXPECT_EQ(level.controller->Game_Elements.GameOverText->text, why.Reason);
+    EXPECT_EQ(level.controller->Game_Elements.GameOverLogo->sprite, why.Icon);
     EXPECT_FALSE(level.Shown("Canvas/LevelComplete"));
     EXPECT_EQ(Time::TimeScale(), 0.0f);
 

@@ -17,14 +17,16 @@ constexpr const char* kEnemyScene = R"({"scene": "GamePlay", "objects": [
   {"name": "GameController", "tag": "GameController", "components": [
     {"type": "VLK_GameController", "Levels": [{"Objectives": []}]},
     {"type": "GamePlayManager", "healthPack": "healthPack", "coinPack": "coinPack"}]},
-  {"name": "Hud", "children": [{"name": "Bar", "components": [{"type": "Image"}]}]},
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+  {"name": "Hud", "components": [{"type": "Canvas", "renderMode": "WorldSpace"}],
+   "children": [{"name": "Bar", "components": [{"type": "Image"}]}]},
   {"name": "Grunt", "tag": "Enemy", "layer": 10, "position": [4, 0, 2], "components": [
     {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
     {"type": "MinimapMarker"},
     {"type": "EnemyHealthManager", "Health": 100, "TotalHealth": 200, "HB": "@Hud/Bar"}]},
   {"name": "Truck", "tag": "EnemyCar", "position": [-3, 1, 0], "components": [
     {"type": "PathMover", "waypoints": ["@Truck/End"], "loop": false},
-    {"type": "MinimapMarker"},
+    {"type": "MinimapMarker"}, {"type": "BoxCollider", "size": [2, 1, 4]},
     {"type": "EnemyHealthManager", "Health": 50, "TotalHealth": 50, "EnemyCar": true, "explosion": "@Truck/Boom"}],
    "children": [{"name": "Boom", "active": false}, {"name": "End", "position": [0, 0, 50]}]}]})";
 
@@ -59,6 +61,7 @@ TEST(EnemyHealth, DamageFillsTheBarAndDeathCountsOnceThenRemovesTheEnemy) {
 
     gruntObject->SendMessage("ReceiveDamage", Arg::Float(60.0f)); // exactly 0 kills
     EXPECT_TRUE(grunt->dead);
+    EXPECT_EQ(e.f.w.world.Find("Hud"), nullptr); // the bar goes with the enemy's life
     EXPECT_EQ(GameManager::Instance().Objectives, 99);
     EXPECT_TRUE(gruntObject->GetComponent<Animator>()->GetBool("Dead"));
     EXPECT_FALSE(gruntObject->GetComponent<MinimapMarker>()->enabled());
@@ -67,7 +70,7 @@ TEST(EnemyHealth, DamageFillsTheBarAndDeathCountsOnceThenRemovesTheEnemy) {
     EXPECT_EQ(grunt->reward->tag(), grunt->RandReward == 0 ? "HealthPack" : "Coin");
     const Vec3 at = grunt->reward->transform().position();
     EXPECT_FLOAT_EQ(at.x, 4.0f);
-    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_NEAR(at.y, 0.8f, 1e-3f); // hovering over the ground, not in the air
     EXPECT_FLOAT_EQ(at.z, 2.0f);
 
     // Later hits change nothing.
@@ -96,7 +99,8 @@ TEST(EnemyHealth, AVehicleStopsExplodesAndAlwaysDropsAHealthPack) {
     EXPECT_EQ(truck->RandReward, 0);
     ASSERT_TRUE(truck->reward);
     EXPECT_EQ(truck->reward->tag(), "HealthPack");
-    EXPECT_FLOAT_EQ(truck->reward->transform().position().y, 3.0f);
+    // Under the wreck on the ground, so nothing is left in the air when the wreck is removed.
+    EXPECT_NEAR(truck->reward->transform().position().y, 0.8f, 1e-3f);
     EXPECT_EQ(GameManager::Instance().Objectives, 99);
 }
 
@@ -113,6 +117,17 @@ TEST(EnemyHealth, CharactersDropBothPickupsInRoughlyEqualNumbers) {
     EXPECT_EQ(packs + coins, kKills);
     EXPECT_GT(packs, kKills / 3);
     EXPECT_GT(coins, kKills / 3);
+
+    // With no ground below, the drop hovers at the enemy's feet.
+    SceneObject* o = e.f.w.world.CreateObject("OffTheYard");
+    o->transform().SetPosition({100, 5, 100});
+    auto* enemy = o->AddComponent<EnemyHealthManager>();
+    enemy->ReceiveDamage(enemy->Health);
+    ASSERT_TRUE(enemy->reward);
+    const Vec3 at = enemy->reward->transform().position();
+    EXPECT_NEAR(at.x, 100, 1e-3f);
+    EXPECT_NEAR(at.y, 5.8f, 1e-3f);
+    EXPECT_NEAR(at.z, 100, 1e-3f);
 }
 
 TEST(EnemyHealth, TheLastEnemyWinsTheLevel) {

@@ -31,7 +31,7 @@ TEST(LevelOutcome, ObjectivesAdvanceInOrderAndTheLastOneWins) {
 
     gm.TaskComplete();
     EXPECT_FALSE(l.Active("Level1/B"));
-    EXPECT_EQ(l.TextOf("Hud/Instruction"), "Reach B"); // the line keeps its text
+    EXPECT_EQ(l.TextOf("Hud/Instruction"), ""); // nothing left to do: the last line does not linger
     EXPECT_TRUE(l.Controller()->OutcomeBegun());
     EXPECT_FALSE(l.Active("Music"));
     // The panel waits GameWinDelay of game time.
@@ -51,7 +51,7 @@ TEST(LevelOutcome, FirstWinPaysOnceSavesAndFreezes) {
     EXPECT_EQ(SaveData::Instance->Level, 2); // unlocked at once
     EXPECT_EQ(Saved(l, "Level"), 2);
     l.Seconds(2.1f);
-    EXPECT_EQ(l.TextOf("Hud/Coins"), "3");
+    EXPECT_EQ(l.TextOf("Hud/Coins"), "3 \u00d7 100"); // what each is worth, so the total adds up
     EXPECT_EQ(l.TextOf("Hud/Bonus"), "1000");
     EXPECT_EQ(l.TextOf("Hud/Reward"), "1300");
     EXPECT_EQ(SaveData::Instance->Coins, 1300);
@@ -184,8 +184,8 @@ TEST(LevelOutcome, TimerCountsDownTurnsRedAndLosesAtZero) {
     l.Seconds(1.1f);
     EXPECT_TRUE(l.Active("Panels/LevelFailed"));
     EXPECT_TRUE(l.Active("Panels/LevelFailed/Reason"));
-    EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), "You were destroyed");
-    EXPECT_EQ(l.Find("Panels/LevelFailed/Reason/Logo")->GetComponent<Image>()->sprite, "ui/skull.png");
+    EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), "Time ran out");
+    EXPECT_EQ(l.Find("Panels/LevelFailed/Reason/Logo")->GetComponent<Image>()->sprite, "ui/clock.png");
     EXPECT_EQ(l.f.analytics.Events().back()["event"], "level_fail");
     EXPECT_EQ(l.f.analytics.Events().back()["level"], 1);
     // A loss changes no progress.
@@ -233,7 +233,7 @@ TEST(LevelOutcome, LossReasonsFollowTheReasonSetting) {
         bool shown;
         bool error;
     };
-    for (const Case c : {Case{true, 0, true, false}, Case{true, 1, false, true}, Case{true, 3, false, true},
+    for (const Case c : {Case{true, 0, true, false}, Case{true, 2, true, false}, Case{true, 3, false, true},
                          Case{true, -1, false, true}, Case{false, 0, false, false}}) {
         SCOPED_TRACE(c.reason);
         LevelFixture l;
@@ -279,7 +279,9 @@ TEST(LevelOutcome, WaterAndDeathLoseTheLevelAndKeepTheProgress) {
         EXPECT_FALSE(l.Active("Panels/LevelFailed"));
         l.Seconds(2);
         EXPECT_TRUE(l.Active("Panels/LevelFailed"));
-        EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), "You were destroyed");
+        EXPECT_EQ(l.TextOf("Panels/LevelFailed/Reason/Text"), drown ? "You drowned" : "You were destroyed");
+        EXPECT_EQ(l.Find("Panels/LevelFailed/Reason/Logo")->GetComponent<Image>()->sprite,
+                  drown ? "ui/wave.png" : "ui/skull.png");
         EXPECT_EQ(Time::TimeScale(), 0.0f);
         EXPECT_EQ(Saved(l, "Level"), 1);
         EXPECT_EQ(Saved(l, "Coins"), 0);

@@ -77,9 +77,10 @@ TEST(CrossPromotion, BannerCyclesThroughTheListAtTheRepeatRate) {
     for (const char* n : {"alpha", "beta", "gamma"}) f.WriteIcon("PebbleCove", std::string("com.test.") + n);
     ASSERT_TRUE(f.LoadPanel(PanelScene("PebbleCove", "Banner")));
     f.w.Step(); // the panel starts
-    // (frames after the start at 60 a second, the name shown then)
-    const std::vector<std::pair<int, std::string>> expected = {{59, ""},      {60, "alpha"},  {359, "alpha"},
-                                                               {360, "beta"}, {660, "gamma"}, {960, "alpha"}};
+    // (frames after the start at 60 a second, the name shown then): the first game shows at once,
+    // so the panel never draws an empty icon.
+    const std::vector<std::pair<int, std::string>> expected = {{0, "alpha"},   {299, "alpha"}, {300, "beta"},
+                                                               {599, "beta"},  {600, "gamma"}, {900, "alpha"}};
     int frame = 0;
     for (const auto& [at, name] : expected) {
         f.w.Step(at - frame);

@@ -3,6 +3,7 @@
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/Minimap.h"
 #include "platform/addons/MinimapMarker.h"
+#include "platform/addons/MinimapTerrain.h"
 #include "platform/addons/PathMover.h"
 #include "platform/addons/TouchLook.h"
 #include "platform/addons/VehicleAudio.h"
@@ -14,6 +15,7 @@ namespace engine {
 void RegisterAddonTypes() {
     TypeRegistry::Register<Minimap>();
     TypeRegistry::Register<MinimapMarker>();
+    TypeRegistry::Register<MinimapTerrain>();
     TypeRegistry::Register<PathMover>();
     TypeRegistry::Register<CameraShake>();
     TypeRegistry::Register<TouchLook>();

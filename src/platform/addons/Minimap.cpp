@@ -35,7 +35,8 @@ void Minimap::Describe(TypeBuilder<Minimap>& t) {
     t.Field("target", &Minimap::target)
         .Field("range", &Minimap::range)
         .Field("rotateWithTarget", &Minimap::rotateWithTarget)
-        .Field("clampToEdge", &Minimap::clampToEdge);
+        .Field("clampToEdge", &Minimap::clampToEdge)
+        .Field("round", &Minimap::round);
 }
 
 void Minimap::OnEnable() {
@@ -76,7 +77,13 @@ bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Ve
     // Beyond the rect: onto its border along the same direction (a blip drawn whole, inside by
     // `inset`), or hidden.
     const Vec2 edge = glm::max(halfSize - inset, Vec2(0.0f));
-    const float over = std::max(edge.x > 0 ? std::abs(p.x) / edge.x : 0.0f, edge.y > 0 ? std::abs(p.y) / edge.y : 0.0f);
+    float over = std::max(edge.x > 0 ? std::abs(p.x) / edge.x : 0.0f, edge.y > 0 ? std::abs(p.y) / edge.y : 0.0f);
+    if (round) {
+        // The circle inside the rect, less the blip's reach along the way out.
+        const float radius = half - std::max(inset.x, inset.y);
+        const float d = glm::length(p);
+        over = radius > 0 ? d / radius : (d > 0 ? INFINITY : 0.0f);
+    }
     if (over > 1) {
         if (!clampToEdge) return false;
         p /= over;

@@ -12,7 +12,8 @@ class RectTransform;
 
 // A small overlay map on the HUD. It sits on a UI element (a RectTransform under a canvas) and
 // shows every enabled MinimapMarker of the world as a child image placed around the tracked
-// object: the tracked object is the rect's centre and `range` world units reach its nearer edge.
+// object: the tracked object is the rect's centre and `range` world units reach its nearer edge
+// (for a round map, its circle).
 // The blips are plain RectTransform + Image children, so the UI draws them like any element.
 class Minimap : public Component {
     TRIFORM_COMPONENT(Minimap, Component)
@@ -21,6 +22,7 @@ public:
     float range = 60;             // world units from the centre to the rect's nearer edge
     bool rotateWithTarget = true; // the target's heading points up; false: world +z points up
     bool clampToEdge = true;      // markers beyond the range sit just inside the border instead of hiding
+    bool round = false;           // the map is the circle inside the rect: blips stay within it, not its corners
 
     // Re-centres the map on another object (null: the map shows no markers until one is set).
     void SetTarget(SceneObject* newTarget) { target = newTarget; }
@@ -29,6 +31,9 @@ public:
     // The place of a world position in this map's rect, relative to its centre, in canvas units.
     // False when there is no target, or the position lies beyond the range and clampToEdge is off.
     bool MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const;
+    // The tracked object's position and the turn from world to map axes (map x is the turned
+    // world x, map up the turned world +z); false with no target. For layouts of many points.
+    bool MapFrame(Vec3& origin, Quat& toMap) const { return Frame(origin, toMap); }
 
     // The blip that shows `marker` on this map, or null (tests and tools).
     SceneObject* BlipOf(const MinimapMarker& marker) const;

@@ -9,7 +9,9 @@
 namespace engine {
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
-    t.Field("sortingOrder", &Canvas::sortingOrder).Field("renderMode", &Canvas::renderMode);
+    t.Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("faceCamera", &Canvas::faceCamera);
 }
 
 void Canvas::Awake() { gameObject().world().System<UiSystem>(); }

@@ -13,6 +13,9 @@ public:
 
     int sortingOrder = 0;
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // World space only: turn to the camera (a bar over a head reads from any side), and move up on
+    // screen out of the way of one drawn before it, so bars of a crowd stack instead of overlapping.
+    bool faceCamera = false;
 
     // The renderer tells a screen-space canvas the screen size in pixels each frame; until then
     // the canvas is as big as its scaler's reference resolution.

@@ -304,6 +304,7 @@ void UiPainter::Paint(Vec2 screen) {
         restart_ = false;
         vertices_.clear();
         batches_.clear();
+        billboards_.clear();
         for (Canvas* canvas : roots_) {
             if (canvas->renderMode == Canvas::RenderMode::WorldSpace) {
                 PaintWorldCanvas(*canvas);
@@ -552,9 +553,13 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
     if (!camera || !(size.x > 0 && size.y > 0)) return;
     const RectTransform* rt = canvas.gameObject().GetComponent<RectTransform>();
     const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
-    // Canvas units on the object's x-y plane, the pivot at its origin.
-    const Mat4 toClip = camera->viewProjectionMatrix() * canvas.transform().localToWorldMatrix() *
-                        glm::translate(Mat4(1.0f), Vec3(-pivot * size, 0.0f));
+    // Canvas units on the object's x-y plane, the pivot at its origin; a camera-facing canvas takes
+    // the camera's turn instead of its object's.
+    Mat4 model = canvas.transform().localToWorldMatrix();
+    if (canvas.faceCamera)
+        model = glm::translate(Mat4(1.0f), canvas.transform().position()) *
+                glm::mat4_cast(camera->transform().rotation()) * glm::scale(Mat4(1.0f), canvas.transform().lossyScale());
+    const Mat4 toClip = camera->viewProjectionMatrix() * model * glm::translate(Mat4(1.0f), Vec3(-pivot * size, 0.0f));
     const Vec4 view = camera->pixelRect();
     auto toPixels = [&](Vec4 clip) {
         return Vec2{view.x + (clip.x / clip.w * 0.5f + 0.5f) * view.z,
@@ -576,6 +581,34 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
         v.x = p.x;
         v.y = p.y;
     }
+    if (canvas.faceCamera && first < vertices_.size()) StackBillboard(first);
+}
+
+void UiPainter::StackBillboard(std::size_t first) {
+    constexpr float kGap = 2; // pixels between stacked bars
+    Rect box{vertices_[first].x, vertices_[first].y, 0, 0};
+    for (std::size_t i = first; i < vertices_.size(); ++i) {
+        const float x0 = std::min(box.x, vertices_[i].x), y0 = std::min(box.y, vertices_[i].y);
+        box = {x0, y0, std::max(box.xMax(), vertices_[i].x) - x0, std::max(box.yMax(), vertices_[i].y) - y0};
+    }
+    // Up past every earlier box it meets; each move clears one, so this ends within their count.
+    float lift = 0;
+    for (std::size_t pass = 0; pass <= billboards_.size(); ++pass) {
+        bool moved = false;
+        for (const Rect& other : billboards_) {
+            const bool across = box.x < other.xMax() && other.x < box.xMax();
+            const bool over = box.y + lift < other.yMax() && other.y < box.yMax() + lift;
+            if (across && over) {
+                lift = other.yMax() + kGap - box.y;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    box.y += lift;
+    billboards_.push_back(box);
+    if (lift == 0) return;
+    for (std::size_t i = first; i < vertices_.size(); ++i) vertices_[i].y += lift;
 }
 
 void UiPainter::Prune() {

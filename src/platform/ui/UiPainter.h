@@ -85,6 +85,7 @@ private:
     bool StartGl();
     void CollectCanvases();
     void PaintWorldCanvas(Canvas& canvas);
+    void StackBillboard(std::size_t firstVertex);
     static bool HasCanvasAbove(const SceneObject& object);
     void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
@@ -130,6 +131,7 @@ private:
     std::vector<Canvas*> roots_;
     std::vector<Tint> tints_;
     std::vector<UiVertex> vertices_;
+    std::vector<Rect> billboards_; // screen boxes of this frame's camera-facing canvases, in pixels
     std::vector<Batch> batches_;
     UiPaintStats stats_;
 };

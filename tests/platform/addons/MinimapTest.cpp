@@ -82,6 +82,32 @@ TEST_F(MinimapTest, BlipsSitAroundTheTrackedObjectTurnedWithItsHeading) {
     }
 }
 
+TEST_F(MinimapTest, ARoundMapKeepsItsBlipsInsideItsCircle) {
+    // "Corner" lies 40 units along +x and +z: (80, 80) on the map, inside the square but 113 from
+    // the centre, past the circle of 100. A clamped 12 x 12 blip sits 6 units inside the circle.
+    const struct {
+        bool round, clamp, shown;
+        Vec2 at;
+    } cases[] = {
+        {false, true, true, {80, 80}},
+        {true, true, true, {66.468f, 66.468f}},
+        {true, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string fields = std::string(R"(, "rotateWithTarget": false, "round": )") + (c.round ? "true" : "false") +
+                                   R"(, "clampToEdge": )" + (c.clamp ? "true" : "false");
+        ASSERT_TRUE(Load(MapScene(fields, Marked("Corner", 50, 50) + Marked("Near", 20, 10))));
+        w.Step();
+        const std::string what = "round " + std::to_string(c.round) + " clamp " + std::to_string(c.clamp);
+        EXPECT_NEAR(BlipAt("Near").x, 20, 1e-3f) << what; // well inside: placed as on any map
+        SceneObject* corner = map()->BlipOf(*marker("Corner"));
+        ASSERT_EQ(corner != nullptr, c.shown) << what;
+        if (!corner) continue;
+        EXPECT_NEAR(BlipAt("Corner").x, c.at.x, 1e-2f) << what;
+        EXPECT_NEAR(BlipAt("Corner").y, c.at.y, 1e-2f) << what;
+    }
+}
+
 TEST_F(MinimapTest, BlipsAreUiImagesThatFollowAndTakeNoTouches) {
     ASSERT_TRUE(Load(MapScene("", Marked("Enemy", 10, 35, R"(, "size": [20, 16])"))));
     w.Step();

@@ -289,6 +289,43 @@ TEST_F(UiPaintTest, WorldSpaceCanvasIsSeenThroughTheCamera) {
     }
 }
 
+TEST_F(UiPaintTest, CameraFacingBarsTurnToTheCameraAndStackWithoutOverlap) {
+    // Two bars turned edge-on to the camera, one just behind the other: facing the camera both
+    // show, the later one lifted clear of the first. Without faceCamera neither shows.
+    for (bool face : {true, false}) {
+        SCOPED_TRACE(face);
+        auto bar = [&](const char* name, const char* pos, const char* color) {
+            return std::string(R"(, {"name": ")") + name + R"(", "position": )" + pos + R"(, "rotation": [0, 90, 0],
+                "components": [{"type": "RectTransform", "sizeDelta": [2, 0.4]},
+                               {"type": "Canvas", "renderMode": "WorldSpace", "faceCamera": )" +
+                   (face ? "true" : "false") + R"(}],
+                "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                    "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": )" + color + "}]}]}";
+        };
+        Draw(Scene("", R"(, {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]})" +
+                           bar("Red", "[0, 0, 5]", "[1, 0, 0, 1]") + bar("Green", "[0, 0.1, 5.3]", "[0, 1, 0, 1]")));
+        int redRows = 0, greenRows = 0, bothRows = 0;
+        for (int y = 0; y < height; ++y) {
+            bool red = false, green = false;
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = Pixel(x, y);
+                red = red || (c[0] > 200 && c[1] < 60);
+                green = green || (c[1] > 200 && c[0] < 60);
+            }
+            redRows += red;
+            greenRows += green;
+            bothRows += red && green;
+        }
+        if (face) {
+            EXPECT_GT(redRows, 4);
+            EXPECT_GT(greenRows, 4);
+            EXPECT_EQ(bothRows, 0) << "the bars overlap";
+        } else {
+            EXPECT_EQ(redRows + greenRows, 0) << "edge-on bars show";
+        }
+    }
+}
+
 TEST(UiPaintFrame, TextAlignmentPlacesTheLabelInItsRect) {
     uitest::RegisterForTests();
     struct Case {

@@ -1,0 +1,159 @@
+// Every dialog of the menus and the level keeps its content on its card, and the HUD stays on the
+// screen, at a desktop, a small window and a 19.5:9 phone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr Vec2 kScreens[] = {{1920, 1080}, {1280, 720}, {2340, 1080}};
+constexpr float kSlack = 0.5f; // canvas units, for rounding in the layout
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack && inner.xMax() <= outer.xMax() + kSlack &&
+           inner.yMax() <= outer.yMax() + kSlack;
+}
+
+std::string PathOf(const SceneObject& o) {
+    std::string path = o.name();
+    for (const Transform* t = o.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    return path;
+}
+
+std::string Show(const Rect& r) {
+    return "[" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + " .. " + std::to_string(int(r.xMax())) +
+           ", " + std::to_string(int(r.yMax())) + "]";
+}
+
+// Every RectTransform below `root` (inactive ones too), `root` itself left out.
+void Below(const Transform& root, std::vector<const RectTransform*>& out) {
+    for (const Transform* child : root.children()) {
+        if (const auto* rt = child->gameObject().GetComponent<RectTransform>()) out.push_back(rt);
+        Below(*child, out);
+    }
+}
+
+bool IsRootCanvas(const Transform& t) {
+    const auto* c = t.gameObject().GetComponent<Canvas>();
+    return c && c->renderMode != Canvas::RenderMode::WorldSpace;
+}
+
+void SetScreens(World& world, Vec2 size) {
+    for (Canvas* c : world.FindObjectsOfType<Canvas>(true))
+        if (c->renderMode != Canvas::RenderMode::WorldSpace) c->SetScreenSize(size);
+}
+
+// A dialog is what holds a "Card": its content is the card's subtree and, when the card lies in a
+// panel rather than on the canvas itself, the panel's other children too.
+int CheckCards(World& world, Vec2 screen) {
+    int cards = 0;
+    for (RectTransform* rt : world.FindObjectsOfType<RectTransform>(true)) {
+        SceneObject& card = rt->gameObject();
+        if (card.name() != "Card") continue;
+        const Transform* parent = card.transform().parent();
+        if (!parent) continue;
+        ++cards;
+        const Rect cardRect = rt->WorldRect();
+        const Canvas* canvas = nullptr;
+        for (const Transform* t = parent; t && !canvas; t = t->parent()) canvas = t->gameObject().GetComponent<Canvas>();
+        if (!canvas) {
+            ADD_FAILURE() << PathOf(card) << " is on no canvas";
+            continue;
+        }
+        EXPECT_TRUE(Inside(cardRect, canvas->rect()))
+            << PathOf(card) << " " << Show(cardRect) << " leaves the screen " << Show(canvas->rect()) << " at "
+            << screen.x << "x" << screen.y;
+        std::vector<const RectTransform*> content;
+        if (IsRootCanvas(*parent)) Below(card.transform(), content);
+        else Below(*parent, content);
+        for (const RectTransform* item : content) {
+            if (&item->gameObject() == &card) continue;
+            const Rect r = item->WorldRect();
+            EXPECT_TRUE(Inside(r, cardRect)) << PathOf(item->gameObject()) << " " << Show(r) << " spills out of its card "
+                                             << Show(cardRect) << " at " << screen.x << "x" << screen.y;
+        }
+    }
+    return cards;
+}
+
+} // namespace
+
+TEST(DialogLayout, EveryDialogKeepsItsContentOnItsCardAtEveryScreen) {
+    const struct {
+        const char* scene;
+        int cards; // at least: a dialog dropped from a scene fails here, not silently
+    } scenes[] = {{"Consent", 1}, {"SplashScreen", 0}, {"MainMenu", 3}, {"LevelSelection", 0},
+                  {"PlayerSelection", 1}, {"GamePlay", 7}};
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(s.scene);
+        GameFixture f;
+        ASSERT_TRUE(f.StartAt(s.scene));
+        f.w.Step();
+        for (Vec2 screen : kScreens) {
+            SetScreens(f.w.world, screen);
+            EXPECT_GE(CheckCards(f.w.world, screen), s.cards);
+        }
+    }
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.xMax() - kSlack && b.x < a.xMax() - kSlack && a.y < b.yMax() - kSlack && b.y < a.yMax() - kSlack;
+}
+
+TEST(DialogLayout, TheHudStaysOnTheScreenAtEveryScreen) {
+    GameFixture f;
+    ASSERT_TRUE(f.StartAt("GamePlay"));
+    f.w.Step();
+    SceneObject* hud = f.w.world.Find("Canvas/HUD");
+    ASSERT_NE(hud, nullptr);
+    const Canvas* canvas = f.w.world.Find("Canvas")->GetComponent<Canvas>();
+    for (Vec2 screen : kScreens) {
+        SetScreens(f.w.world, screen);
+        std::vector<const RectTransform*> items;
+        Below(hud->transform(), items);
+        ASSERT_GT(items.size(), 20u);
+        for (const RectTransform* item : items) {
+            const Rect r = item->WorldRect();
+            EXPECT_TRUE(Inside(r, canvas->rect())) << PathOf(item->gameObject()) << " " << Show(r) << " leaves the screen "
+                                                   << Show(canvas->rect()) << " at " << screen.x << "x" << screen.y;
+        }
+        // No two widgets shown together cover each other: the shared ones, with each form's controls.
+        std::vector<const RectTransform*> shared;
+        std::vector<std::vector<const RectTransform*>> forms;
+        std::vector<std::string> formNames;
+        for (const Transform* child : hud->transform().children()) {
+            const SceneObject& o = child->gameObject();
+            if (o.name() == "LookPanel") continue; // the invisible drag area under everything
+            if (o.name().ends_with("Controls")) {
+                forms.emplace_back();
+                formNames.push_back(o.name());
+                for (const Transform* c : child->children()) forms.back().push_back(c->gameObject().GetComponent<RectTransform>());
+            } else {
+                shared.push_back(o.GetComponent<RectTransform>());
+            }
+        }
+        ASSERT_EQ(forms.size(), 3u);
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            auto& form = forms[f];
+            for (const RectTransform* rt : shared)
+                if (!(formNames[f] == "CarControls" && rt->gameObject().name() == "Joystick")) // the car hides the stick
+                    form.push_back(rt);
+            for (std::size_t i = 0; i < form.size(); ++i)
+                for (std::size_t j = i + 1; j < form.size(); ++j) {
+                    const Rect a = form[i]->WorldRect(), b = form[j]->WorldRect();
+                    EXPECT_FALSE(Overlap(a, b)) << PathOf(form[i]->gameObject()) << " " << Show(a) << " covers "
+                                                << PathOf(form[j]->gameObject()) << " " << Show(b) << " at " << screen.x
+                                                << "x" << screen.y;
+                }
+        }
+    }
+}

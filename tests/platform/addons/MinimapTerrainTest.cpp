@@ -1,0 +1,105 @@
+// The minimap's ground: what the world holds under each cell, drawn as tiles inside the circle.
+#include "platform/addons/MinimapTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include "AddonFixture.h"
+#include "platform/addons/Minimap.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+using namespace engine;
+
+namespace {
+
+// A 200 x 200 map (100 units to its circle, 20 m away), north up, over a yard: ground, a block,
+// a pond, a painted road, a crate that physics moves and a pickup's trigger.
+constexpr const char* kYard = R"(
+    {"name": "Player", "position": [0, 0, 0], "components": [{"type": "Rigidbody", "useGravity": false},
+                                                             {"type": "CapsuleCollider"}]},
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [80, 1, 80]}]},
+    {"name": "Block", "position": [5, 1, 1], "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+    {"name": "Pond", "tag": "Water", "position": [-6, 0, 0], "components": [
+        {"type": "BoxCollider", "isTrigger": true, "size": [4, 1, 4]}]},
+    {"name": "Road", "position": [0, 0.01, 10], "rotation": [0, 90, 0], "scale": [3, 0.02, 20], "components": [
+        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "materials": [{"name": "Asphalt"}]}]},
+    {"name": "Crate", "position": [0, 0.5, -6], "components": [{"type": "Rigidbody", "useGravity": false},
+                                                              {"type": "BoxCollider"}]},
+    {"name": "Coin", "position": [3, 0.5, -3], "components": [{"type": "SphereCollider", "isTrigger": true}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "referenceResolution": [1920, 1080]}],
+     "children": [{"name": "Map", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+        {"type": "Minimap", "target": "@Player", "range": 20, "rotateWithTarget": false, "round": true}],
+        "children": [{"name": "Terrain", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "MinimapTerrain", "cell": 2}]}]}]})";
+
+class MinimapTerrainTest : public addontest::AddonFixture {
+protected:
+    MinimapTerrain* terrain() { return Get<MinimapTerrain>("Canvas/Map/Terrain"); }
+};
+
+} // namespace
+
+TEST_F(MinimapTerrainTest, ProbesTellGroundWallsWaterAndRoadsAndSkipWhatMoves) {
+    ASSERT_TRUE(Load(kYard));
+    w.Step(4);
+    using K = MinimapTerrain::Kind;
+    const struct {
+        const char* what;
+        Vec3 at;
+        K kind;
+    } cases[] = {
+        {"open ground", {0, 0, -3}, K::Ground},   {"the block", {5, 0, 1}, K::Wall},
+        {"the pond", {-6, 0, 0}, K::Water},       {"the road", {7, 0, 10}, K::Road},
+        {"beside the road", {0, 0, 13}, K::Ground}, {"under the crate", {0, 0, -6}, K::Ground},
+        {"under the coin", {3, 0, -3}, K::Ground}, {"off the yard", {60, 0, 0}, K::Nothing},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terrain()->KindAt(c.at), c.kind) << c.what;
+}
+
+TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere) {
+    ASSERT_TRUE(Load(kYard));
+    w.Step(4);
+    MinimapTerrain& t = *terrain();
+    EXPECT_GT(t.VisibleTileCount(), 200); // about pi * 10^2 cells of 2 m within 20 m, less the rim
+    int shown = 0, walls = 0;
+    for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children()) {
+        const SceneObject& tile = child->gameObject();
+        if (!tile.activeSelf()) continue;
+        ++shown;
+        const auto* rt = tile.GetComponent<RectTransform>();
+        EXPECT_LE(glm::length(rt->anchoredPosition) + rt->sizeDelta.x * 0.7071f, 100.01f) << "a corner past the circle";
+        EXPECT_FALSE(tile.GetComponent<Image>()->raycastTarget);
+        // The block covers 4..6 m east, 0..2 m north: 5 units a metre puts it at 20..30, 0..10.
+        const Vec2 p = rt->anchoredPosition;
+        if (p.x > 20 && p.x < 30 && p.y > 0 && p.y < 10) {
+            EXPECT_EQ(tile.GetComponent<Image>()->color, t.wallColor);
+            ++walls;
+        }
+    }
+    EXPECT_EQ(shown, t.VisibleTileCount());
+    EXPECT_GE(walls, 1);
+
+    // Half a metre east, the whole ground slides 2.5 units west with it.
+    SceneObject* first = nullptr;
+    for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children())
+        if (child->gameObject().activeSelf()) first = &child->gameObject();
+    ASSERT_NE(first, nullptr);
+    const Vec2 before = first->GetComponent<RectTransform>()->anchoredPosition;
+    Obj("Player")->transform().SetPosition({0.5f, 0, 0});
+    w.Step();
+    const Vec2 after = first->GetComponent<RectTransform>()->anchoredPosition;
+    EXPECT_NEAR(after.x - before.x, -2.5f, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+    Obj("Player")->transform().SetPosition({0, 0, 0});
+    w.Step();
+
+    // Moving on a little keeps the probes; a jump to another site probes afresh there.
+    Obj("Player")->transform().SetPosition({400, 0, 400});
+    w.Step(2);
+    EXPECT_EQ(t.VisibleTileCount(), 0) << "nothing under the map out there";
+    Obj("Player")->transform().SetPosition({0, 0, 0});
+    w.Step(2);
+    EXPECT_EQ(t.VisibleTileCount(), shown);
+}
