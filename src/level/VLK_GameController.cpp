@@ -146,8 +146,15 @@ void VLK_GameController::LevelSpecificDecisions() {
     const Level_Data* level = CurrentLevelData();
     if (!level) return;
     if (!level->Objectives.empty()) ActivateFinishPoint();
-    isTimerEnabled = level->isTimeBased;
+    StartTimer();
+}
+
+void VLK_GameController::StartTimer() {
+    const Level_Data* level = CurrentLevelData();
+    isTimerEnabled = level && level->isTimeBased;
     SetActive(Game_Elements.Timer, isTimerEnabled);
+    // Started again (a second free-mode hand-over), it still ticks once a second.
+    CancelInvoke();
     if (isTimerEnabled) InvokeRepeating([this] { GameTimer(); }, 0.0f, 1.0f);
 }
 

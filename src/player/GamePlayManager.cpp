@@ -57,6 +57,9 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PlaceFreeMode() {
     GameManager& gm = GameManager::Instance();
     if (ins) ins->SetText(freeModeText);
+    // The objective bar has no objective while roaming: it carries the roaming line too.
+    if (auto* controller = gameObject().GetComponent<VLK_GameController>())
+        if (controller->Game_Elements.InstructionText) controller->Game_Elements.InstructionText->SetText(freeModeText);
     SetActive(FreeModeMap, true);
     SetActive(FreeModeSpawner, true);
     HealthManager* robot = HealthOf(Player);
@@ -122,10 +125,13 @@ engine::Sequence GamePlayManager::CloseFade() {
             auto* text = label ? label->gameObject().GetComponent<engine::Text>() : nullptr;
             if (text && line) text->SetText(*line);
         }
-        // The roaming line gives way to the level's own.
+        // The roaming line gives way to the level's own, on both lines.
         if (ins && line) ins->SetText(*line);
+        if (controller->Game_Elements.InstructionText && line) controller->Game_Elements.InstructionText->SetText(*line);
         controller->SpecifyCurrentLevel();
         controller->ActivateLevel();
+        // A timed run is timed in free mode too: its clock starts with the level.
+        controller->StartTimer();
     } else {
         engine::Log::Error("GamePlayManager: no VLK_GameController beside it, level " + std::to_string(RandLevel) +
                            " cannot start");

@@ -26,7 +26,8 @@ using namespace engine;
 namespace {
 
 // The open map in small: 15 checkpoints (child 0 the never-drawn placeholder), 14 levels of one
-// objective each, four forms with their bars, the fader and a dialog box, a main menu to leave to.
+// objective each (level 14 timed, 20 s), four forms with their bars, the fader and a dialog box, a
+// main menu to leave to.
 std::string FreeModeScene(int checkpointCount = 15) {
     std::string checkpoints, levelObjects, levels, lines;
     for (int i = 0; i < checkpointCount; ++i)
@@ -36,7 +37,8 @@ std::string FreeModeScene(int checkpointCount = 15) {
     for (int n = 1; n <= 14; ++n) {
         const std::string l = "Level" + std::to_string(n);
         levelObjects += R"({"name": ")" + l + R"(", "active": false, "children": [{"name": "Goal"}]},)";
-        levels += std::string(n > 1 ? ", " : "") + R"({"LevelObject": "@)" + l + R"(", "Objectives": [{"FinishPoint": "@)" +
+        levels += std::string(n > 1 ? ", " : "") + R"({"LevelObject": "@)" + l +
+                  (n == 14 ? R"(", "isTimeBased": true, "Minutes": 0, "Seconds": 20)" : "\"") + R"(, "Objectives": [{"FinishPoint": "@)" +
                   l + R"(/Goal", "Instruction": "Go"}]})";
         lines += std::string(n > 1 ? ", " : "") + "\"line " + std::to_string(n) + "\"";
     }
@@ -47,6 +49,7 @@ std::string FreeModeScene(int checkpointCount = 15) {
     };
     return R"({"scene": "GamePlay", "objects": [
   {"name": "Hud", "children": [{"name": "Ins", "components": [{"type": "Text"}]},
+    {"name": "Objective", "components": [{"type": "Text"}]}, {"name": "Timer", "active": false},
     {"name": "PlayerBar", "components": [{"type": "Image"}]}, {"name": "ZebraBar", "components": [{"type": "Image"}]},
     {"name": "CarBar", "components": [{"type": "Image"}]}, {"name": "FormulaCarBar", "components": [{"type": "Image"}]}]},
   {"name": "Fader", "active": false},
@@ -70,7 +73,7 @@ std::string FreeModeScene(int checkpointCount = 15) {
     {"type": "Transformation"},
     {"type": "VLK_GameController", "dialogBox": "@Dialog", "PreviousScene": "MainMenu", "PlayableLevels": 6,
      "Game_Elements": {"LevelFailed": "@Panels/LevelFailed", "LevelComplete": "@Panels/LevelComplete",
-       "LoadingScreen": "@Panels/LoadingScreen"},
+       "LoadingScreen": "@Panels/LoadingScreen", "InstructionText": "@Hud/Objective", "Timer": "@Hud/Timer"},
      "Levels": [)" +
            levels + "]}]}]}";
 }
@@ -438,6 +441,33 @@ TEST(FreeMode, ALossShowsTheFailurePanel) {
         // The level is decided: finishing the objective now wins nothing.
         GameManager::Instance().TaskComplete();
         m.Seconds(1);
+        EXPECT_EQ(GameManager::Instance().levelPlayed, 0);
+    }
+}
+
+TEST(FreeMode, TheObjectiveBarCarriesTheRoamingLineAndATimedLevelRunsItsClock) {
+    struct Case {
+        int level;
+        bool timed;
+    };
+    for (const Case& c : {Case{3, false}, Case{14, true}}) {
+        SCOPED_TRACE(c.level);
+        FreeMode m;
+        ASSERT_TRUE(m.Start());
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint"); // not an empty bar while roaming
+        m.EnterOpenCheckpoint();
+        m.Manager()->RandLevel = c.level;
+        m.Seconds(0.9f);
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint");
+        EXPECT_FALSE(m.Active("Hud/Timer")) << "no clock before the level is in";
+        m.Seconds(0.15f);
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "line " + std::to_string(c.level));
+        EXPECT_EQ(m.Active("Hud/Timer"), c.timed);
+        // Once a second, from the hand-over on, and out at 00:00 like a career run.
+        m.Seconds(10);
+        EXPECT_NEAR(m.Controller()->LevelTime, c.timed ? 9 : 0, 0.5f);
+        m.Seconds(11);
+        EXPECT_EQ(m.Active("Panels/LevelFailed"), c.timed);
         EXPECT_EQ(GameManager::Instance().levelPlayed, 0);
     }
 }
