@@ -3,7 +3,7 @@
 // frame while roaming the open map with the demo bot walking to the open checkpoint, split as
 // LevelBench splits a level's frame: physics step, the game's components, animation, UI, the rest.
 //
-//   FreeModeBench [--reloads N] [--frames N]   (defaults 20 reloads, 1200 roaming frames per seed)
+//   FreeModeBench [--reloads N] [--frames N]   (defaults 20 reloads, at most 1800 roaming frames per seed)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -93,7 +93,7 @@ bool Reloads(int count) {
     return true;
 }
 
-// The bot walking from the free-mode spawn to the open checkpoint; stops at the hand-over.
+// The bot walking from the free-mode spawn to the farthest checkpoint; stops at the hand-over.
 bool Roam(unsigned seed, long long frames, Split& out) {
     FreshFreeMode(false);
     engine::World world;
@@ -102,8 +102,19 @@ bool Roam(unsigned seed, long long frames, Split& out) {
     app::GameSession session(world, {});
     app::DemoBot bot(world, session.input(), 0, 1);
     if (!session.Start("GamePlay")) return false;
+    session.Frame(); // the placement runs in the first frame and opens the checkpoint
     const auto* manager = world.FindObjectOfType<GamePlayManager>();
     if (!manager || !manager->FreeModeSpawner) return false;
+    // The checkpoint farthest from the robot instead of the drawn one: the longest walk.
+    engine::Transform& checkpoints = manager->FreeModeSpawner->transform();
+    const engine::Vec3 at = manager->Player->transform().position();
+    int far = 1;
+    for (int i = 1; i < checkpoints.childCount(); ++i) {
+        checkpoints.GetChild(i)->gameObject().SetActive(false);
+        if (glm::length(checkpoints.GetChild(i)->position() - at) > glm::length(checkpoints.GetChild(far)->position() - at))
+            far = i;
+    }
+    checkpoints.GetChild(far)->gameObject().SetActive(true);
     engine::FrameProfiler profiler;
     for (long long f = 0; f < kWarmUpFrames + frames; ++f) {
         if (f == kWarmUpFrames) world.SetProfiler(&profiler);
@@ -125,7 +136,7 @@ bool Roam(unsigned seed, long long frames, Split& out) {
 
 int main(int argc, char** argv) {
     int reloads = 20;
-    long long frames = 1200;
+    long long frames = 1800;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--reloads") == 0) reloads = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1LL, std::atoll(argv[i + 1]));
@@ -140,7 +151,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "roam", "frames", "physics", "components",
                 "animation", "ui", "other", "rest/physics", "allocs", "frames");
-    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "seed", "", "us/frame", "us/frame", "us/frame",
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "run", "", "us/frame", "us/frame", "us/frame",
                 "us/frame", "us/frame", "(goal <=0.25)", "in all", "allocating");
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         Split s;
