@@ -93,4 +93,4 @@ def mission_dialog():
 
 
 MANAGER_FIELDS = {"FreeModeSpawner": "@FreeModeSpawner", "FreeModeMap": "@FreeModeMap", "FreeModeSpawn": "@FreeModeSpawn",
-                  "Fader": "@Canvas/Fader", "freeModeText": "Free roam: drive or walk to the glowing checkpoint to start a mission."}
+                  "Fader": "@Canvas/Fader", "freeModeText": "Walk or drive into the glowing checkpoint."}
