@@ -125,11 +125,13 @@ engine::Sequence GamePlayManager::CloseFade() {
             auto* text = label ? label->gameObject().GetComponent<engine::Text>() : nullptr;
             if (text && line) text->SetText(*line);
         }
-        // The roaming line gives way to the level's own, on both lines.
+        // The roaming line gives way to the level's own.
         if (ins && line) ins->SetText(*line);
-        if (controller->Game_Elements.InstructionText && line) controller->Game_Elements.InstructionText->SetText(*line);
         controller->SpecifyCurrentLevel();
         controller->ActivateLevel();
+        // The first objective starts as in the career (its marker and its line on the objective
+        // bar); started only by the first report, every objective line would lag one behind.
+        controller->ActivateFinishPoint();
         // A timed run is timed in free mode too: its clock starts with the level.
         controller->StartTimer();
     } else {

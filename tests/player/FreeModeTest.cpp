@@ -36,7 +36,7 @@ std::string FreeModeScene(int checkpointCount = 15) {
             {"type": "MinimapMarker"}, {"type": "SpawnerFreeMode", "GP": "@GameController"}]})";
     for (int n = 1; n <= 14; ++n) {
         const std::string l = "Level" + std::to_string(n);
-        levelObjects += R"({"name": ")" + l + R"(", "active": false, "children": [{"name": "Goal"}]},)";
+        levelObjects += R"({"name": ")" + l + R"(", "active": false, "children": [{"name": "Goal", "active": false}]},)";
         levels += std::string(n > 1 ? ", " : "") + R"({"LevelObject": "@)" + l +
                   (n == 14 ? R"(", "isTimeBased": true, "Minutes": 0, "Seconds": 20)" : "\"") + R"(, "Objectives": [{"FinishPoint": "@)" +
                   l + R"(/Goal", "Instruction": "Go"}]})";
@@ -461,7 +461,9 @@ TEST(FreeMode, TheObjectiveBarCarriesTheRoamingLineAndATimedLevelRunsItsClock) {
         EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint");
         EXPECT_FALSE(m.Active("Hud/Timer")) << "no clock before the level is in";
         m.Seconds(0.15f);
-        EXPECT_EQ(m.TextOf("Hud/Objective"), "line " + std::to_string(c.level));
+        // The first objective is under way: its line on the bar, its marker out.
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Go");
+        EXPECT_TRUE(m.Active("Level" + std::to_string(c.level) + "/Goal"));
         EXPECT_EQ(m.Active("Hud/Timer"), c.timed);
         // Once a second, from the hand-over on, and out at 00:00 like a career run.
         m.Seconds(10);
