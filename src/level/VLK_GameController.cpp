@@ -52,7 +52,8 @@ void VLK_GameController::Awake() {
 void VLK_GameController::Start() {
     GameManager& gm = GameManager::Instance();
     gm.GameStatus.reset();
-    gm.CoinsCount = 0;
+    // Coins picked up in free mode are paid at the menu: the reload after a won level keeps them.
+    if (!(gm.FreeMode && gm.SpawnNow)) gm.CoinsCount = 0;
     gm.SoundSession = false;
     engine::Time::SetTimeScale(1);
     engine::AudioSource::SetPausedAll(false);

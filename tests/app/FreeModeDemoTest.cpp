@@ -28,7 +28,8 @@ TEST(FreeModeDemo, ThreeRoundsFromAFreshDataDirArePaidAtTheMainMenu) {
     EXPECT_EQ(gm["levelPlayed"].get<int>(), 0) << "the return to the menu ends the loop";
     EXPECT_FALSE(gm["FreeMode"].get<bool>());
     EXPECT_FALSE(gm["SpawnNow"].get<bool>());
-    // A fresh record starts at 0: three levels at 800, and the coins picked up since the last reload.
+    // A fresh record starts at 0: three levels at 800, and every coin picked up in free mode (the
+    // reloads after the wins keep the count).
     const int picked = gm["CoinsCount"].get<int>();
     EXPECT_EQ(end["SaveData"]["Coins"].get<int>(), 3 * 800 + picked * 100);
     EXPECT_NE(r.out.find(std::to_string(3 * 800 + picked * 100) + " coins paid"), std::string::npos) << r.out;

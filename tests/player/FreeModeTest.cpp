@@ -341,6 +341,7 @@ TEST(FreeMode, AWonLevelCarriesTheActiveFormsPoseAndHealthIntoTheReload) {
             m.Find(body)->transform().SetPositionAndRotation({k * 11.0f, 0.5f, -k * 3.0f}, QuatFromEuler({0, k * 20.0f, 0}));
         }
         m.Health(c.body)->playerHealth = 620;
+        gm.CoinsCount = 2; // picked up on the way and in the level
         const Vec3 winningSpot = m.Find(c.body)->transform().position();
         const float winningYaw = m.Find(c.body)->transform().eulerAngles().y;
 
@@ -377,6 +378,7 @@ TEST(FreeMode, AWonLevelCarriesTheActiveFormsPoseAndHealthIntoTheReload) {
         }
         EXPECT_FLOAT_EQ(m.Bar("Player"), 0.62f);
         EXPECT_EQ(gm.levelPlayed, 1);
+        EXPECT_EQ(gm.CoinsCount, 2) << "the coins of the won level wait for the menu's payout";
         EXPECT_EQ(m.OpenCheckpoints().size(), 1u);
         EXPECT_FALSE(m.Active("Fader"));
     }
@@ -394,7 +396,7 @@ TEST(FreeMode, TheMainMenuPaysTheWonLevelsAndTheCoinsAndEndsTheLoop) {
     GameManager& gm = GameManager::Instance();
     ASSERT_EQ(gm.levelPlayed, 2);
     SaveData::Instance->Coins = 50;
-    gm.CoinsCount = 3; // picked up since the last reload
+    gm.CoinsCount = 3; // picked up in free mode
     m.Controller()->MainMenu();
     EXPECT_EQ(SaveData::Instance->Coins, 50 + 2 * 800 + 3 * 100);
     EXPECT_FALSE(gm.FreeMode);
