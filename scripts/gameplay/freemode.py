@@ -52,13 +52,15 @@ def road(name, pos, size, yaw=0):
 def open_map():
     """The map (ground, roads, landmarks, lakes) and the checkpoint parent; both off in the career."""
     kids = [block("Ground", [0, -1.02, 0], [MAP_SIZE, 1, MAP_SIZE], [0.34, 0.46, 0.3, 1], "MapGround")]
-    # The ring road as straight pieces, and four spokes out to the landmarks.
+    # The ring road as straight pieces along the circle's tangents (a piece's x axis), each long
+    # enough that neighbours still meet at the outer edge, and four spokes out to the landmarks.
     pieces = 28
+    width = 6
+    length = 2 * (RING_RADIUS + width / 2) * math.tan(math.pi / pieces) + 0.4
     for i in range(pieces):
         a = 2 * math.pi * i / pieces
-        length = 2 * math.pi * RING_RADIUS / pieces + 0.6
         kids.append(road(f"Ring{i + 1}", [round(RING_RADIUS * math.sin(a), 2), -0.01, round(RING_RADIUS * math.cos(a), 2)],
-                         [6, 0.02, length], round(math.degrees(a), 2)))
+                         [round(length, 3), 0.02, width], round(math.degrees(a), 2)))
     for i, yaw in enumerate([0, 90, 180, 270]):
         a = math.radians(yaw)
         mid = (RING_RADIUS + 70) / 2
@@ -91,4 +93,4 @@ def mission_dialog():
 
 
 MANAGER_FIELDS = {"FreeModeSpawner": "@FreeModeSpawner", "FreeModeMap": "@FreeModeMap", "FreeModeSpawn": "@FreeModeSpawn",
-                  "Fader": "@Canvas/Fader", "freeModeText": "Free roam: drive or walk to the glowing checkpoint to start a mission."}
+                  "Fader": "@Canvas/Fader", "freeModeText": "Walk or drive into the glowing checkpoint."}

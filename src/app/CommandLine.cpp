@@ -43,9 +43,16 @@ const std::vector<Flag>& Flags() {
         {"--demo", Kind::Switch, [](CommandLine& c, std::string_view) { c.demo = true; return std::string(); }},
         {"--demo-levels", Kind::Value,
          [](CommandLine& c, std::string_view v) {
-             auto n = ParseInteger(v, 1, 25);
-             if (!n) return "--demo-levels needs a whole number of levels from 1 to 25, got '" + std::string(v) + "'";
+             auto n = ParseInteger(v, 0, 25);
+             if (!n) return "--demo-levels needs a whole number of levels from 0 to 25, got '" + std::string(v) + "'";
              c.demoLevels = static_cast<int>(*n);
+             return std::string();
+         }},
+        {"--demo-free", Kind::Value,
+         [](CommandLine& c, std::string_view v) {
+             auto n = ParseInteger(v, 0, 25);
+             if (!n) return "--demo-free needs a whole number of free-mode rounds from 0 to 25, got '" + std::string(v) + "'";
+             c.demoFree = static_cast<int>(*n);
              return std::string();
          }},
         {"--frames", Kind::Value,
@@ -132,6 +139,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
     if (c.dumpEvery > 0 && c.trace.empty()) return Error("--dump-every writes into the trace: it needs --trace FILE");
     if (seen.contains("--demo-levels") && !c.demo) return Error("--demo-levels needs --demo");
+    if (seen.contains("--demo-free") && !c.demo) return Error("--demo-free needs --demo");
+    if (c.demo && c.demoLevels == 0 && c.demoFree == 0)
+        return Error("--demo-levels 0 plays no career level: give --demo-free N to play free mode instead");
     if (c.demo && !c.input.empty()) return Error("--demo and --input both drive the game: give one");
     if (!c.record.empty() && !c.input.empty())
         return Error("--record and --input: a replay is the recording already; give one");
@@ -168,7 +178,9 @@ std::string Usage() {
   --no-ads              install no ad service
   --demo                the game plays itself: through the menus, then wins career levels
                         1..N, goes back to the main menu, prints a summary and quits
-  --demo-levels N       how many career levels the demo wins (1..25, default 1)
+  --demo-levels N       how many career levels the demo wins (0..25, default 1)
+  --demo-free N         then the demo plays N free-mode rounds from the level selection, leaves
+                        for the main menu and reports the levels won and coins paid (0..25, default 0)
   --help                show this text
 
 A value may also follow the flag after '=' (--frames=600).

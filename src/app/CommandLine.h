@@ -31,6 +31,7 @@ struct CommandLine {
     bool noAds = false;
     bool demo = false;   // the self-playing demo plays the career
     int demoLevels = 1;  // career levels it wins before it stops
+    int demoFree = 0;    // free-mode rounds it wins after the career levels
     bool help = false;
 };
 

@@ -13,6 +13,8 @@
 #include "level/EnemyHealthManager.h"
 #include "level/VLK_GameController.h"
 #include "platform/addons/VehicleController.h"
+#include "player/GamePlayManager.h"
+#include "player/SpawnerFreeMode.h"
 #include "player/Transformation.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -109,7 +111,7 @@ Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 
 } // namespace
 
-DemoBot::DemoBot(engine::World& world, engine::VirtualInput& input, int levels)
+DemoBot::DemoBot(engine::World& world, engine::VirtualInput& input, int levels, int freeRounds)
     : world_(world),
       input_(input),
       source_(engine::VirtualInput::RegisterSource("demo")),
@@ -117,7 +119,8 @@ DemoBot::DemoBot(engine::World& world, engine::VirtualInput& input, int levels)
       vertical_(engine::InternName("Vertical")),
       fire_(engine::InternName("FireBullets")),
       jump_(engine::InternName("Jump")),
-      wanted_(levels) {
+      wanted_(levels),
+      freeWanted_(freeRounds) {
     sceneSince_ = GameTime(world_); // the scene it starts in counts from now
     sceneSinceReal_ = world_.clock().realtime;
     // A scene that starts again (a retry reloads the same scene) is a new attempt to watch.
@@ -213,14 +216,20 @@ void DemoBot::Menus(const std::string& scene) {
     if (scene == "Consent") {
         next = FindButton("ConscentScene.Accept");
     } else if (scene == "MainMenu") {
-        if (won_ >= wanted_) {
+        if (won_ >= wanted_ && FreeRoundsLeft()) {
+            next = FreeModeMenuButton(scene);
+        } else if (won_ >= wanted_) {
+            if (freeStartCoins_ >= 0 && SaveData::Instance) freePaid_ = SaveData::Instance->Coins - freeStartCoins_;
             done_ = true;
             ReleaseControls();
             return;
+        } else {
+            next = FindButton("VLK_MainMenu.PlayBtn");
         }
-        next = FindButton("VLK_MainMenu.PlayBtn");
     } else if (scene == "LevelSelection") {
-        if (game.FreeMode) {
+        if (won_ >= wanted_ && FreeRoundsLeft()) {
+            next = FreeModeMenuButton(scene);
+        } else if (game.FreeMode) {
             next = FindButton("VLK_LevelSelection.CareerMode");
         } else {
             // Level buttons are named by their number and wired in code.
@@ -255,7 +264,7 @@ bool DemoBot::ResultPanel() {
         std::snprintf(line, sizeof line, "demo: level %d %s with %.0f health after %.1f s", game.CurrentLevel,
                       lost ? "lost" : "won", health, GameTime(world_) - sceneSince_);
         engine::Log::Info(line);
-        if (lost && lost_ > kMaxRetries * wanted_) {
+        if (lost && lost_ > kMaxRetries * std::max(1, wanted_ + freeWanted_)) {
             GiveUp("lost level " + std::to_string(game.CurrentLevel) + " too often");
             return true;
         }
@@ -272,6 +281,7 @@ bool DemoBot::ResultPanel() {
 }
 
 void DemoBot::Level() {
+    if (FreeModeTurn()) return;
     if (ResultPanel()) return;
     engine::SceneObject* player = nullptr;
     for (engine::SceneObject* o : world_.FindGameObjectsWithTag("Player"))
@@ -596,6 +606,104 @@ bool DemoBot::NearWater(Vec3 point, float margin) {
     return false;
 }
 
+namespace {
+
+// Whether the segment a-b passes through the box |x| < half.x, |y| < half.y (slab test).
+bool Crosses(engine::Vec2 a, engine::Vec2 b, engine::Vec2 half) {
+    float t0 = 0, t1 = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float d = b[axis] - a[axis];
+        if (std::abs(d) < 1e-6f) {
+            if (std::abs(a[axis]) >= half[axis]) return false;
+            continue;
+        }
+        float lo = (-half[axis] - a[axis]) / d, hi = (half[axis] - a[axis]) / d;
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The way from `from` to `goal` round a box seen from above, widened by `margin`: the direction
+// to the corner (2 m out) that makes the shorter walk, or nothing when the straight line is clear.
+std::optional<Vec3> RoundBox(Vec3 from, Vec3 goal, const engine::BoxCollider& box, float margin) {
+    constexpr float kCornerOut = 2.0f;
+    const engine::Transform& t = box.transform();
+    const Vec3 a3 = t.InverseTransformPoint(from) - box.center, b3 = t.InverseTransformPoint(goal) - box.center;
+    const engine::Vec2 a{a3.x, a3.z}, b{b3.x, b3.z};
+    const engine::Vec2 half = engine::Vec2(box.size.x, box.size.z) * 0.5f;
+    // A goal at the very edge (an enemy on the bank) is still reached round the box, not given up on.
+    const bool atEdge = std::abs(b.x) < half.x + margin && std::abs(b.y) < half.y + margin;
+    const engine::Vec2 inner = atEdge ? half : half + engine::Vec2(margin);
+    if (!Crosses(a, b, inner)) return std::nullopt;
+    const engine::Vec2 out = half + engine::Vec2(kCornerOut);
+    const engine::Vec2 corners[4] = {{out.x, out.y}, {-out.x, out.y}, {-out.x, -out.y}, {out.x, -out.y}};
+    // On from a corner: straight to the goal if that is clear, else along a side to the next corner.
+    const auto onward = [&](int i) {
+        if (!Crosses(corners[i], b, inner)) return glm::length(b - corners[i]);
+        float shortest = 1e30f;
+        for (int j : {(i + 1) % 4, (i + 3) % 4})
+            if (!Crosses(corners[j], b, inner))
+                shortest = std::min(shortest, glm::length(corners[j] - corners[i]) + glm::length(b - corners[j]));
+        return shortest;
+    };
+    std::optional<Vec3> best;
+    float bestLength = 1e30f;
+    for (int i = 0; i < 4; ++i) {
+        if (glm::length(corners[i] - a) < 1.0f) continue; // there already: on to the next
+        if (Crosses(a, corners[i], inner)) continue;
+        const float length = glm::length(corners[i] - a) + onward(i);
+        if (length < bestLength) {
+            bestLength = length;
+            const Vec3 way = Flat(t.TransformPoint(Vec3(corners[i].x, 0, corners[i].y) + box.center) - from);
+            if (glm::length(way) > 1e-3f) best = way / glm::length(way);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<Vec3> DemoBot::RoundWater(Vec3 from, Vec3 goal) {
+    constexpr float kCrossing = 0.5f; // a line this near the water counts as crossing it
+    for (engine::SceneObject* w : world_.FindGameObjectsWithTag("Water"))
+        for (engine::BoxCollider* box : w->GetComponents<engine::BoxCollider>())
+            if (const auto way = RoundBox(from, goal, *box, kCrossing)) return way;
+    return std::nullopt;
+}
+
+Vec3 DemoBot::AroundObstacles(Vec3 from, Vec3 goal, Vec3 direction) {
+    // Solid props at chest height; enemies, the player's own bodies and light props (8) do not count.
+    constexpr engine::LayerMask kSolid = ~((1u << 8) | (1u << 9) | (1u << 10) | (1u << 11));
+    constexpr float kProbe = 2.5f;
+    constexpr float kBody = 0.7f; // the robot's half width and a little
+    const Vec3 eye = from + Vec3(0, 0.8f, 0);
+    const auto clear = [&](Vec3 d) {
+        engine::RaycastHit hit;
+        return !engine::Physics::Raycast(eye, d, hit, kProbe, kSolid, engine::QueryTriggerInteraction::Ignore);
+    };
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(eye, direction, hit, kProbe, kSolid, engine::QueryTriggerInteraction::Ignore))
+        return direction;
+    // A box (walls, stands, barriers, containers): round its nearer corner toward the goal.
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(hit.collider))
+        if (const auto way = RoundBox(from, goal, *box, kBody); way && clear(*way)) return *way;
+    // Every angle on the side taken last first: swapping sides at each step walks into the corner.
+    for (float sign : {detourSign_, -detourSign_})
+        for (float degrees : {30.0f, 60.0f, 90.0f, 120.0f, 150.0f}) {
+            const float a = glm::radians(degrees * sign);
+            const Vec3 turned{direction.x * std::cos(a) - direction.z * std::sin(a), 0,
+                              direction.x * std::sin(a) + direction.z * std::cos(a)};
+            if (clear(turned)) {
+                detourSign_ = sign;
+                return turned;
+            }
+        }
+    return direction;
+}
+
 Vec3 DemoBot::AvoidWater(Vec3 from, Vec3 direction) {
     const auto wet = [&](Vec3 point) { return NearWater(point, kWaterMargin); };
     constexpr float kLookAhead = 2.0f;
@@ -664,7 +772,7 @@ void DemoBot::Steer(const engine::SceneObject& player) {
             target_ = enemy;
             targetIsEnemy_ = true;
         } else {
-            target_ = finish;
+            target_ = finish ? finish : OpenCheckpoint(); // free mode's roaming has no finish point
         }
     }
     engine::SceneObject* target = target_.Get();
@@ -679,6 +787,8 @@ void DemoBot::Steer(const engine::SceneObject& player) {
     Vec3 to = Flat(target->transform().position() - at);
     targetDistance_ = glm::length(to);
     Vec3 direction = targetDistance_ > 1e-3f ? to / targetDistance_ : Flat(player.transform().forward());
+    if (const auto corner = targetDistance_ > kStrikeReach ? RoundWater(at, target->transform().position()) : std::nullopt)
+        direction = *corner;
     bool striking = targetIsEnemy_ && targetDistance_ < kStrikeReach;
 
     // A wound-up enemy is a blow on its way, read from its pose as a person would. One in front
@@ -733,7 +843,7 @@ void DemoBot::Steer(const engine::SceneObject& player) {
     }
     // Facing an enemy in reach is a nudge, not a walk: the water check ahead would turn it away
     // from an enemy standing by the edge (the edge itself is kept below).
-    if (!striking) direction = AvoidWater(at, direction);
+    if (!striking) direction = AvoidWater(at, AroundObstacles(at, at + direction * targetDistance_, direction));
 
     // In reach a gentle push keeps facing the enemy without walking through it.
     if (striking) speed = 0.15f;
@@ -798,6 +908,74 @@ bool DemoBot::Gunfight(const engine::SceneObject& player) {
     return true;
 }
 
+// ---- free mode ---------------------------------------------------------------------------------
+
+engine::Button* DemoBot::FreeModeMenuButton(const std::string& scene) {
+    if (scene == "MainMenu") {
+        // What the career paid is in; from here on the balance grows by what free mode pays.
+        if (freeStartCoins_ < 0 && SaveData::Instance) freeStartCoins_ = SaveData::Instance->Coins;
+        return FindButton("VLK_MainMenu.PlayBtn");
+    }
+    if (scene == "LevelSelection") return FindButton("VLK_LevelSelection.FreeMode");
+    return nullptr;
+}
+
+engine::SceneObject* DemoBot::OpenCheckpoint() {
+    for (SpawnerFreeMode* c : world_.FindObjectsOfType<SpawnerFreeMode>())
+        if (!c->trigd && c->gameObject().activeInHierarchy()) return &c->gameObject();
+    return nullptr;
+}
+
+bool DemoBot::FreeModeTurn() {
+    GameManager& gm = GameManager::Instance();
+    if (!gm.FreeMode) return false;
+    tour_ = Tour::Done; // the open map and its drawn levels are played as the robot
+    if (gm.levelPlayed > freeWon_) {
+        freeWon_ = gm.levelPlayed;
+        char line[96];
+        std::snprintf(line, sizeof line, "demo: free-mode level %d won (%d of %d) after %.1f s", gm.CurrentLevel, freeWon_,
+                      freeWanted_, GameTime(world_) - sceneSince_);
+        engine::Log::Info(line);
+    }
+    const auto* controller = world_.FindObjectOfType<VLK_GameController>();
+    const auto* manager = world_.FindObjectOfType<GamePlayManager>();
+    if (!controller || !manager) return false;
+    if (gm.GameStatus && *gm.GameStatus == "Loose") return false; // the failure panel, as in the career
+    if (freeLeft_) { // on the way out
+        ReleaseControls();
+        return true;
+    }
+    // The fader covers the hand-over and the reload: nothing to do but wait.
+    if (manager->Fader && manager->Fader->activeInHierarchy()) {
+        ReleaseControls();
+        return true;
+    }
+    // The drawn level's mission dialog: read, then GO.
+    if (controller->dialogBox && controller->dialogBox->activeInHierarchy()) {
+        ReleaseControls();
+        if (cooldown_ == 0)
+            for (engine::Button* b : controller->dialogBox->GetComponentsInChildren<engine::Button>())
+                if (Usable(*b)) {
+                    ClickButton(*b);
+                    break;
+                }
+        return true;
+    }
+    const bool roaming = manager->FreeModeSpawner && manager->FreeModeSpawner->activeInHierarchy();
+    if (!roaming || freeWon_ < freeWanted_) return false; // walk to the checkpoint, or play the level
+    // Every round won: pause, MAIN MENU, LEAVE, the way a person leaves the open map.
+    ReleaseControls();
+    if (cooldown_ > 0) return true;
+    engine::Button* press = FindButton("VLK_GameController.MainMenu");
+    const bool leaving = press != nullptr;
+    if (!press)
+        for (engine::Button* b : world_.FindObjectsOfType<engine::Button>())
+            if (Usable(*b) && b->gameObject().name() == "Leave") press = b;
+    if (!press) press = FindButton("VLK_GameController.PauseGame");
+    if (press && ClickButton(*press) && leaving) freeLeft_ = true;
+    return true;
+}
+
 DemoBot::Summary DemoBot::summary() const {
     Summary s;
     s.levelsWanted = wanted_;
@@ -805,6 +983,9 @@ DemoBot::Summary DemoBot::summary() const {
     s.levelsLost = lost_;
     if (SaveData::Instance) s.coins = SaveData::Instance->Coins;
     s.formChanges = formChanges_;
+    s.freeWanted = freeWanted_;
+    s.freeWon = freeWon_;
+    s.freePaid = freePaid_;
     s.frames = world_.clock().frameCount;
     s.gameSeconds = world_.clock().realtime;
     return s;
@@ -816,7 +997,11 @@ std::string DemoBot::SummaryLine(double wallSeconds) const {
     std::snprintf(line, sizeof line, "demo: won %d of %d career level%s (%d lost), %d coins, %lld frames, %.1f s played, %.1f s wall, %d form change%s",
                   s.levelsWon, s.levelsWanted, s.levelsWanted == 1 ? "" : "s", s.levelsLost, s.coins, s.frames,
                   s.gameSeconds, wallSeconds, s.formChanges, s.formChanges == 1 ? "" : "s");
-    return line;
+    if (s.freeWanted == 0) return line;
+    char free[128];
+    std::snprintf(free, sizeof free, "; free mode: won %d of %d level%s, %d coins paid", s.freeWon, s.freeWanted,
+                  s.freeWanted == 1 ? "" : "s", s.freePaid);
+    return line + std::string(free);
 }
 
 } // namespace app

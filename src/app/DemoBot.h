@@ -7,8 +7,10 @@
 // coins on the way (health packs when hurt) and keeps off water; once in every level it tries the
 // other forms, through the on-screen change button: the car down a long dry stretch, then the
 // zebra running back the way it came, then the robot again. On a result panel it presses next,
-// retry or main menu. After winning career levels 1..N it goes back to the main menu and
-// stops.
+// retry or main menu. After winning career levels 1..N it goes back to the main menu; with free
+// rounds wanted it then plays free mode from the level selection (walk into the open checkpoint,
+// close the mission dialog, win the drawn level, carry on after the reload), leaves through the
+// pause menu for the main menu, which pays the rounds, and stops.
 #include <optional>
 #include <string>
 
@@ -32,11 +34,14 @@ public:
         int levelsLost = 0;
         int coins = 0; // the saved balance at the end
         int formChanges = 0; // every change of form it saw, in all levels
+        int freeWanted = 0;
+        int freeWon = 0;     // free-mode levels won
+        int freePaid = 0;    // coins the return from free mode to the menu paid
         long long frames = 0;
         double gameSeconds = 0;
     };
 
-    DemoBot(engine::World& world, engine::VirtualInput& input, int levels);
+    DemoBot(engine::World& world, engine::VirtualInput& input, int levels, int freeRounds = 0);
     ~DemoBot();
     DemoBot(const DemoBot&) = delete;
     DemoBot& operator=(const DemoBot&) = delete;
@@ -48,7 +53,7 @@ public:
     bool gaveUp() const { return gaveUp_; }
     const std::string& whyGaveUp() const { return why_; }
     Summary summary() const;
-    // One line for people: levels won, coins, frames, seconds, form changes.
+    // One line for people: levels won, coins, frames, seconds, form changes (and free mode).
     std::string SummaryLine(double wallSeconds) const;
 
     // A scene stuck without progress this long (game seconds) ends the demo; so does one frozen
@@ -60,6 +65,12 @@ private:
     enum class Tour { Pending, Face, ToCar, Drive, ToZebra, Run, ToRobot, Done };
 
     void Menus(const std::string& scene);
+    // Free mode: the menu button that leads there (or nothing), and this frame in the open map;
+    // false when the drawn level is to be played like any other.
+    engine::Button* FreeModeMenuButton(const std::string& scene);
+    bool FreeModeTurn();
+    bool FreeRoundsLeft() const { return freeWanted_ > 0 && !freeLeft_; }
+    engine::SceneObject* OpenCheckpoint(); // the free-mode checkpoint to walk into, if one is open
     void Level();
     bool ResultPanel();
     void Steer(const engine::SceneObject& player);
@@ -86,6 +97,12 @@ private:
     engine::SceneObject* NearestThreat(engine::Vec3 from); // an enemy winding up a blow near by
     engine::SceneObject* NearbyPickup(engine::Vec3 from, float reach, std::string_view tag);
     engine::Vec3 AvoidWater(engine::Vec3 from, engine::Vec3 direction);
+    // A water volume across the straight line to `goal`: the nearer way round it, through the
+    // corner of the volume that makes the shorter walk. Nothing when the line is dry.
+    std::optional<engine::Vec3> RoundWater(engine::Vec3 from, engine::Vec3 goal);
+    // A wall or prop straight ahead on the way toward `goal`: round the nearer end of a box, else
+    // along it, keeping to one side until round it.
+    engine::Vec3 AroundObstacles(engine::Vec3 from, engine::Vec3 goal, engine::Vec3 direction);
     bool NearWater(engine::Vec3 point, float margin);
     engine::Vec3 DryWay(engine::Vec3 from, engine::Vec3 preferred); // within `margin` of a water volume (seen from above)
     // Moves the pointer onto the button and clicks it over the next frames; false when it is
@@ -121,6 +138,7 @@ private:
     double lastMoved_ = 0;
     int sidestep_ = 0; // frames left of a sidestep after getting stuck
     float sidestepSign_ = 1;
+    float detourSign_ = 1; // the side it goes round obstacles by, kept while it keeps meeting them
     int decideIn_ = 0;
     engine::Ref<engine::SceneObject> target_;
     bool targetIsEnemy_ = false;
@@ -138,6 +156,12 @@ private:
     double slowSince_ = 0;
     int formChanges_ = 0;
     int lastForm_ = -1; // the Transformation form seen last frame; -1: none yet in this scene
+
+    int freeWanted_ = 0;
+    int freeWon_ = 0;
+    bool freeLeft_ = false;        // left free mode for the menu with every round won
+    int freeStartCoins_ = -1;      // the balance on the way into free mode
+    int freePaid_ = 0;
 };
 
 } // namespace app

@@ -272,7 +272,7 @@ int RunGame(const CommandLine& options) {
         });
 
     std::unique_ptr<DemoBot> demo;
-    if (options.demo) demo = std::make_unique<DemoBot>(world, session.input(), options.demoLevels);
+    if (options.demo) demo = std::make_unique<DemoBot>(world, session.input(), options.demoLevels, options.demoFree);
 
     StopSignals signals;
     using Clock = std::chrono::steady_clock;

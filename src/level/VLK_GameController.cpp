@@ -52,7 +52,8 @@ void VLK_GameController::Awake() {
 void VLK_GameController::Start() {
     GameManager& gm = GameManager::Instance();
     gm.GameStatus.reset();
-    gm.CoinsCount = 0;
+    // Coins picked up in free mode are paid at the menu: the reload after a won level keeps them.
+    if (!(gm.FreeMode && gm.SpawnNow)) gm.CoinsCount = 0;
     gm.SoundSession = false;
     engine::Time::SetTimeScale(1);
     engine::AudioSource::SetPausedAll(false);
@@ -146,8 +147,15 @@ void VLK_GameController::LevelSpecificDecisions() {
     const Level_Data* level = CurrentLevelData();
     if (!level) return;
     if (!level->Objectives.empty()) ActivateFinishPoint();
-    isTimerEnabled = level->isTimeBased;
+    StartTimer();
+}
+
+void VLK_GameController::StartTimer() {
+    const Level_Data* level = CurrentLevelData();
+    isTimerEnabled = level && level->isTimeBased;
     SetActive(Game_Elements.Timer, isTimerEnabled);
+    // Started again (a second free-mode hand-over), it still ticks once a second.
+    CancelInvoke();
     if (isTimerEnabled) InvokeRepeating([this] { GameTimer(); }, 0.0f, 1.0f);
 }
 

@@ -51,6 +51,8 @@ public:
     void InitializeLevel();
     void ActivateLevel();
     void LevelSpecificDecisions();
+    // A timed level's clock: shown, and ticked now and then every second of game time.
+    void StartTimer();
     void SetItemPosition(engine::SceneObject* Item, engine::SceneObject* Position);
     void ActivateFinishPoint();
     void ShowInstruction();

@@ -58,6 +58,9 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PlaceFreeMode() {
     GameManager& gm = GameManager::Instance();
     if (ins) ins->SetText(freeModeText);
+    // The objective bar has no objective while roaming: it carries the roaming line too.
+    if (auto* controller = gameObject().GetComponent<VLK_GameController>())
+        if (controller->Game_Elements.InstructionText) controller->Game_Elements.InstructionText->SetText(freeModeText);
     SetActive(FreeModeMap, true);
     SetActive(FreeModeSpawner, true);
     HealthManager* robot = HealthOf(Player);
@@ -127,6 +130,11 @@ engine::Sequence GamePlayManager::CloseFade() {
         if (ins && line) ins->SetText(*line);
         controller->SpecifyCurrentLevel();
         controller->ActivateLevel();
+        // The first objective starts as in the career (its marker and its line on the objective
+        // bar); started only by the first report, every objective line would lag one behind.
+        controller->ActivateFinishPoint();
+        // A timed run is timed in free mode too: its clock starts with the level.
+        controller->StartTimer();
     } else {
         engine::Log::Error("GamePlayManager: no VLK_GameController beside it, level " + std::to_string(RandLevel) +
                            " cannot start");

@@ -55,8 +55,14 @@ TEST(CommandLine, AcceptedForms) {
         {{"--demo"}, [](const CommandLine& c) {
              EXPECT_TRUE(c.demo);
              EXPECT_EQ(c.demoLevels, 1);
+             EXPECT_EQ(c.demoFree, 0);
          }},
         {{"--demo", "--demo-levels=6"}, [](const CommandLine& c) { EXPECT_EQ(c.demoLevels, 6); }},
+        {{"--demo", "--demo-levels", "0", "--demo-free", "3"}, [](const CommandLine& c) {
+             EXPECT_EQ(c.demoLevels, 0);
+             EXPECT_EQ(c.demoFree, 3);
+         }},
+        {{"--demo", "--demo-free=25"}, [](const CommandLine& c) { EXPECT_EQ(c.demoFree, 25); }},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);
@@ -90,8 +96,12 @@ TEST(CommandLine, RefusedWithAReason) {
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--frames", "1", "--frames", "2"}, "--frames given more than once"},
         {{"--demo-levels", "2"}, "--demo-levels needs --demo"},
-        {{"--demo", "--demo-levels", "0"}, "--demo-levels needs a whole number of levels from 1 to 25"},
-        {{"--demo", "--demo-levels", "26"}, "--demo-levels needs a whole number of levels from 1 to 25"},
+        {{"--demo", "--demo-levels", "0"}, "--demo-levels 0 plays no career level: give --demo-free N"},
+        {{"--demo", "--demo-levels", "0", "--demo-free", "0"}, "--demo-levels 0 plays no career level"},
+        {{"--demo", "--demo-levels", "26"}, "--demo-levels needs a whole number of levels from 0 to 25"},
+        {{"--demo", "--demo-levels", "-1"}, "--demo-levels needs a whole number of levels from 0 to 25"},
+        {{"--demo-free", "2"}, "--demo-free needs --demo"},
+        {{"--demo", "--demo-free", "26"}, "--demo-free needs a whole number of free-mode rounds from 0 to 25"},
         {{"--demo", "--input", "t.json"}, "--demo and --input both drive the game"},
     };
     for (const Case& c : cases) {

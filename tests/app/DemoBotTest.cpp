@@ -81,6 +81,26 @@ TEST(DemoBot, GoesRoundWaterOnTheWayToItsTarget) {
     EXPECT_GT(closest, 0.3f) << "kept clear of the edge";
 }
 
+// Highway: the robot stands behind the long crash barrier, the guards on the road beyond it. It
+// walks round the barrier's nearer end (free mode brings it into a level from any side) instead
+// of pushing against it.
+TEST(DemoBot, GoesRoundAWallToAnEnemyBehindIt) {
+    BotInLevel b(4);
+    SceneObject* barrier = b.f.w.world.Find("Level4/Barrier1");
+    ASSERT_NE(barrier, nullptr) << "the layout no longer has its barrier";
+    for (EnemyMelee* e : b.Enemies()) e->SetEnabled(false); // they wait where they stand
+    const Vec3 start{-13.5f, 0.1f, 6.0f}; // the barrier runs along z at x = -11
+    b.robot->transform().SetPosition(start);
+    if (auto* body = b.robot->GetComponent<Rigidbody>()) body->MovePosition(start);
+    float nearest = 1e9f;
+    for (int frame = 0; frame < 60 * 60 && nearest > 2.0f; ++frame) {
+        b.Frame();
+        for (EnemyMelee* e : b.Enemies())
+            nearest = std::min(nearest, glm::length(e->transform().position() - b.At()));
+    }
+    EXPECT_LE(nearest, 2.0f) << "stuck at " << b.At().x << ", " << b.At().z;
+}
+
 // A wind-up is read as a blow coming. Behind or beside the robot, out of its fists' way, the bot
 // lets go of the attack and pushes the stick away from the enemy while it winds up; in front and
 // in reach it hits first (a blow flinches it); after the swing it goes back at it.

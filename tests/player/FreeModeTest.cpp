@@ -26,7 +26,8 @@ using namespace engine;
 namespace {
 
 // The open map in small: 15 checkpoints (child 0 the never-drawn placeholder), 14 levels of one
-// objective each, four forms with their bars, the fader and a dialog box, a main menu to leave to.
+// objective each (level 14 timed, 20 s), four forms with their bars, the fader and a dialog box, a
+// main menu to leave to.
 std::string FreeModeScene(int checkpointCount = 15) {
     std::string checkpoints, levelObjects, levels, lines;
     for (int i = 0; i < checkpointCount; ++i)
@@ -35,8 +36,9 @@ std::string FreeModeScene(int checkpointCount = 15) {
             {"type": "MinimapMarker"}, {"type": "SpawnerFreeMode", "GP": "@GameController"}]})";
     for (int n = 1; n <= 14; ++n) {
         const std::string l = "Level" + std::to_string(n);
-        levelObjects += R"({"name": ")" + l + R"(", "active": false, "children": [{"name": "Goal"}]},)";
-        levels += std::string(n > 1 ? ", " : "") + R"({"LevelObject": "@)" + l + R"(", "Objectives": [{"FinishPoint": "@)" +
+        levelObjects += R"({"name": ")" + l + R"(", "active": false, "children": [{"name": "Goal", "active": false}]},)";
+        levels += std::string(n > 1 ? ", " : "") + R"({"LevelObject": "@)" + l +
+                  (n == 14 ? R"(", "isTimeBased": true, "Minutes": 0, "Seconds": 20)" : "\"") + R"(, "Objectives": [{"FinishPoint": "@)" +
                   l + R"(/Goal", "Instruction": "Go"}]})";
         lines += std::string(n > 1 ? ", " : "") + "\"line " + std::to_string(n) + "\"";
     }
@@ -47,6 +49,7 @@ std::string FreeModeScene(int checkpointCount = 15) {
     };
     return R"({"scene": "GamePlay", "objects": [
   {"name": "Hud", "children": [{"name": "Ins", "components": [{"type": "Text"}]},
+    {"name": "Objective", "components": [{"type": "Text"}]}, {"name": "Timer", "active": false},
     {"name": "PlayerBar", "components": [{"type": "Image"}]}, {"name": "ZebraBar", "components": [{"type": "Image"}]},
     {"name": "CarBar", "components": [{"type": "Image"}]}, {"name": "FormulaCarBar", "components": [{"type": "Image"}]}]},
   {"name": "Fader", "active": false},
@@ -70,7 +73,7 @@ std::string FreeModeScene(int checkpointCount = 15) {
     {"type": "Transformation"},
     {"type": "VLK_GameController", "dialogBox": "@Dialog", "PreviousScene": "MainMenu", "PlayableLevels": 6,
      "Game_Elements": {"LevelFailed": "@Panels/LevelFailed", "LevelComplete": "@Panels/LevelComplete",
-       "LoadingScreen": "@Panels/LoadingScreen"},
+       "LoadingScreen": "@Panels/LoadingScreen", "InstructionText": "@Hud/Objective", "Timer": "@Hud/Timer"},
      "Levels": [)" +
            levels + "]}]}]}";
 }
@@ -338,6 +341,7 @@ TEST(FreeMode, AWonLevelCarriesTheActiveFormsPoseAndHealthIntoTheReload) {
             m.Find(body)->transform().SetPositionAndRotation({k * 11.0f, 0.5f, -k * 3.0f}, QuatFromEuler({0, k * 20.0f, 0}));
         }
         m.Health(c.body)->playerHealth = 620;
+        gm.CoinsCount = 2; // picked up on the way and in the level
         const Vec3 winningSpot = m.Find(c.body)->transform().position();
         const float winningYaw = m.Find(c.body)->transform().eulerAngles().y;
 
@@ -374,6 +378,7 @@ TEST(FreeMode, AWonLevelCarriesTheActiveFormsPoseAndHealthIntoTheReload) {
         }
         EXPECT_FLOAT_EQ(m.Bar("Player"), 0.62f);
         EXPECT_EQ(gm.levelPlayed, 1);
+        EXPECT_EQ(gm.CoinsCount, 2) << "the coins of the won level wait for the menu's payout";
         EXPECT_EQ(m.OpenCheckpoints().size(), 1u);
         EXPECT_FALSE(m.Active("Fader"));
     }
@@ -391,7 +396,7 @@ TEST(FreeMode, TheMainMenuPaysTheWonLevelsAndTheCoinsAndEndsTheLoop) {
     GameManager& gm = GameManager::Instance();
     ASSERT_EQ(gm.levelPlayed, 2);
     SaveData::Instance->Coins = 50;
-    gm.CoinsCount = 3; // picked up since the last reload
+    gm.CoinsCount = 3; // picked up in free mode
     m.Controller()->MainMenu();
     EXPECT_EQ(SaveData::Instance->Coins, 50 + 2 * 800 + 3 * 100);
     EXPECT_FALSE(gm.FreeMode);
@@ -438,6 +443,35 @@ TEST(FreeMode, ALossShowsTheFailurePanel) {
         // The level is decided: finishing the objective now wins nothing.
         GameManager::Instance().TaskComplete();
         m.Seconds(1);
+        EXPECT_EQ(GameManager::Instance().levelPlayed, 0);
+    }
+}
+
+TEST(FreeMode, TheObjectiveBarCarriesTheRoamingLineAndATimedLevelRunsItsClock) {
+    struct Case {
+        int level;
+        bool timed;
+    };
+    for (const Case& c : {Case{3, false}, Case{14, true}}) {
+        SCOPED_TRACE(c.level);
+        FreeMode m;
+        ASSERT_TRUE(m.Start());
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint"); // not an empty bar while roaming
+        m.EnterOpenCheckpoint();
+        m.Manager()->RandLevel = c.level;
+        m.Seconds(0.9f);
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint");
+        EXPECT_FALSE(m.Active("Hud/Timer")) << "no clock before the level is in";
+        m.Seconds(0.15f);
+        // The first objective is under way: its line on the bar, its marker out.
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Go");
+        EXPECT_TRUE(m.Active("Level" + std::to_string(c.level) + "/Goal"));
+        EXPECT_EQ(m.Active("Hud/Timer"), c.timed);
+        // Once a second, from the hand-over on, and out at 00:00 like a career run.
+        m.Seconds(10);
+        EXPECT_NEAR(m.Controller()->LevelTime, c.timed ? 9 : 0, 0.5f);
+        m.Seconds(11);
+        EXPECT_EQ(m.Active("Panels/LevelFailed"), c.timed);
         EXPECT_EQ(GameManager::Instance().levelPlayed, 0);
     }
 }
