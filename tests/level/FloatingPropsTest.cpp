@@ -132,25 +132,13 @@ TEST(FloatingProps, TheCheckFindsWhatHangsInTheAirAndPassesWhatStands) {
 TEST(FloatingProps, NoStaticPropOfAnyLevelFloats) {
     GameFixture f;
     ASSERT_TRUE(f.StartAt("GamePlay"));
-    // Props of levels 8 and 14 still to be given a post and lowered onto their gate.
-    constexpr const char* kPendingFixes[] = {"Level8/Lantern4/Mesh", "Level14/Banner4/Mesh"};
-    std::vector<std::string> seenPending;
     int sites = 0;
     for (const char* name : {"Level1", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7", "Level8", "Level9",
                              "Level10", "Level11", "Level12", "Level13", "Level14", "FreeModeMap"}) {
         SceneObject* site = Root(f.w.world, name);
         ASSERT_NE(site, nullptr) << name;
         ++sites;
-        for (const std::string& path : FloatingParts(*site)) {
-            const bool pending = std::any_of(std::begin(kPendingFixes), std::end(kPendingFixes), [&](const char* p) {
-                return path.rfind(std::string(p) + " (", 0) == 0;
-            });
-            if (pending) seenPending.push_back(path.substr(0, path.find(" (")));
-            else ADD_FAILURE() << path << " floats";
-        }
+        for (const std::string& path : FloatingParts(*site)) ADD_FAILURE() << path << " floats";
     }
     EXPECT_EQ(sites, 15);
-    // A pending one that stands now comes off the list.
-    for (const char* p : kPendingFixes)
-        EXPECT_NE(std::find(seenPending.begin(), seenPending.end(), p), seenPending.end()) << p << " stands now: take it off the list";
 }
