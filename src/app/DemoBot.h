@@ -80,6 +80,12 @@ private:
     engine::SceneObject* NearestEnemy(engine::Vec3 from, float* distance);
     engine::SceneObject* CurrentFinishPoint();
     engine::SceneObject* NearestThreat(engine::Vec3 from); // an enemy winding up a blow near by
+    // Armed enemies: a missile closing on `player`, a live enemy vehicle within `reach`.
+    const engine::SceneObject* IncomingMissile(const engine::SceneObject& player);
+    engine::SceneObject* NearestEnemyVehicle(engine::Vec3 from, float reach);
+    // The car's gun run: drives at an enemy vehicle in reach and holds FIRE while it is ahead;
+    // false when there is none (or the run is over).
+    bool GunRun(const engine::SceneObject& car);
     engine::SceneObject* NearbyPickup(engine::Vec3 from, float reach, std::string_view tag);
     engine::Vec3 AvoidWater(engine::Vec3 from, engine::Vec3 direction);
     bool NearWater(engine::Vec3 point, float margin);
@@ -130,6 +136,8 @@ private:
     engine::Vec3 stepFrom_{0.0f}; // where the form stood when its step began
     bool braking_ = false;
     float drove_ = 0; // metres, for the log
+    bool gunRunOver_ = false; // this level's car has had its go at an enemy vehicle
+    double gunRunSince_ = -1;
     bool ranPressed_ = false;
     double slowSince_ = 0;
     int formChanges_ = 0;
