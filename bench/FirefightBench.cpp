@@ -1,5 +1,5 @@
 // A firefight, one frame each: 100 armed enemies in a ring round the robot, each turning to it
-// and firing tracer rounds (about 500 in the air at once), split into what the rounds, the
+// and firing homing rockets (about 500 in the air at once), split into what the rounds, the
 // enemies' aiming and the physics queries cost; the heap allocations per shot with the pool (should
 // be none); and the cost per round as the rounds in the air grow from 100 to 5,000.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "combat/AILook.h"
 #include "combat/HealthManager.h"
 #include "combat/MoverBullet.h"
+#include "combat/MoverMissile.h"
 #include "combat/ObjectPoolManager.h"
 #include "combat/WeaponController.h"
 #include "combat/WeaponLauncher.h"
@@ -29,7 +30,8 @@ using namespace engine;
 namespace {
 
 constexpr int kGunners = 100;
-constexpr float kRing = 50; // the rounds fly 36 m in their 1 s and end short of the robot
+constexpr float kGrid = 12; // metres between the rounds-alone launchers
+constexpr float kRing = 50; // the rockets fly 33 m in their 1.5 s and end short of the robot
 
 TemplateRef Template(const char* path) { return TemplateRef{path, TemplateLibrary::Get(path)}; }
 
@@ -54,7 +56,9 @@ struct Range {
     void Settle(int frames) {
         for (int i = 0; i < frames; ++i) world.Step(1 / 60.0f);
     }
-    int LiveRounds() const { return static_cast<int>(world.FindObjectsOfType<MoverBullet>().size()); }
+    int LiveRounds() const {
+        return static_cast<int>(world.FindObjectsOfType<MoverBullet>().size() + world.FindObjectsOfType<MoverMissile>().size());
+    }
     int Shots() const {
         int n = 0;
         for (const WeaponLauncher* l : launchers) n += l->shotCount();
@@ -62,10 +66,10 @@ struct Range {
     }
 };
 
-// 100 gunners on a ring facing the robot. `rounds`: they fire tracer rounds, else a launcher
+// 100 gunners on a ring facing the robot. `rounds`: they fire the gunner car's homing rockets, else a launcher
 // without ammunition (aiming and fire control alone); `aiming`: their AILook runs.
 void Gunners(Range& r, bool rounds, bool aiming) {
-    const TemplateRef bullet = Template("weapons/car_bullet");
+    const TemplateRef rocket = Template("weapons/enemy_rocket");
     for (int i = 0; i < kGunners; ++i) {
         const float a = static_cast<float>(i) * 6.2831853f / kGunners;
         SceneObject* e = r.world.CreateObject("Gunner");
@@ -79,9 +83,9 @@ void Gunners(Range& r, bool rounds, bool aiming) {
         gun->transform().SetParent(&e->transform());
         gun->transform().SetLocalPosition({0, 1.2f, 0.6f});
         auto* l = gun->AddComponent<WeaponLauncher>();
-        if (rounds) l->Missile = bullet;
+        if (rounds) l->Missile = rocket;
         l->InfinityAmmo = true;
-        l->FireRate = 0.1f; // a round every 0.2 s: 5 a second each, 500 in the air
+        l->FireRate = 0.15f; // a rocket every 0.3 s, 1.5 s each: 500 in the air
         l->MaxAimRange = 60;
         l->IgnoreTag = {"Enemy", "EnemyCar"};
         r.launchers.push_back(l);
@@ -117,12 +121,12 @@ void Firefight(benchmark::State& state) {
     }
     const int mode = static_cast<int>(state.range(0));
     Gunners(r, mode == 0, mode != 2);
-    r.Settle(240); // rounds in the air, pools filled
+    r.Settle(600); // rounds in the air, pools filled (impact effects live 3 s)
     Measure(state, r, r.Shots(), gAllocations.load());
 }
 
-// Rounds alone: launchers on a grid, each fired by hand every frame straight up and out, so a
-// stream of 60 rounds a launcher is in the air (1 s each) and no two streams cross.
+// Rounds alone: launchers on a grid, each fired by hand every frame up and out, so a stream of
+// 60 of the car's tracer rounds a launcher is in the air (1 s each) and no two streams cross.
 void Rounds(benchmark::State& state) {
     Range r;
     if (!r.ok) {
@@ -135,7 +139,7 @@ void Rounds(benchmark::State& state) {
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
         SceneObject* gun = r.world.CreateObject("Gun");
-        gun->transform().SetPosition({(i % side) * 3.0f - side * 1.5f, 2, (i / side) * 3.0f - side * 1.5f});
+        gun->transform().SetPosition({(i % side) * kGrid - side * kGrid / 2, 2, (i / side) * kGrid - side * kGrid / 2});
         gun->transform().SetRotation(LookRotation({0, 1, 0.3f}));
         auto* l = gun->AddComponent<WeaponLauncher>();
         l->Missile = bullet;
@@ -194,6 +198,6 @@ void Queries(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Firefight)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Rounds)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Rounds)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Queries)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

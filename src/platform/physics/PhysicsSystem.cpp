@@ -25,6 +25,16 @@ using namespace bt::tags;
 
 namespace {
 
+// The colliders of an active subtree, in hierarchy order, as GetComponentsInChildren lists them.
+template <class Visit>
+void ForEachColliderUnder(SceneObject& o, Visit&& visit) {
+    if (!o.activeInHierarchy()) return;
+    const TypeInfo& type = TypeOf<Collider>();
+    for (const auto& c : o.components())
+        if (!c->IsDestroyed() && c->Type().IsA(type)) visit(static_cast<Collider*>(c.get()));
+    for (Transform* child : o.transform().children()) ForEachColliderUnder(child->gameObject(), visit);
+}
+
 // Contact distances under which a pair counts as touching. Bullet keeps points a little apart
 // (up to its breaking threshold); triggers need a real overlap.
 constexpr float kSolidTouch = 0.01f;
@@ -413,10 +423,11 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
     // Take over the colliders of this subtree that are nearer to this body than to any other.
     bool changed = false;
-    for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {
-        if (c->system_ != this || c->body_ == &b || NearestBody(*c) != &b) continue;
+    // Walked in place: a pooled copy coming back (re-enabled) builds no lists.
+    ForEachColliderUnder(b.gameObject(), [&](Collider* c) {
+        if (c->system_ != this || c->body_ == &b || NearestBody(*c) != &b) return;
         Unplace(*c, true);
-        if (!c->shape_) continue;
+        if (!c->shape_) return;
         const Quat inv = glm::inverse(t.rotation());
         const btTransform pose = ColliderWorldPose(*c);
         c->relPosition_ = inv * (ToVec(pose.getOrigin()) - t.position());
@@ -431,7 +442,7 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
             b.followers_.push_back(c);
             MakeStandalone(*c);
         }
-    }
+    });
     if (changed) RebuildBody(b);
     else AddBodyToWorld(b);
 
