@@ -143,7 +143,9 @@ TURRET = obj("Turret", tag="EnemyCar", layer=10, comps=[
     # Two missiles at least 2 s apart, then 3 s to reload.
     {"type": "WeaponController", "TargetTag": ["Player"]},
     launcher("weapons/enemy_missile", 1.0, 2, 3.0, 2, ["@OuterL", "@OuterR"], 0.15),
-    {"type": "AILook", "TargetTag": ["Player"], "Distance": 26},
+    # Turns about the vertical only (like a character), so the plinth stays on the ground; the
+    # missiles climb or dive to their target themselves.
+    {"type": "AILook", "TargetTag": ["Player"], "Distance": 26, "EnemyObject": True},
     {"type": "MinimapMarker", "color": [1, 0.3, 0.6, 1], "size": [24, 24]},
     {"type": "AudioSource", "volume": 0.9}],
     children=turret_look() + [obj("OuterL", [-0.38, 1.5, 0.72]), obj("OuterR", [0.38, 1.5, 0.72]),

@@ -8,6 +8,7 @@
 #include "combat/HealthManager.h"
 #include "combat/WeaponLauncher.h"
 #include "level/EnemyHealthManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/scene/World.h"
@@ -107,4 +108,22 @@ TEST(ArmedEnemies, ASoldiersShotDrawsItsTracerFromTheMuzzleToTheRobot) {
         }
     }
     EXPECT_TRUE(seen) << "a tracer ending on the robot's body, not at its feet";
+}
+
+TEST(ArmedEnemies, ARiflemanRaisesItsRifleAtATargetAndLowersItWhenNoneIsLeft) {
+    ArmedLevel l(3);
+    SceneObject& soldier = l.Enemy(3, "Soldier1");
+    l.OnlyGunner(soldier);
+    auto* anim = soldier.GetComponent<Animator>();
+    ASSERT_TRUE(anim);
+    l.RobotBefore(soldier, 9);
+    l.Seconds(1);
+    EXPECT_TRUE(anim->GetBool("Shoot"));
+    EXPECT_FALSE(anim->GetBool("Idle"));
+    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo(0).IsName("Aim")) << "the rifle raised";
+    l.RobotBefore(soldier, 60); // out of its reach; the held target lapses within 3 s
+    l.Seconds(3.5f);
+    EXPECT_FALSE(anim->GetBool("Shoot"));
+    EXPECT_TRUE(anim->GetBool("Idle"));
+    EXPECT_GT(soldier.transform().up().y, 0.999f) << "it stood upright throughout";
 }
