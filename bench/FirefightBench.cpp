@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kGunners = 100;
 constexpr float kGrid = 12; // metres between the rounds-alone launchers
-constexpr float kRing = 50; // the rockets fly 33 m in their 1.5 s and end short of the robot
+constexpr float kRing = 50; // the rockets fly 22 m before they burst, well short of the robot
 
 TemplateRef Template(const char* path) { return TemplateRef{path, TemplateLibrary::Get(path)}; }
 
@@ -85,7 +85,7 @@ void Gunners(Range& r, bool rounds, bool aiming) {
         auto* l = gun->AddComponent<WeaponLauncher>();
         if (rounds) l->Missile = rocket;
         l->InfinityAmmo = true;
-        l->FireRate = 0.15f; // a rocket every 0.3 s, 1.5 s each: 500 in the air
+        l->FireRate = 0.1f; // a rocket every 0.2 s, bursting after 1 s: 500 in the air
         l->MaxAimRange = 60;
         l->IgnoreTag = {"Enemy", "EnemyCar"};
         r.launchers.push_back(l);

@@ -318,6 +318,35 @@ TEST(WeaponKit, PooledAndFreshCopiesPlayTheSame) {
     EXPECT_LE(pooled.made, 4) << "a bullet lives half a second here: a handful of copies serve every shot";
 }
 
+TEST(WeaponKit, ThePoolServesWhileItIsOnAndCopiesLentToAParentComeHome) {
+    Kit k;
+    auto* pool = k.Obj("WeaponSystem", {0, 0, 0})->AddComponent<ObjectPoolManager>();
+    const TemplateRef flash = Tmpl("kit/flash", R"({"name":"Flash"})");
+    SceneObject* muzzle = k.Obj("Muzzle", {0, 1, 0});
+    ASSERT_EQ(ObjectPoolManager::Pool(), pool);
+
+    SceneObject* lent = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity(), &muzzle->transform());
+    SceneObject* free = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity());
+    ObjectPoolManager::End(*lent);
+    ObjectPoolManager::End(*free);
+    EXPECT_EQ(lent->transform().parent(), &pool->transform()) << "so it does not die with the muzzle";
+    EXPECT_EQ(free->transform().parent(), nullptr) << "a free copy waits where it is";
+    EXPECT_EQ(pool->IdleCount(), 2);
+
+    // Its object switched off, the pool hands out nothing: copies are made fresh and destroyed.
+    pool->gameObject().SetActive(false);
+    EXPECT_EQ(ObjectPoolManager::Pool(), nullptr);
+    SceneObject* fresh = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity());
+    EXPECT_NE(fresh, lent);
+    EXPECT_NE(fresh, free);
+    const Ref<SceneObject> gone(fresh);
+    ObjectPoolManager::End(*fresh);
+    k.f.w.Step();
+    EXPECT_FALSE(gone) << "destroyed, not kept";
+    pool->gameObject().SetActive(true);
+    EXPECT_EQ(ObjectPoolManager::Pool(), pool);
+}
+
 TEST(WeaponKit, HitsHurtByTheIgnoreRuleNeverTheOwnerOrTheirOwnKind) {
     struct Case { std::string_view tag; std::vector<std::string> ignore; bool hurt; };
     for (const Case& c : {Case{"Player", {}, true}, Case{"Player", {"Player"}, false}, Case{"Enemy", {"Player"}, true},

@@ -233,7 +233,7 @@ bool PhysicsSystem::ShapePairAllowed(const btCollisionShape* a, const btCollisio
 bool PhysicsSystem::PairAllowed(const Collider& a, const Collider& b) const {
     const int la = a.gameObject().layer(), lb = b.gameObject().layer();
     if ((layerIgnore_[la] >> lb) & 1u) return false;
-    if (a.ignoreCount_ > 0 && b.ignoreCount_ > 0 && ignoredPairs_.count(IgnoreKey(a, b))) return false;
+    if (a.ignoreCount_ > 0 && b.ignoreCount_ > 0 && IgnoredPair(IgnoreKey(a, b))) return false;
     return true;
 }
 
@@ -972,12 +972,16 @@ void PhysicsSystem::CleanPairsOf(btCollisionObject* o) {
 void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     if (&a == &b) return;
     const auto key = IgnoreKey(a, b);
+    const auto at = std::lower_bound(ignoredPairs_.begin(), ignoredPairs_.end(), key);
+    const bool present = at != ignoredPairs_.end() && *at == key;
     if (ignore) {
-        if (!ignoredPairs_.insert(key).second) return;
+        if (present) return;
+        ignoredPairs_.insert(at, key);
         ++a.ignoreCount_;
         ++b.ignoreCount_;
     } else {
-        if (!ignoredPairs_.erase(key)) return;
+        if (!present) return;
+        ignoredPairs_.erase(at);
         --a.ignoreCount_;
         --b.ignoreCount_;
     }
@@ -993,7 +997,11 @@ void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
 }
 
 bool PhysicsSystem::GetIgnoreCollision(const Collider& a, const Collider& b) const {
-    return ignoredPairs_.count(IgnoreKey(a, b)) > 0;
+    return IgnoredPair(IgnoreKey(a, b));
+}
+
+bool PhysicsSystem::IgnoredPair(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+    return std::binary_search(ignoredPairs_.begin(), ignoredPairs_.end(), key);
 }
 
 void PhysicsSystem::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
