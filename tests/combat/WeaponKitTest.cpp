@@ -19,6 +19,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Template.h"
 #include "platform/time/Clock.h"
@@ -345,6 +346,30 @@ TEST(WeaponKit, ThePoolServesWhileItIsOnAndCopiesLentToAParentComeHome) {
     EXPECT_FALSE(gone) << "destroyed, not kept";
     pool->gameObject().SetActive(true);
     EXPECT_EQ(ObjectPoolManager::Pool(), pool);
+}
+
+TEST(WeaponKit, ACopyIgnoresOnlyTheOwnerThatFiredItLast) {
+    Kit k;
+    SceneObject* round = k.Obj("Round", {0, 1, 0});
+    auto* mine = round->AddComponent<SphereCollider>();
+    auto* damage = round->AddComponent<Damage>();
+    SceneObject* a = k.Target("GunnerA", {5, 1, 0}, "Enemy");
+    SceneObject* b = k.Target("GunnerB", {-5, 1, 0}, "Enemy");
+    SceneObject* part = k.Obj("Turret", {-5, 2, 0});
+    part->transform().SetParent(&b->transform());
+    auto* partCollider = part->AddComponent<BoxCollider>();
+    Collider& ca = *a->GetComponent<SphereCollider>();
+    Collider& cb = *b->GetComponent<SphereCollider>();
+
+    damage->IgnoreSelf(a);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, ca));
+    damage->IgnoreSelf(part); // fired from a part: the whole of its owner's root
+    EXPECT_FALSE(Physics::GetIgnoreCollision(*mine, ca)) << "the last owner is forgotten";
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, cb));
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, *partCollider));
+    damage->IgnoreSelf(b); // the same owner again changes nothing
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, cb));
+    EXPECT_FALSE(Physics::GetIgnoreCollision(*mine, ca));
 }
 
 TEST(WeaponKit, HitsHurtByTheIgnoreRuleNeverTheOwnerOrTheirOwnKind) {
