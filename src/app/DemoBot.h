@@ -4,8 +4,10 @@
 // play, career, the next level, play); in a level it walks to the nearest live enemy or the
 // current finish point, holds "FireBullets" in range, hits an enemy winding up in front of it and
 // steps clear of one winding up elsewhere, fires the special when its button is ready, picks up
-// coins on the way (health packs when hurt) and keeps off water; once in every level it tries the
-// other forms, through the on-screen change button: the car down a long dry stretch, then the
+// coins on the way (health packs when hurt) and keeps off water; against armed enemies it closes
+// in on a gunner weaving and runs sideways out of a missile's path. Once in every level it tries
+// the other forms, through the on-screen change button: the car (first a gun run at an enemy
+// vehicle in reach, FIRE held while it is ahead) down a long dry stretch, then the
 // zebra running back the way it came, then the robot again. On a result panel it presses next,
 // retry or main menu. After winning career levels 1..N it goes back to the main menu and
 // stops.
