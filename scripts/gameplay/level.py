@@ -12,6 +12,7 @@ throws about (stacked, they hide what lies behind them).
 import math
 
 from .builders import obj, mesh, block
+from .enemies import armed_enemies
 
 # Every level stands at the origin: only the chosen one survives the level start.
 
@@ -76,6 +77,7 @@ def level(n, d):
         kids.append(obj(f"CarPath{i + 1}", children=pts))
         enemies.append({"template": "enemy_car", "name": f"RaiderCar{i + 1}", "position": path[0],
                         "overrides": {"PathMover.path": f"@{root}/CarPath{i + 1}"}})
+    enemies += armed_enemies(root, d, kids)
     for i, e in enumerate(enemies):
         pos = e["position"]
         cars = len(d["cars"])

@@ -1,6 +1,6 @@
 """Puts the gameplay scene together and writes it with its templates."""
 from .builders import obj, stretch, image
-from .enemies import ENEMY, ENEMY_CAR
+from .enemies import ENEMY, ENEMY_CAR, armed_assets
 from .files import write
 from .freemode import MANAGER_FIELDS, fader, mission_dialog, open_map
 from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_assets
@@ -124,6 +124,7 @@ def write_all():
     write("templates/hud/round.json", HUD_ROUND)
     write("templates/enemy.json", ENEMY)
     write("templates/enemy_car.json", ENEMY_CAR)
+    for path, data in armed_assets().items(): write(path, data)
     for name, data in FORMS.items():
         write(f"templates/{name}.json", data)
     write("scenes/GamePlay.json", build())

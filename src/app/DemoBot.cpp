@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "combat/EnemyMelee.h"
+#include "combat/AILook.h"
 #include "combat/HealthManager.h"
+#include "combat/MoverMissile.h"
 #include "combat/PlayerController.h"
 #include "combat/ThirdPersonUserControl.h"
 #include "core/GameManager.h"
@@ -73,6 +75,16 @@ constexpr float kZebraLook = 2.5f;
 constexpr float kFacedWithin = 0.97f; // cos: the robot faces the stretch
 constexpr double kFaceFor = 2.0;
 constexpr float kFacePush = 0.35f;      // a turn on the spot, barely a step
+
+// Armed enemies.
+constexpr float kMissileWatch = 12.0f;  // a missile this near and closing is dodged
+constexpr float kWeaveFrom = 4.0f;      // closing on a gunner from farther than this: weave
+constexpr double kWeavePeriod = 1.4;    // seconds for a weave left and back
+constexpr float kWeave = 0.6f;          // how far off the straight line (tan of the angle)
+constexpr float kGunRunReach = 32.0f;   // an enemy vehicle this near is worth a gun run
+constexpr float kGunRunStandOff = 11.0f;
+constexpr float kGunRunAim = 0.96f;     // cos: ahead enough to fire at
+constexpr double kGunRunFor = 7.0;
 
 double GameTime(engine::World& world) { return world.clock().time; }
 
@@ -151,6 +163,7 @@ void DemoBot::GiveUp(std::string why) {
 
 void DemoBot::ReleaseControls() {
     input_.ReleaseSource(source_);
+    input_.SetButton(source_, engine::InternName("CarFire"), false);
     target_ = {};
 }
 
@@ -357,6 +370,8 @@ bool DemoBot::PlayTour(const engine::SceneObject* player) {
         }
         driveGoal_ = *goal;
         tourFrom_ = at;
+        gunRunOver_ = false;
+        gunRunSince_ = -1;
         NextTourStep(Tour::Face);
         return true;
     }
@@ -471,7 +486,54 @@ std::optional<Vec3> DemoBot::LongStretch(Vec3 from) {
     return best;
 }
 
+engine::SceneObject* DemoBot::NearestEnemyVehicle(Vec3 from, float reach) {
+    engine::SceneObject* best = nullptr;
+    for (EnemyHealthManager* e : world_.FindObjectsOfType<EnemyHealthManager>()) {
+        if (!e->EnemyCar || e->dead || !e->isActiveAndEnabled()) continue;
+        const float d = glm::length(Flat(e->transform().position() - from));
+        if (d < reach) {
+            reach = d;
+            best = &e->gameObject();
+        }
+    }
+    return best;
+}
+
+bool DemoBot::GunRun(const engine::SceneObject& car) {
+    static const engine::NameId kCarFire = engine::InternName("CarFire");
+    const double now = GameTime(world_);
+    const Vec3 at = car.transform().position();
+    engine::SceneObject* prey = gunRunOver_ ? nullptr : NearestEnemyVehicle(at, kGunRunReach);
+    if (gunRunSince_ < 0) gunRunSince_ = now;
+    const auto* vehicle = car.GetComponent<engine::VehicleController>();
+    const float speed = vehicle ? vehicle->ForwardSpeed() : 0.0f;
+    const Vec3 heading = Flat(car.transform().forward());
+    const bool wetAhead = glm::length(heading) > 1e-3f &&
+                          NearWater(at + glm::normalize(heading) * (speed * speed / (2 * kBraking) + 3.5f), kWaterMargin);
+    if (prey && (now - gunRunSince_ > kGunRunFor || wetAhead)) prey = nullptr;
+    if (!prey) {
+        input_.SetButton(source_, kCarFire, false);
+        if (!gunRunOver_ && now - gunRunSince_ > 0.1)
+            engine::Log::Info("demo: the car's gun run took " + std::to_string(static_cast<int>(now - gunRunSince_)) + " s");
+        if (!gunRunOver_ && gunRunSince_ >= 0 && now - gunRunSince_ > 0.1) tourStepSince_ = now; // the drive's clock starts now
+        gunRunOver_ = true;
+        return false;
+    }
+    const Vec3 to = Flat(prey->transform().position() - at);
+    const float d = glm::length(to);
+    const Vec3 dir = d > 1e-3f ? to / d : heading;
+    input_.SetAxis(source_, horizontal_, TurnToward(car, dir));
+    // In to the stand-off, then held there (braking against the roll) while the gun works.
+    float pedal = d > kGunRunStandOff ? 0.6f : (speed > 0.5f ? -1.0f : 0.0f);
+    if (d > kGunRunStandOff && speed > kCruise * 0.6f) pedal = 0;
+    input_.SetAxis(source_, vertical_, pedal);
+    const bool ahead = glm::length(heading) > 1e-3f && glm::dot(glm::normalize(heading), dir) > kGunRunAim;
+    input_.SetButton(source_, kCarFire, ahead);
+    return true;
+}
+
 void DemoBot::Drive(const engine::SceneObject& car) {
+    if (GunRun(car)) return;
     const double now = GameTime(world_);
     const auto* vehicle = car.GetComponent<engine::VehicleController>();
     const Vec3 at = car.transform().position();
@@ -558,6 +620,24 @@ engine::SceneObject* DemoBot::NearestThreat(Vec3 from) {
             bestDistance = d;
             best = &e->gameObject();
         }
+    }
+    return best;
+}
+
+const engine::SceneObject* DemoBot::IncomingMissile(const engine::SceneObject& player) {
+    const Vec3 at = player.transform().position();
+    const engine::SceneObject* best = nullptr;
+    float bestDistance = kMissileWatch;
+    for (MoverMissile* m : world_.FindObjectsOfType<MoverMissile>()) {
+        const engine::SceneObject* owner = m->Owner.Get();
+        if (!owner || owner->CompareTag("Player")) continue; // its own
+        const Vec3 to = Flat(at - m->transform().position());
+        const float d = glm::length(to);
+        const Vec3 nose = Flat(m->transform().forward());
+        if (d < 1e-3f || d >= bestDistance || glm::length(nose) < 1e-3f) continue;
+        if (m->Target.Get() != &player && glm::dot(glm::normalize(nose), to / d) < 0.8f) continue;
+        bestDistance = d;
+        best = &m->gameObject();
     }
     return best;
 }
@@ -822,6 +902,23 @@ void DemoBot::Steer(const engine::SceneObject& player) {
             target_ = whiffed;
             targetIsEnemy_ = true;
             decideIn_ = kDecideEvery;
+        }
+    }
+
+    // Armed enemies: a missile closing in is outrun sideways (it turns slowly, and one that
+    // falls out of its cone loses the lock); a gunner is closed on weaving, not in a line.
+    if (!striking && !clearing) {
+        if (const engine::SceneObject* missile = IncomingMissile(player)) {
+            const Vec3 nose = glm::normalize(Flat(missile->transform().forward()));
+            Vec3 side{nose.z, 0, -nose.x};
+            if (glm::dot(side, direction) < 0) side = -side; // the side that still heads on
+            direction = glm::normalize(side * 1.0f + direction * 0.25f);
+        } else if (targetIsEnemy_ && targetDistance_ > kWeaveFrom) {
+            const auto* gunner = target->GetComponent<AILook>();
+            if (gunner && gunner->enabled()) {
+                const float phase = static_cast<float>(std::sin(now * 2 * 3.14159265 / kWeavePeriod));
+                direction = glm::normalize(direction + Vec3(direction.z, 0, -direction.x) * (kWeave * phase));
+            }
         }
     }
 

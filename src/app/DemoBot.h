@@ -4,8 +4,10 @@
 // play, career, the next level, play); in a level it walks to the nearest live enemy or the
 // current finish point, holds "FireBullets" in range, hits an enemy winding up in front of it and
 // steps clear of one winding up elsewhere, fires the special when its button is ready, picks up
-// coins on the way (health packs when hurt) and keeps off water; once in every level it tries the
-// other forms, through the on-screen change button: the car down a long dry stretch, then the
+// coins on the way (health packs when hurt) and keeps off water; against armed enemies it closes
+// in on a gunner weaving and runs sideways out of a missile's path. Once in every level it tries
+// the other forms, through the on-screen change button: the car (first a gun run at an enemy
+// vehicle in reach, FIRE held while it is ahead) down a long dry stretch, then the
 // zebra running back the way it came, then the robot again. On a result panel it presses next,
 // retry or main menu. After winning career levels 1..N it goes back to the main menu; with free
 // rounds wanted it then plays free mode from the level selection (walk into the open checkpoint,
@@ -95,6 +97,12 @@ private:
     engine::SceneObject* NearestEnemy(engine::Vec3 from, float* distance);
     engine::SceneObject* CurrentFinishPoint();
     engine::SceneObject* NearestThreat(engine::Vec3 from); // an enemy winding up a blow near by
+    // Armed enemies: a missile closing on `player`, a live enemy vehicle within `reach`.
+    const engine::SceneObject* IncomingMissile(const engine::SceneObject& player);
+    engine::SceneObject* NearestEnemyVehicle(engine::Vec3 from, float reach);
+    // The car's gun run: drives at an enemy vehicle in reach and holds FIRE while it is ahead;
+    // false when there is none (or the run is over).
+    bool GunRun(const engine::SceneObject& car);
     engine::SceneObject* NearbyPickup(engine::Vec3 from, float reach, std::string_view tag);
     engine::Vec3 AvoidWater(engine::Vec3 from, engine::Vec3 direction);
     // A water volume across the straight line to `goal`: the nearer way round it, through the
@@ -152,6 +160,8 @@ private:
     engine::Vec3 stepFrom_{0.0f}; // where the form stood when its step began
     bool braking_ = false;
     float drove_ = 0; // metres, for the log
+    bool gunRunOver_ = false; // this level's car has had its go at an enemy vehicle
+    double gunRunSince_ = -1;
     bool ranPressed_ = false;
     double slowSince_ = 0;
     int formChanges_ = 0;

@@ -1,5 +1,6 @@
 #include "combat/AILook.h"
 
+#include "combat/AimPoint.h"
 #include "combat/WeaponController.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/anim/Animator.h"
@@ -42,9 +43,13 @@ void AILook::Update() {
         Acquire();
         return;
     }
-    const Vec3 toTarget = aim->transform().position() - transform().position();
+    // Aimed at the body, not its feet. A character stays upright (its gun is held level at
+    // chest height); a turret or a vehicle's gun tilts to its target.
+    Vec3 toTarget = AimPointOf(*aim) - transform().position();
+    if (EnemyObject) toTarget.y = 0;
     const float t = Time::DeltaTime() * kTurnRate;
-    transform().SetRotation(glm::normalize(glm::lerp(transform().rotation(), LookRotation(toTarget), std::clamp(t, 0.0f, 1.0f))));
+    if (glm::length(toTarget) > 1e-6f)
+        transform().SetRotation(glm::normalize(glm::lerp(transform().rotation(), LookRotation(toTarget), std::clamp(t, 0.0f, 1.0f))));
     if (anim) {
         anim->SetBool(kShoot, true);
         anim->SetBool(kIdle, false);

@@ -21,19 +21,26 @@ bool DamageBase::TagListed(const std::vector<std::string>& tags, const SceneObje
 }
 
 namespace {
-void IgnoreUnder(Collider& mine, Transform& t) {
+void IgnoreUnder(Collider& mine, Transform& t, bool ignore) {
     for (const auto& c : t.gameObject().components())
         if (auto* other = dynamic_cast<Collider*>(c.get()); other && other != &mine && !other->IsDestroyed())
-            Physics::IgnoreCollision(mine, *other, true);
-    for (Transform* child : t.children()) IgnoreUnder(mine, *child);
+            Physics::IgnoreCollision(mine, *other, ignore);
+    for (Transform* child : t.children()) IgnoreUnder(mine, *child, ignore);
 }
 } // namespace
 
 void DamageBase::IgnoreSelf(SceneObject* owner) {
     if (!owner) return;
     Transform* root = owner->transform().root();
-    for (const auto& c : gameObject().components())
-        if (auto* mine = dynamic_cast<Collider*>(c.get()); mine && !mine->IsDestroyed()) IgnoreUnder(*mine, *root);
+    SceneObject* before = ignoring_.Get();
+    if (before == &root->gameObject()) return; // its colliders are ignored already
+    for (const auto& c : gameObject().components()) {
+        auto* mine = dynamic_cast<Collider*>(c.get());
+        if (!mine || mine->IsDestroyed()) continue;
+        if (before) IgnoreUnder(*mine, before->transform(), false);
+        IgnoreUnder(*mine, *root, true);
+    }
+    ignoring_ = &root->gameObject();
 }
 
 bool DamageBase::Sweep(const Vec3& from, const Vec3& direction, float distance, RaycastHit& hit) const {

@@ -29,4 +29,9 @@ public:
 
     static bool TagListed(const std::vector<std::string>& tags, const engine::SceneObject& object);
     static void Describe(engine::TypeBuilder<DamageBase>& t);
+
+private:
+    // The root whose colliders this copy ignores now: a pooled copy fired by another owner
+    // forgets the last one's, so the ignore list stays one owner per copy.
+    engine::Ref<engine::SceneObject> ignoring_;
 };

@@ -1,5 +1,6 @@
 #include "combat/MoverMissile.h"
 
+#include "combat/AimPoint.h"
 #include "combat/Damage.h"
 #include "combat/ObjectPoolManager.h"
 #include "platform/physics/Rigidbody.h"
@@ -60,7 +61,7 @@ void MoverMissile::Update() {
         return;
     }
     if (SceneObject* target = Target.Get(); target && target->activeInHierarchy()) {
-        const Vec3 toTarget = target->transform().position() - transform().position();
+        const Vec3 toTarget = AimPointOf(*target) - transform().position();
         const Quat look = LookRotation(toTarget);
         transform().SetRotation(glm::slerp(transform().rotation(), look, std::clamp(Time::DeltaTime() * Damping, 0.0f, 1.0f)));
         const float length = glm::length(toTarget);

@@ -7,10 +7,36 @@
 
 using namespace engine;
 
+namespace {
+// The last pool found and its world: every shot asks, and a scene-wide search per shot made a
+// frame with thousands of rounds in the air grow with their square.
+ObjectPoolManager* gPool = nullptr;
+World* gPoolWorld = nullptr;
+} // namespace
+
 ObjectPoolManager* ObjectPoolManager::Pool() {
     World* world = World::CurrentOrNull();
-    return world ? world->FindObjectOfType<ObjectPoolManager>() : nullptr;
+    if (!world) return nullptr;
+    if (gPool && gPoolWorld == world) return gPool;
+    gPool = world->FindObjectOfType<ObjectPoolManager>();
+    gPoolWorld = gPool ? world : nullptr;
+    return gPool;
 }
+
+void ObjectPoolManager::OnEnable() {
+    // A new pool in the scene is found on the next ask.
+    gPool = nullptr;
+    gPoolWorld = nullptr;
+}
+
+void ObjectPoolManager::OnDisable() {
+    if (gPool == this) {
+        gPool = nullptr;
+        gPoolWorld = nullptr;
+    }
+}
+
+ObjectPoolManager::~ObjectPoolManager() { OnDisable(); }
 
 SceneObject* ObjectPoolManager::Spawn(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
                                       Transform* parent, float lifeTime) {
@@ -68,6 +94,10 @@ void ObjectPoolManager::Give(SceneObject& copy) {
     mark->idle = true;
     mark->endAt = -1;
     copy.SetActive(false);
-    copy.transform().SetParent(&transform(), true);
+    // A copy lent to a parent (a muzzle flash on its muzzle) comes home, so it does not die with
+    // that parent; a free one (every round) stays where it is, switched off: moving it between
+    // the scene's roots and the pool's children searched both lists, a cost per shot that grew
+    // with the rounds in the air.
+    if (copy.transform().parent()) copy.transform().SetParent(&transform(), true);
     idle_[mark->source].push_back(Ref<SceneObject>(&copy));
 }

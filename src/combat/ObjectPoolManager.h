@@ -22,6 +22,9 @@ public:
     static void End(engine::SceneObject& copy);
 
     int IdleCount() const;
+    ~ObjectPoolManager() override;
+    void OnEnable() override;
+    void OnDisable() override;
     int MadeCount() const { return made_; }
 
 private:

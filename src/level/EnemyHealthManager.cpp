@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "combat/AILook.h"
 #include "core/GameManager.h"
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
@@ -65,6 +66,8 @@ void EnemyHealthManager::ReceiveDamage(float Damage) {
     engine::SceneObject& self = gameObject();
     if (EnemyCar) {
         if (auto* mover = self.GetComponent<engine::PathMover>()) mover->Stop();
+        // A wreck's guns go quiet (their aiming has no health check of its own).
+        for (AILook* gunner : self.GetComponentsInChildren<AILook>()) gunner->SetEnabled(false);
         GameManager::Instance().TaskComplete();
         engine::MinimapMarker::RemoveMarkerOf(self, true);
         if (explosion) explosion->SetActive(true);

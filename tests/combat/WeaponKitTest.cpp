@@ -19,6 +19,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Template.h"
 #include "platform/time/Clock.h"
@@ -316,6 +317,59 @@ TEST(WeaponKit, PooledAndFreshCopiesPlayTheSame) {
     EXPECT_EQ(fresh.flying, 0);
     EXPECT_EQ(pooled.flying, 0);
     EXPECT_LE(pooled.made, 4) << "a bullet lives half a second here: a handful of copies serve every shot";
+}
+
+TEST(WeaponKit, ThePoolServesWhileItIsOnAndCopiesLentToAParentComeHome) {
+    Kit k;
+    auto* pool = k.Obj("WeaponSystem", {0, 0, 0})->AddComponent<ObjectPoolManager>();
+    const TemplateRef flash = Tmpl("kit/flash", R"({"name":"Flash"})");
+    SceneObject* muzzle = k.Obj("Muzzle", {0, 1, 0});
+    ASSERT_EQ(ObjectPoolManager::Pool(), pool);
+
+    SceneObject* lent = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity(), &muzzle->transform());
+    SceneObject* free = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity());
+    ObjectPoolManager::End(*lent);
+    ObjectPoolManager::End(*free);
+    EXPECT_EQ(lent->transform().parent(), &pool->transform()) << "so it does not die with the muzzle";
+    EXPECT_EQ(free->transform().parent(), nullptr) << "a free copy waits where it is";
+    EXPECT_EQ(pool->IdleCount(), 2);
+
+    // Its object switched off, the pool hands out nothing: copies are made fresh and destroyed.
+    pool->gameObject().SetActive(false);
+    EXPECT_EQ(ObjectPoolManager::Pool(), nullptr);
+    SceneObject* fresh = ObjectPoolManager::Spawn(flash, {0, 1, 0}, QuatIdentity());
+    EXPECT_NE(fresh, lent);
+    EXPECT_NE(fresh, free);
+    const Ref<SceneObject> gone(fresh);
+    ObjectPoolManager::End(*fresh);
+    k.f.w.Step();
+    EXPECT_FALSE(gone) << "destroyed, not kept";
+    pool->gameObject().SetActive(true);
+    EXPECT_EQ(ObjectPoolManager::Pool(), pool);
+}
+
+TEST(WeaponKit, ACopyIgnoresOnlyTheOwnerThatFiredItLast) {
+    Kit k;
+    SceneObject* round = k.Obj("Round", {0, 1, 0});
+    auto* mine = round->AddComponent<SphereCollider>();
+    auto* damage = round->AddComponent<Damage>();
+    SceneObject* a = k.Target("GunnerA", {5, 1, 0}, "Enemy");
+    SceneObject* b = k.Target("GunnerB", {-5, 1, 0}, "Enemy");
+    SceneObject* part = k.Obj("Turret", {-5, 2, 0});
+    part->transform().SetParent(&b->transform());
+    auto* partCollider = part->AddComponent<BoxCollider>();
+    Collider& ca = *a->GetComponent<SphereCollider>();
+    Collider& cb = *b->GetComponent<SphereCollider>();
+
+    damage->IgnoreSelf(a);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, ca));
+    damage->IgnoreSelf(part); // fired from a part: the whole of its owner's root
+    EXPECT_FALSE(Physics::GetIgnoreCollision(*mine, ca)) << "the last owner is forgotten";
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, cb));
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, *partCollider));
+    damage->IgnoreSelf(b); // the same owner again changes nothing
+    EXPECT_TRUE(Physics::GetIgnoreCollision(*mine, cb));
+    EXPECT_FALSE(Physics::GetIgnoreCollision(*mine, ca));
 }
 
 TEST(WeaponKit, HitsHurtByTheIgnoreRuleNeverTheOwnerOrTheirOwnKind) {

@@ -25,6 +25,16 @@ using namespace bt::tags;
 
 namespace {
 
+// The colliders of an active subtree, in hierarchy order, as GetComponentsInChildren lists them.
+template <class Visit>
+void ForEachColliderUnder(SceneObject& o, Visit&& visit) {
+    if (!o.activeInHierarchy()) return;
+    const TypeInfo& type = TypeOf<Collider>();
+    for (const auto& c : o.components())
+        if (!c->IsDestroyed() && c->Type().IsA(type)) visit(static_cast<Collider*>(c.get()));
+    for (Transform* child : o.transform().children()) ForEachColliderUnder(child->gameObject(), visit);
+}
+
 // Contact distances under which a pair counts as touching. Bullet keeps points a little apart
 // (up to its breaking threshold); triggers need a real overlap.
 constexpr float kSolidTouch = 0.01f;
@@ -223,7 +233,7 @@ bool PhysicsSystem::ShapePairAllowed(const btCollisionShape* a, const btCollisio
 bool PhysicsSystem::PairAllowed(const Collider& a, const Collider& b) const {
     const int la = a.gameObject().layer(), lb = b.gameObject().layer();
     if ((layerIgnore_[la] >> lb) & 1u) return false;
-    if (a.ignoreCount_ > 0 && b.ignoreCount_ > 0 && ignoredPairs_.count(IgnoreKey(a, b))) return false;
+    if (a.ignoreCount_ > 0 && b.ignoreCount_ > 0 && IgnoredPair(IgnoreKey(a, b))) return false;
     return true;
 }
 
@@ -413,10 +423,11 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
     // Take over the colliders of this subtree that are nearer to this body than to any other.
     bool changed = false;
-    for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {
-        if (c->system_ != this || c->body_ == &b || NearestBody(*c) != &b) continue;
+    // Walked in place: a pooled copy coming back (re-enabled) builds no lists.
+    ForEachColliderUnder(b.gameObject(), [&](Collider* c) {
+        if (c->system_ != this || c->body_ == &b || NearestBody(*c) != &b) return;
         Unplace(*c, true);
-        if (!c->shape_) continue;
+        if (!c->shape_) return;
         const Quat inv = glm::inverse(t.rotation());
         const btTransform pose = ColliderWorldPose(*c);
         c->relPosition_ = inv * (ToVec(pose.getOrigin()) - t.position());
@@ -431,7 +442,7 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
             b.followers_.push_back(c);
             MakeStandalone(*c);
         }
-    }
+    });
     if (changed) RebuildBody(b);
     else AddBodyToWorld(b);
 
@@ -961,12 +972,16 @@ void PhysicsSystem::CleanPairsOf(btCollisionObject* o) {
 void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     if (&a == &b) return;
     const auto key = IgnoreKey(a, b);
+    const auto at = std::lower_bound(ignoredPairs_.begin(), ignoredPairs_.end(), key);
+    const bool present = at != ignoredPairs_.end() && *at == key;
     if (ignore) {
-        if (!ignoredPairs_.insert(key).second) return;
+        if (present) return;
+        ignoredPairs_.insert(at, key);
         ++a.ignoreCount_;
         ++b.ignoreCount_;
     } else {
-        if (!ignoredPairs_.erase(key)) return;
+        if (!present) return;
+        ignoredPairs_.erase(at);
         --a.ignoreCount_;
         --b.ignoreCount_;
     }
@@ -982,7 +997,11 @@ void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
 }
 
 bool PhysicsSystem::GetIgnoreCollision(const Collider& a, const Collider& b) const {
-    return ignoredPairs_.count(IgnoreKey(a, b)) > 0;
+    return IgnoredPair(IgnoreKey(a, b));
+}
+
+bool PhysicsSystem::IgnoredPair(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+    return std::binary_search(ignoredPairs_.begin(), ignoredPairs_.end(), key);
 }
 
 void PhysicsSystem::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

@@ -133,7 +133,10 @@ private:
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers_ = true;
     std::uint32_t layerIgnore_[32] = {}; // bit j of row i: layers i and j do not collide
-    std::set<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs_;
+    // Sorted, no duplicates. A flat list: the weapon kit ignores and forgets pairs with every
+    // pooled round it hands out, and a tree made a node (an allocation) each time.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs_;
+    bool IgnoredPair(const std::pair<std::uint64_t, std::uint64_t>& key) const;
 
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;

@@ -209,7 +209,10 @@ void World::ActivateTree(SceneObject& root) {
 }
 
 void World::DeactivateTree(SceneObject& root, bool stopSequences) {
-    std::vector<SceneObject*> changed;
+    if (deactivating_.size() <= deactivateDepth_) deactivating_.emplace_back();
+    std::vector<SceneObject*>& changed = deactivating_[deactivateDepth_];
+    changed.clear();
+    ++deactivateDepth_;
     auto mark = [&changed](auto&& self, SceneObject& o) -> void {
         if (!o.activeInHierarchy_) return;
         o.activeInHierarchy_ = false;
@@ -226,6 +229,7 @@ void World::DeactivateTree(SceneObject& root, bool stopSequences) {
             Disable(c);
         }
     }
+    --deactivateDepth_;
 }
 
 void World::OnReparented(SceneObject& o) {

@@ -4,6 +4,7 @@
 //   input -> fixed steps (FixedUpdate, physics, contacts) -> Start, Update -> sequences and
 //   scheduled calls -> animation -> LateUpdate -> draw -> destroy queue, scene switch.
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -129,6 +130,10 @@ private:
     void AwakeAndEnable(SceneObject& o);
     void ActivateTree(SceneObject& o);
     void DeactivateTree(SceneObject& o, bool stopSequences);
+    // The objects each nested DeactivateTree switches off (an OnDisable may switch off another
+    // tree), kept between calls so a pooled copy going back allocates nothing.
+    std::deque<std::vector<SceneObject*>> deactivating_;
+    std::size_t deactivateDepth_ = 0;
     void Enable(Component& c);
     void Disable(Component& c);
     void Index(SceneObject& o);
