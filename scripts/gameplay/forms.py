@@ -241,7 +241,14 @@ def zebra_clips():
     dead = {"Body": {"position": sample(lambda t: (0.25 * fall(t), -0.5 * fall(t), 0), dead_len, 12),
                      "rotation": sample(lambda t: (0, 0, -84 * fall(t)), dead_len, 12)},
             "Body/Neck": {"rotation": sample(lambda t: (30 + 40 * fall(t), 0, 0), dead_len, 6)}}
+    hit_len = 0.35
+    jolt = lambda t: math.sin(math.pi * min(1.0, t / hit_len))
+    hit = {"Body": {"position": sample(lambda t: (0, 0, -0.12 * jolt(t)), hit_len, 8),
+                    "rotation": sample(lambda t: (-10 * jolt(t), 0, 6 * jolt(t)), hit_len, 8)},
+           "Body/Neck": {"rotation": sample(lambda t: (30 - 22 * jolt(t), 0, 0), hit_len, 8)},
+           "Body/Tail": {"rotation": sample(lambda t: (-145 + 35 * jolt(t), 0, 0), hit_len, 8)}}
     return {
+        "anim/zebra/hit.clip.json": clip("ZebraHit", hit_len, hit, loop=False),
         "anim/zebra/idle.clip.json": clip("ZebraIdle", idle_len, idle),
         "anim/zebra/walk.clip.json": clip("ZebraWalk", 1.0, gait(1.0, WALK_LEGS, 24, 34, 3, 0.03, 2),
                                           root=[[0, 0, 0, 0, 0], [1.0, 0, 0, 1.8, 0]]),
@@ -257,21 +264,27 @@ def zebra_clips():
 
 ZEBRA_CONTROLLER = {
     "parameters": [{"name": "Forward", "type": "float"}, {"name": "Run", "type": "trigger"},
-                   {"name": "Jump", "type": "trigger"}, {"name": "Dead", "type": "trigger"}],
+                   {"name": "Jump", "type": "trigger"}, {"name": "Dead", "type": "trigger"},
+                   {"name": "Hit", "type": "trigger"}],
     "layers": [{"name": "Base", "defaultState": "Locomotion", "states": [
         {"name": "Locomotion", "blendTree": {"type": "1D", "parameter": "Forward", "children": [
             {"clip": "anim/zebra/walk_back.clip.json", "threshold": -1}, {"clip": "anim/zebra/idle.clip.json", "threshold": 0},
             {"clip": "anim/zebra/walk.clip.json", "threshold": 1}]}},
         {"name": "Gallop", "clip": "anim/zebra/gallop.clip.json"},
         {"name": "Jump", "clip": "anim/zebra/jump.clip.json"},
-        {"name": "Dead", "clip": "anim/zebra/dead.clip.json"}],
+        {"name": "Dead", "clip": "anim/zebra/dead.clip.json"},
+        {"name": "Hit", "clip": "anim/zebra/hit.clip.json"}],
         "transitions": [
             {"from": "Any State", "to": "Dead", "duration": 0.1, "conditions": [{"parameter": "Dead", "mode": "If"}]},
             {"from": "Locomotion", "to": "Gallop", "duration": 0.15, "conditions": [{"parameter": "Run", "mode": "If"}]},
             {"from": "Gallop", "to": "Locomotion", "duration": 0.25, "conditions": [{"parameter": "Forward", "mode": "Less", "threshold": 0.1}]},
             {"from": "Locomotion", "to": "Jump", "duration": 0.08, "conditions": [{"parameter": "Jump", "mode": "If"}]},
             {"from": "Gallop", "to": "Jump", "duration": 0.08, "conditions": [{"parameter": "Jump", "mode": "If"}]},
-            {"from": "Jump", "to": "Locomotion", "hasExitTime": True, "exitTime": 0.95, "duration": 0.12}]}]}
+            {"from": "Jump", "to": "Locomotion", "hasExitTime": True, "exitTime": 0.95, "duration": 0.12},
+            # A shot flinches it on its feet; in the air or dead it takes the hit unseen.
+            {"from": "Locomotion", "to": "Hit", "duration": 0.05, "conditions": [{"parameter": "Hit", "mode": "If"}]},
+            {"from": "Gallop", "to": "Hit", "duration": 0.05, "conditions": [{"parameter": "Hit", "mode": "If"}]},
+            {"from": "Hit", "to": "Locomotion", "hasExitTime": True, "exitTime": 0.9, "duration": 0.1}]}]}
 
 MORPH_SECONDS = 1.2 # inside the change's 1.3 s: the model holds the arriving form's shape at the end
 

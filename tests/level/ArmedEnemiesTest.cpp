@@ -127,3 +127,30 @@ TEST(ArmedEnemies, ARiflemanRaisesItsRifleAtATargetAndLowersItWhenNoneIsLeft) {
     EXPECT_TRUE(anim->GetBool("Idle"));
     EXPECT_GT(soldier.transform().up().y, 0.999f) << "it stood upright throughout";
 }
+
+// The shipped zebra has a flinch: a rifleman's shot plays it, and the zebra goes back to its
+// locomotion afterwards.
+TEST(ArmedEnemies, ARiflemanFlinchesTheShippedZebra) {
+    ArmedLevel l(3);
+    SceneObject& enemy = l.Enemy(3, "Soldier1");
+    l.OnlyGunner(enemy);
+    auto* forms = l.f.w.world.FindObjectOfType<Transformation>();
+    forms->TransformOptionTwo(); // robot → zebra
+    l.Seconds(1.5f);
+    ASSERT_EQ(forms->ActiveForm(), Transformation::Form::Zebra);
+    SceneObject* zebra = forms->BodyOf(Transformation::Form::Zebra);
+    const Transform& t = enemy.transform();
+    const Vec3 at = t.position() + glm::normalize(Vec3(t.forward().x, 0, t.forward().z)) * 9.0f;
+    zebra->transform().SetPosition(at);
+    if (auto* rb = zebra->GetComponent<Rigidbody>()) rb->MovePosition(at);
+    auto state = [&] { return std::string(NameOf(zebra->GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).name)); };
+    bool flinched = false;
+    for (int i = 0; i < 6 * 60 && !flinched; ++i) {
+        l.f.w.Step();
+        flinched = state() == "Hit";
+    }
+    EXPECT_TRUE(flinched) << "no flinch in 6 s of fire";
+    for (const auto& line : l.f.w.log.Lines()) EXPECT_EQ(line.text.find("\"Hit\""), std::string::npos) << line.text;
+    l.Seconds(1);
+    EXPECT_NE(state(), "Hit") << "the flinch ends";
+}
