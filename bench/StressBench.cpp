@@ -3,17 +3,20 @@
 // towards the nearest of three circling targets and casting one 50 m ray each a step. It is a
 // fixed scene so that other engines can run the very same one; the constants are not to be tuned.
 //
-//   StressBench [--n N]... [--runs R] [--frames F] [--only raw|engine|engine-mt]
-//   default: N = 100, 500 and 2000, 3 runs, 600 frames, every side
+//   StressBench [--n N]... [--runs R] [--frames F] [--threads T] [--only raw|engine|engine-mt]
+//   default: N = 100, 500 and 2000, 3 runs, 600 frames, the query pool's threads, every side
 //
 // One line per side and N, each figure the median of the runs: frame median, p99 and max, the
 // agents' work and the physics step (ms a frame), ray hits, sleeping boxes, mean box height, peak
-// RSS (and its growth over the run's start), user instructions a frame and a ray (when the kernel
-// lets us count them), cost per agent, and the frame's ratio to the raw loop. "engine" runs the
+// RSS of the process since the run began (the sides share one process, so this is mostly the
+// process itself) and the heap the run holds at its end (its own memory), user instructions a
+// frame and a ray (when the kernel lets us count them; callgrind otherwise), cost per agent, and
+// the frame's ratio to the raw loop. "engine" runs the
 // agents' rays one by one on the main thread, "engine-mt" gathers them into Physics::RaycastBatch.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 #include <linux/perf_event.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -147,7 +150,7 @@ struct Figures {
     double median = 0, p99 = 0, max = 0; // ms a frame
     double agents = 0, physics = 0;      // ms a frame
     double hits = 0, sleeping = 0, height = 0;
-    double peakMb = 0, growthMb = 0;
+    double peakMb = 0, heapMb = 0; // the process's peak RSS; heap the run holds at its end
     double instrFrame = -1, instrRay = -1;
 };
 
@@ -166,10 +169,10 @@ struct FrameLog {
     }
 };
 
-void Memory(long startKb, Figures& f) {
-    const long peak = StatusKb("VmHWM:");
-    f.peakMb = static_cast<double>(peak) / 1024.0;
-    f.growthMb = static_cast<double>(std::max(0L, peak - startKb)) / 1024.0;
+// Heap in use (Bullet allocates through malloc too).
+double HeapMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 // ---- raw Bullet -------------------------------------------------------------------------------
@@ -178,7 +181,7 @@ void Memory(long startKb, Figures& f) {
 // Bullet's defaults.
 Figures RunRaw(const Layout& l, int frames) {
     ResetPeakRss();
-    const long startKb = StatusKb("VmRSS:");
+    const double heapStart = HeapMb();
     Figures f;
     FrameLog log;
     InstructionCounter counter;
@@ -271,11 +274,12 @@ Figures RunRaw(const Layout& l, int frames) {
         f.hits = static_cast<double>(hits);
         f.sleeping = sleeping;
         f.height = height / l.n;
+        f.heapMb = HeapMb() - heapStart;
         for (auto& b : boxes) world.removeRigidBody(b.get());
         world.removeRigidBody(&ground);
     }
     log.Finish(f);
-    Memory(startKb, f);
+    f.peakMb = static_cast<double>(StatusKb("VmHWM:")) / 1024.0;
     return f;
 }
 
@@ -330,7 +334,7 @@ double PhysicsSeconds(const FrameProfiler& p) {
 
 Figures RunEngine(const Layout& l, int frames, bool batched) {
     ResetPeakRss();
-    const long startKb = StatusKb("VmRSS:");
+    const double heapStart = HeapMb();
     Figures f;
     FrameLog log;
     InstructionCounter counter;
@@ -410,10 +414,11 @@ Figures RunEngine(const Layout& l, int frames, bool batched) {
         }
         f.hits = static_cast<double>(crowd->hits);
         f.sleeping = sleeping;
+        f.heapMb = HeapMb() - heapStart;
         f.height = height / l.n;
     }
     log.Finish(f);
-    Memory(startKb, f);
+    f.peakMb = static_cast<double>(StatusKb("VmHWM:")) / 1024.0;
     return f;
 }
 
@@ -429,7 +434,7 @@ Figures Median(std::vector<Figures> runs) {
     };
     for (double Figures::*field : {&Figures::median, &Figures::p99, &Figures::max, &Figures::agents, &Figures::physics,
                                    &Figures::hits, &Figures::sleeping, &Figures::height, &Figures::peakMb,
-                                   &Figures::growthMb, &Figures::instrFrame, &Figures::instrRay})
+                                   &Figures::heapMb, &Figures::instrFrame, &Figures::instrRay})
         med(field);
     return m;
 }
@@ -441,7 +446,7 @@ void Print(const char* side, const Layout& l, int frames, const Figures& f, cons
     const double hitDiff = raw.hits > 0 ? (f.hits - raw.hits) / raw.hits * 100.0 : 0.0;
     std::printf("%-9s %5d %6d %8.3f %8.3f %8.3f %8.3f %8.3f %9.0f %+6.2f%% %6.0f %6.3f %7.1f %7.1f %9s %7s %8.2f %7.3f\n",
                 side, l.n, frames, f.median, f.p99, f.max, f.agents, f.physics, f.hits, hitDiff, f.sleeping, f.height,
-                f.peakMb, f.growthMb, instrFrame, instrRay, f.median * 1e3 / l.n, f.median / raw.median);
+                f.peakMb, f.heapMb, instrFrame, instrRay, f.median * 1e3 / l.n, f.median / raw.median);
 }
 
 } // namespace
@@ -458,6 +463,8 @@ int main(int argc, char** argv) {
             sizes.push_back(std::max(1, std::atoi(argv[i + 1])));
         } else if (std::strcmp(argv[i], "--runs") == 0) {
             runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--threads") == 0) {
+            Physics::SetQueryThreads(std::max(1, std::atoi(argv[i + 1])));
         } else if (std::strcmp(argv[i], "--only") == 0) {
             only = argv[i + 1];
         } else if (std::strcmp(argv[i], "--frames") == 0) {
@@ -470,7 +477,7 @@ int main(int argc, char** argv) {
 
     std::printf("stress scene: %d runs a size, medians; engine-mt uses %d threads\n", runs, Physics::queryThreads());
     std::printf("%-9s %5s %6s %8s %8s %8s %8s %8s %9s %7s %6s %6s %7s %7s %9s %7s %8s %7s\n", "side", "N", "frames",
-                "median", "p99", "max", "agents", "physics", "hits", "vs raw", "asleep", "mean y", "peakRSS", "growth",
+                "median", "p99", "max", "agents", "physics", "hits", "vs raw", "asleep", "mean y", "peakRSS", "heap",
                 "instr", "instr", "us a", "ratio");
     std::printf("%-9s %5s %6s %8s %8s %8s %8s %8s %9s %7s %6s %6s %7s %7s %9s %7s %8s %7s\n", "", "", "", "ms",
                 "ms", "ms", "ms", "ms", "", "", "", "m", "MB", "MB", "a frame", "a ray", "agent", "to raw");

@@ -5,81 +5,119 @@
 // stack in the broadphase). Private to the physics folder.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/physics/ShapeRaycast.h"
 
 namespace engine::bt {
 
 struct TreeRay {
-    float o[3], inv[3];
+    alignas(16) float o[4];
+    alignas(16) float inv[4];
     explicit TreeRay(const Ray& r) {
         for (int i = 0; i < 3; ++i) {
             o[i] = r.from[i];
-            // An axis the ray does not move along: a huge factor keeps the slab test free of NaN.
-            const float d = r.dir[i];
-            inv[i] = std::fabs(d) > 1e-20f ? 1.0f / d : 1e30f;
+            inv[i] = Inverse(r.dir[i]);
         }
+        o[3] = 0;
+        inv[3] = 0;
     }
-    // Where the ray enters the box, if it does before tMax.
+    // An axis the ray does not move along: a huge factor keeps the slab test free of NaN.
+    static float Inverse(float d) { return std::fabs(d) > 1e-20f ? 1.0f / d : 1e30f; }
+    // Where the ray enters the box, if it does before tMax (branch-free slab test).
     bool Enters(const btDbvtVolume& v, float tMax, float& tEntry) const {
-        const btVector3& mi = v.Mins();
-        const btVector3& mx = v.Maxs();
-        float lo = 0, hi = tMax;
-        for (int i = 0; i < 3; ++i) {
-            float t0 = (mi[i] - o[i]) * inv[i], t1 = (mx[i] - o[i]) * inv[i];
-            if (t0 > t1) std::swap(t0, t1);
-            lo = t0 > lo ? t0 : lo;
-            hi = t1 < hi ? t1 : hi;
-        }
+        const btScalar* mi = v.Mins().m_floats;
+        const btScalar* mx = v.Maxs().m_floats;
+#if defined(__SSE2__)
+        const __m128 vo = _mm_load_ps(o), vi = _mm_load_ps(inv);
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(mi), vo), vi);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(mx), vo), vi);
+        // Lane 3 is 0 * 0: it never narrows the range below 0 or above tMax.
+        const __m128 lo4 = _mm_min_ps(t0, t1), hi4 = _mm_max_ps(t0, t1);
+        __m128 lo = _mm_max_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(3, 3, 3, 1)));
+        lo = _mm_max_ss(_mm_max_ss(lo, _mm_movehl_ps(lo4, lo4)), _mm_setzero_ps());
+        __m128 hi = _mm_min_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(3, 3, 3, 1)));
+        hi = _mm_min_ss(_mm_min_ss(hi, _mm_movehl_ps(hi4, hi4)), _mm_set_ss(tMax));
+        tEntry = _mm_cvtss_f32(lo);
+        return _mm_comile_ss(lo, hi);
+#else
+        const float x0 = (mi[0] - o[0]) * inv[0], x1 = (mx[0] - o[0]) * inv[0];
+        const float y0 = (mi[1] - o[1]) * inv[1], y1 = (mx[1] - o[1]) * inv[1];
+        const float z0 = (mi[2] - o[2]) * inv[2], z1 = (mx[2] - o[2]) * inv[2];
+        const float lo = std::max(std::max(std::min(x0, x1), std::min(y0, y1)), std::max(std::min(z0, z1), 0.0f));
+        const float hi = std::min(std::min(std::max(x0, x1), std::max(y0, y1)), std::min(std::max(z0, z1), tMax));
         tEntry = lo;
         return lo <= hi;
+#endif
     }
 };
 
-struct TreeStack {
+// Grows only when a tree is deeper than it has ever been on this thread.
+class TreeStack {
+public:
     struct Entry {
         const btDbvtNode* node;
         float t;
     };
-    std::vector<Entry> entries;
+    void Clear() { top_ = 0; }
+    bool Empty() const { return top_ == 0; }
+    void Push(const btDbvtNode* node, float t) {
+        if (top_ == entries_.size()) entries_.resize(std::max<std::size_t>(64, entries_.size() * 2));
+        entries_[top_++] = {node, t};
+    }
+    Entry Pop() { return entries_[--top_]; }
+
+private:
+    std::vector<Entry> entries_;
+    std::size_t top_ = 0;
 };
 
 // visit(const btBroadphaseProxy&, float& tMax) for every leaf whose box the ray enters before
 // tMax; the visitor may lower tMax (a closest-hit query) and the walk then skips what lies beyond.
 template <class Visit>
-void WalkTree(const btDbvtNode* root, const TreeRay& ray, float& tMax, TreeStack& stack, Visit&& visit) {
+void WalkTree(const btDbvtNode* root, const TreeRay& ray, float& tMax, TreeStack& s, Visit&& visit) {
     float t;
     if (!root || !ray.Enters(root->volume, tMax, t)) return;
-    auto& s = stack.entries;
-    s.clear();
-    s.push_back({root, t});
-    while (!s.empty()) {
-        const TreeStack::Entry e = s.back();
-        s.pop_back();
-        if (e.t > tMax) continue;
-        if (e.node->isleaf()) {
-            visit(*static_cast<const btBroadphaseProxy*>(e.node->data), tMax);
-            continue;
-        }
-        const btDbvtNode* a = e.node->childs[0];
-        const btDbvtNode* b = e.node->childs[1];
-        float ta, tb;
-        const bool ha = ray.Enters(a->volume, tMax, ta), hb = ray.Enters(b->volume, tMax, tb);
-        if (ha && hb) {
-            // The nearer child on top, so a closest-hit walk shortens the ray early.
-            if (ta <= tb) {
-                s.push_back({b, tb});
-                s.push_back({a, ta});
-            } else {
-                s.push_back({a, ta});
-                s.push_back({b, tb});
+    s.Clear();
+    const btDbvtNode* node = root;
+    for (;;) {
+        if (node->isleaf()) {
+            visit(*static_cast<const btBroadphaseProxy*>(node->data), tMax);
+        } else {
+            const btDbvtNode* a = node->childs[0];
+            const btDbvtNode* b = node->childs[1];
+            float ta, tb;
+            const bool ha = ray.Enters(a->volume, tMax, ta), hb = ray.Enters(b->volume, tMax, tb);
+            if (ha && hb) {
+                // Into the nearer child at once, the other kept: a closest-hit walk then shortens
+                // the ray early and skips most of what it kept.
+                if (ta <= tb) {
+                    s.Push(b, tb);
+                    node = a;
+                } else {
+                    s.Push(a, ta);
+                    node = b;
+                }
+                continue;
             }
-        } else if (ha) {
-            s.push_back({a, ta});
-        } else if (hb) {
-            s.push_back({b, tb});
+            if (ha || hb) {
+                node = ha ? a : b;
+                continue;
+            }
+        }
+        // The next kept node that still lies before the (perhaps shortened) ray's end.
+        for (;;) {
+            if (s.Empty()) return;
+            const TreeStack::Entry e = s.Pop();
+            if (e.t <= tMax) {
+                node = e.node;
+                break;
+            }
         }
     }
 }

@@ -50,6 +50,8 @@ void QueryWorkers::WorkerLoop() {
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
+            if (!open_) continue; // woke after the caller had done it all
+            ++busy_;
         }
         RunChunks();
         std::lock_guard lock(mutex_);
@@ -72,12 +74,14 @@ void QueryWorkers::Run(std::size_t count, std::size_t chunk, Thunk fn, void* ctx
         count_ = count;
         chunk_ = chunk;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = static_cast<int>(workers_.size());
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
     RunChunks();
+    // Every index is taken: wait only for the workers still on a chunk; late wakers stay out.
     std::unique_lock lock(mutex_);
+    open_ = false;
     done_.wait(lock, [&] { return busy_ == 0; });
 }
 

@@ -49,7 +49,8 @@ private:
     std::vector<std::thread> workers_;
     unsigned long long generation_ = 0;
     bool stopping_ = false;
-    int busy_ = 0; // workers still on the current call
+    bool open_ = false; // workers may still join the current call
+    int busy_ = 0;      // workers on the current call
 
     Thunk fn_ = nullptr;
     void* ctx_ = nullptr;

@@ -151,8 +151,11 @@ TEST(PhysicsRayTable, BatchAndRaycastAllAgreeWithRaycastOnEveryThreadCount) {
     std::vector<RaycastHit> one(rays.size());
     for (std::size_t i = 0; i < rays.size(); ++i) {
         const RayQuery& r = rays[i];
-        if (Physics::Raycast(r.origin, r.direction, one[i], r.maxDistance, r.mask, r.q)) ++expectedHits;
-        else one[i] = RaycastHit{};
+        if (Physics::Raycast(r.origin, r.direction, one[i], r.maxDistance, r.mask, r.q)) {
+            ++expectedHits;
+        } else {
+            one[i] = RaycastHit{};
+        }
         const std::vector<RaycastHit> all = Physics::RaycastAll(r.origin, r.direction, r.maxDistance, r.mask, r.q);
         ASSERT_EQ(all.empty(), one[i].collider == nullptr) << "ray " << i;
         if (all.empty()) continue;
