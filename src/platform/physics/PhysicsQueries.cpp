@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/BulletTags.h"
@@ -15,6 +16,7 @@
 #include "platform/physics/QueryTree.h"
 #include "platform/physics/QueryWorkers.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeOverlap.h"
 #include "platform/physics/ShapeRaycast.h"
 
 namespace engine {
@@ -315,12 +317,49 @@ void PhysicsSystem::OverlapSphere(Vec3 position, float radius, LayerMask mask, Q
                                   std::vector<Collider*>& out) {
     out.clear();
     if (!(radius > 0) || !std::isfinite(radius)) return;
-    btSphereShape sphere(radius);
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(Pose(position, Quat(1, 0, 0, 0)));
-    Overlaps cb({this, mask, HitTriggers(q)}, &probe, out);
-    bulletWorld().contactTest(&probe, cb);
+    const QueryFilter filter{this, mask, HitTriggers(q)};
+    const btVector3 center = ToBt(position);
+    // Bullet's contact test, for the shapes without an exact test here (meshes): made on first need.
+    std::optional<btSphereShape> sphere;
+    std::optional<btCollisionObject> probe;
+    auto viaBullet = [&](btCollisionObject& o) {
+        if (!probe) {
+            sphere.emplace(radius);
+            probe.emplace();
+            probe->setCollisionShape(&*sphere);
+            probe->setWorldTransform(Pose(position, Quat(1, 0, 0, 0)));
+        }
+        Overlaps cb(filter, &*probe, out);
+        bulletWorld().contactPairTest(&*probe, &o, cb);
+    };
+    auto add = [&](Collider* c) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    };
+    const btVector3 reach(radius, radius, radius);
+    bt::WalkBroadphaseBox(TreesOf(bulletWorld()), center - reach, center + reach, ThreadScratch().stack,
+                          [&](const btBroadphaseProxy& proxy) {
+        if (!PassesGroups(proxy, filter.triggers) || !filter.Object(&proxy)) return;
+        auto& o = *static_cast<btCollisionObject*>(proxy.m_clientObject);
+        const btCollisionShape& shape = *o.getCollisionShape();
+        const btTransform& pose = o.getWorldTransform();
+        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                Collider* c = ColliderOf(&o, i);
+                if (!c || !filter.Admit(*c)) continue;
+                const auto r = bt::SphereShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), center,
+                                               radius);
+                if (r == bt::ShapeOverlapResult::Touching) add(c);
+                else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+            }
+            return;
+        }
+        Collider* c = ColliderOf(&o, -1);
+        if (!c || !filter.Admit(*c)) return;
+        const auto r = bt::SphereShape(shape, pose, center, radius);
+        if (r == bt::ShapeOverlapResult::Touching) add(c);
+        else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+    });
 }
 
 } // namespace engine

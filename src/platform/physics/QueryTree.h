@@ -1,6 +1,7 @@
 #pragma once
 // One walk of the broadphase's two trees (moving and resting objects) along a ray, nearest boxes
-// first, handing each leaf's proxy to a visitor that may shorten the ray. The traversal stack is
+// first, handing each leaf's proxy to a visitor that may shorten the ray; or over a box, for
+// overlap tests. The traversal stack is
 // the caller's, so walks on several threads at once share nothing (Bullet's own ray walk keeps one
 // stack in the broadphase). Private to the physics folder.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -83,8 +84,7 @@ template <class Visit>
 void WalkTree(const btDbvtNode* root, const TreeRay& ray, float& tMax, TreeStack& s, Visit&& visit) {
     float t;
     if (!root || !ray.Enters(root->volume, tMax, t)) return;
-    s.Clear();
-    const btDbvtNode* node = root;
+    const btDbvtNode* node = root; // the stack is empty: a walk ends only when it is
     for (;;) {
         if (node->isleaf()) {
             visit(*static_cast<const btBroadphaseProxy*>(node->data), tMax);
@@ -120,6 +120,32 @@ void WalkTree(const btDbvtNode* root, const TreeRay& ray, float& tMax, TreeStack
             }
         }
     }
+}
+
+// visit(const btBroadphaseProxy&) for every leaf whose box overlaps `box`, in the order of
+// Bullet's own box query.
+template <class Visit>
+void WalkTreeBox(const btDbvtNode* root, const btDbvtVolume& box, TreeStack& s, Visit&& visit) {
+    if (!root) return;
+    s.Push(root, 0);
+    while (!s.Empty()) {
+        const btDbvtNode* n = s.Pop().node;
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            s.Push(n->childs[0], 0);
+            s.Push(n->childs[1], 0);
+        } else {
+            visit(*static_cast<const btBroadphaseProxy*>(n->data));
+        }
+    }
+}
+
+template <class Visit>
+void WalkBroadphaseBox(const btDbvtBroadphase& bp, const btVector3& mins, const btVector3& maxs, TreeStack& s,
+                       Visit&& visit) {
+    const btDbvtVolume box = btDbvtVolume::FromMM(mins, maxs);
+    WalkTreeBox(bp.m_sets[0].m_root, box, s, visit);
+    WalkTreeBox(bp.m_sets[1].m_root, box, s, visit);
 }
 
 template <class Visit>

@@ -1,6 +1,7 @@
-// The layer's own ray tests against Bullet's ray test (the convex cast it used before) on seeded
-// random rays, one shape at a time: boxes, spheres, capsules (turned and scaled), planes from
-// either side, a triangle mesh and a compound body; the batch and RaycastAll agree with Raycast.
+// The layer's own ray and overlap tests against Bullet's (the convex cast and contact test it used
+// before) on seeded random rays and spheres, one shape at a time: boxes, spheres, capsules (turned
+// and scaled), planes from either side, a triangle mesh and a compound body; rays starting inside
+// a floor; the batch and RaycastAll agree with Raycast.
 #include <gtest/gtest.h>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -52,26 +53,28 @@ Vec3 RandomUnit(std::mt19937& rng) {
     }
 }
 
+// One shape each, near the origin.
+struct ShapeCase {
+    const char* name;
+    const char* object; // one scene object near the origin
+    float graze;        // answers may differ this close to an edge (Bullet rounds box edges by its margin)
+};
+const ShapeCase kShapes[] = {
+    {"box", R"({"name": "S", "position": [0.3, 0.2, -0.1], "rotation": [0.3, 0.2, 0.1], "components": [{"type": "BoxCollider", "size": [2, 1, 3]}]})", 0.05f},
+    {"scaled box", R"({"name": "S", "scale": [2, 0.5, 1], "components": [{"type": "BoxCollider", "size": [1, 2, 1.5]}]})", 0.05f},
+    {"sphere", R"({"name": "S", "position": [0.5, 0, 0], "components": [{"type": "SphereCollider", "radius": 1.2}]})", 0.01f},
+    {"capsule", R"({"name": "S", "rotation": [0.6, 0, 0.4], "components": [{"type": "CapsuleCollider", "radius": 0.6, "height": 3}]})", 0.01f},
+    {"plane", R"({"name": "S", "position": [0, -0.5, 0], "rotation": [0.2, 0, 0.1], "components": [{"type": "PlaneCollider"}]})", 0.0f},
+    {"mesh", R"({"name": "S", "components": [{"type": "MeshCollider", "vertices": [[-2, 0, -2], [2, 0, -2], [0, 0, 2], [0, 2, 0]], "indices": [0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3]}]})", 0.0f},
+    {"compound body", R"({"name": "S", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [1, 1, 1], "center": [-1, 0, 0]}, {"type": "SphereCollider", "radius": 0.7, "center": [1, 0.2, 0]}]})", 0.05f},
+};
+
 } // namespace
 
-TEST(PhysicsRayTable, ExactShapeTestsAgreeWithBulletsRayTest) {
-    struct Case {
-        const char* name;
-        const char* object; // one scene object near the origin
-        float graze;        // answers may differ this close to an edge (Bullet rounds box edges by its margin)
-    };
-    const Case cases[] = {
-        {"box", R"({"name": "S", "position": [0.3, 0.2, -0.1], "rotation": [0.3, 0.2, 0.1], "components": [{"type": "BoxCollider", "size": [2, 1, 3]}]})", 0.05f},
-        {"scaled box", R"({"name": "S", "scale": [2, 0.5, 1], "components": [{"type": "BoxCollider", "size": [1, 2, 1.5]}]})", 0.05f},
-        {"sphere", R"({"name": "S", "position": [0.5, 0, 0], "components": [{"type": "SphereCollider", "radius": 1.2}]})", 0.01f},
-        {"capsule", R"({"name": "S", "rotation": [0.6, 0, 0.4], "components": [{"type": "CapsuleCollider", "radius": 0.6, "height": 3}]})", 0.01f},
-        {"plane", R"({"name": "S", "position": [0, -0.5, 0], "rotation": [0.2, 0, 0.1], "components": [{"type": "PlaneCollider"}]})", 0.0f},
-        {"mesh", R"({"name": "S", "components": [{"type": "MeshCollider", "vertices": [[-2, 0, -2], [2, 0, -2], [0, 0, 2], [0, 2, 0]], "indices": [0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3]}]})", 0.0f},
-        {"compound body", R"({"name": "S", "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [1, 1, 1], "center": [-1, 0, 0]}, {"type": "SphereCollider", "radius": 0.7, "center": [1, 0.2, 0]}]})", 0.05f},
-    };
+TEST(PhysicsQueryTable, ExactShapeTestsAgreeWithBulletsRayTest) {
     std::mt19937 rng(20261225);
     std::uniform_real_distribution<float> u(-1, 1);
-    for (const Case& c : cases) {
+    for (const ShapeCase& c : kShapes) {
         SCOPED_TRACE(c.name);
         TestWorld w;
         ASSERT_TRUE(w.Load(SceneText(c.object)));
@@ -111,8 +114,9 @@ TEST(PhysicsRayTable, ExactShapeTestsAgreeWithBulletsRayTest) {
             // Bullet's cast stops within its tolerance of curved surfaces and rounds box edges by
             // its margin; on a face both agree closely, normals too.
             EXPECT_NEAR(hit.distance, theirs.distance, c.graze > 0.02f ? 0.03f : c.graze > 0 ? 0.01f : 1e-3f) << "ray " << i;
-            if (hit.distance > 0 && std::fabs(hit.distance - theirs.distance) < 1e-3f)
+            if (hit.distance > 0 && std::fabs(hit.distance - theirs.distance) < 1e-3f) {
                 EXPECT_GT(glm::dot(hit.normal, theirs.normal), 0.98f) << "ray " << i;
+            }
             EXPECT_LE(glm::dot(hit.normal, dir), 1e-4f) << "ray " << i; // faces the ray
         }
         EXPECT_GT(hits, 80);
@@ -121,7 +125,79 @@ TEST(PhysicsRayTable, ExactShapeTestsAgreeWithBulletsRayTest) {
     }
 }
 
-TEST(PhysicsRayTable, BatchAndRaycastAllAgreeWithRaycastOnEveryThreadCount) {
+TEST(PhysicsQueryTable, SphereOverlapsAgreeWithBulletsContactTest) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(c.object)));
+        w.Step();
+        btSphereShape sphere(1);
+        btCollisionObject probe;
+        probe.setCollisionShape(&sphere);
+        struct Touch final : btCollisionWorld::ContactResultCallback {
+            bool touching = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                touching = touching || cp.getDistance() <= 0;
+                return 0;
+            }
+        };
+        int touching = 0, apart = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Vec3 center = Vec3(u(rng), u(rng), u(rng)) * 3.0f;
+            const float radius = 0.1f + (u(rng) + 1) * 0.7f;
+            const bool ours = !Physics::OverlapSphere(center, radius).empty();
+            sphere.setUnscaledRadius(radius);
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), {center.x, center.y, center.z}));
+            Touch cb;
+            w.world.System<PhysicsSystem>().bulletWorld().contactTest(&probe, cb);
+            if (ours != cb.touching) {
+                // Only at the surface, within Bullet's tolerance.
+                EXPECT_NE(Physics::OverlapSphere(center, radius + 0.01f).empty(),
+                          Physics::OverlapSphere(center, radius - 0.01f).empty())
+                    << "sphere " << i << (ours ? " touches, Bullet says apart" : " apart, Bullet says touching");
+                continue;
+            }
+            (ours ? touching : apart) += 1;
+        }
+        EXPECT_GT(touching, 40);
+        EXPECT_GT(apart, 40);
+    }
+}
+
+TEST(PhysicsQueryTable, ARayStartingInsideTheFloorHitsAtOnceOnlyWithinTheMarginHeadingIn) {
+    // The floor's top is y = 0; Bullet keeps a 4 cm margin inside a box's surface.
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(kGround)));
+    w.Step();
+    struct Case {
+        const char* name;
+        float depth; // below the top face
+        Vec3 dir;
+        bool hits;
+    } cases[] = {
+        {"a hair under, heading down", 1e-6f, {0, -1, 0}, true},
+        {"1 mm under, heading down and along", 1e-3f, {1, -0.01f, 0}, true},
+        {"1 mm under, heading up", 1e-3f, {0, 1, 0}, false},
+        {"beyond the margin", 0.1f, {0, -1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec3 origin(0.3f, -c.depth, 0.2f);
+        const Vec3 dir = glm::normalize(c.dir);
+        RaycastHit hit;
+        EXPECT_EQ(Physics::Raycast(origin, dir, hit, 2), c.hits);
+        EXPECT_EQ(BulletRay(w, origin, dir, 2).hit, c.hits);
+        if (!c.hits) continue;
+        EXPECT_EQ(hit.distance, 0);
+        EXPECT_EQ(hit.normal, Vec3(0, 1, 0));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
+    }
+}
+
+TEST(PhysicsQueryTable, BatchAndRaycastAllAgreeWithRaycastOnEveryThreadCount) {
     // A crowd of boxes, spheres and capsules on a plane, one trigger and one layer left out.
     std::string objects = R"({"name": "Ground", "components": [{"type": "PlaneCollider"}]})";
     std::mt19937 rng(7);
