@@ -51,11 +51,10 @@ void QueryWorkers::WorkerLoop() {
             if (stopping_) return;
             seen = generation_;
             if (!open_) continue; // woke after the caller had done it all
-            ++busy_;
+            busy_.fetch_add(1, std::memory_order_relaxed);
         }
         RunChunks();
-        std::lock_guard lock(mutex_);
-        if (--busy_ == 0) done_.notify_one();
+        busy_.fetch_sub(1, std::memory_order_release);
     }
 }
 
@@ -63,7 +62,9 @@ void QueryWorkers::Run(std::size_t count, std::size_t chunk, Thunk fn, void* ctx
     if (count == 0) return;
     chunk = std::max<std::size_t>(chunk, 1);
     std::lock_guard call(callMutex_);
-    if (workers_.empty() || count <= chunk) {
+    // Waking a thread costs about as much as a few chunks: only as many as the work pays for.
+    const std::size_t helpers = std::min(workers_.size(), count / (chunk * kChunksPerThread));
+    if (helpers == 0) {
         fn(ctx, 0, count);
         return;
     }
@@ -77,12 +78,20 @@ void QueryWorkers::Run(std::size_t count, std::size_t chunk, Thunk fn, void* ctx
         open_ = true;
         ++generation_;
     }
-    wake_.notify_all();
+    if (helpers == workers_.size()) {
+        wake_.notify_all();
+    } else {
+        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+    }
     RunChunks();
-    // Every index is taken: wait only for the workers still on a chunk; late wakers stay out.
-    std::unique_lock lock(mutex_);
-    open_ = false;
-    done_.wait(lock, [&] { return busy_ == 0; });
+    // Every index is taken: wait only for the workers still on a chunk (microseconds; spinning
+    // keeps this thread on its core and its cache warm), late wakers stay out.
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    for (int spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins)
+        if (spins > 1000) std::this_thread::yield();
 }
 
 } // namespace engine

@@ -23,6 +23,8 @@ public:
     // The process's pool: one thread per core up to kDefaultThreads.
     static QueryWorkers& Shared();
     static constexpr int kDefaultThreads = 8;
+    // Work for fewer than this many chunks a thread stays with fewer threads (none below two).
+    static constexpr std::size_t kChunksPerThread = 4;
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
     // Restarts the pool with this many threads (at least 1); not while a call runs.
@@ -45,12 +47,12 @@ private:
 
     std::mutex callMutex_; // one call at a time
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
     std::vector<std::thread> workers_;
     unsigned long long generation_ = 0;
     bool stopping_ = false;
     bool open_ = false; // workers may still join the current call
-    int busy_ = 0;      // workers on the current call
+    std::atomic<int> busy_{0}; // workers on the current call
 
     Thunk fn_ = nullptr;
     void* ctx_ = nullptr;
