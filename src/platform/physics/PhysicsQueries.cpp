@@ -230,7 +230,7 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float 
     float tMax = length;
     bt::WalkBroadphase(TreesOf(bulletWorld()), ray, tMax, ThreadScratch().stack,
                        [&](const btBroadphaseProxy& proxy, float& limit) {
-                           if (!PassesGroups(proxy, filter.triggers) || !filter.Object(&proxy)) return;
+                           if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
                            NearestOn(*static_cast<const btCollisionObject*>(proxy.m_clientObject), ray, limit, filter,
                                      best);
                        });
@@ -252,7 +252,7 @@ void PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, L
     hits.clear();
     float tMax = length; // never lowered: every hit along the ray
     bt::WalkBroadphase(TreesOf(bulletWorld()), ray, tMax, scratch.stack, [&](const btBroadphaseProxy& proxy, float&) {
-        if (!PassesGroups(proxy, filter.triggers) || !filter.Object(&proxy)) return;
+        if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
         const auto& o = *static_cast<const btCollisionObject*>(proxy.m_clientObject);
         const btCollisionShape& shape = *o.getCollisionShape();
         const btTransform& pose = o.getWorldTransform();
@@ -338,7 +338,7 @@ void PhysicsSystem::OverlapSphere(Vec3 position, float radius, LayerMask mask, Q
     const btVector3 reach(radius, radius, radius);
     bt::WalkBroadphaseBox(TreesOf(bulletWorld()), center - reach, center + reach, ThreadScratch().stack,
                           [&](const btBroadphaseProxy& proxy) {
-        if (!PassesGroups(proxy, filter.triggers) || !filter.Object(&proxy)) return;
+        if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
         auto& o = *static_cast<btCollisionObject*>(proxy.m_clientObject);
         const btCollisionShape& shape = *o.getCollisionShape();
         const btTransform& pose = o.getWorldTransform();
