@@ -257,3 +257,27 @@ TEST(PhysicsQueryTable, BatchAndRaycastAllAgreeWithRaycastOnEveryThreadCount) {
     }
     Physics::SetQueryThreads(before);
 }
+
+TEST(PhysicsQueryTable, ASphereThatJustTouchesOverlaps) {
+    // Each shape at the origin; the probe sphere (radius 1) is exactly 1 m from its surface, so it
+    // touches; a hair smaller, it does not.
+    struct Case {
+        const char* name;
+        const char* components;
+        Vec3 probe;
+    } cases[] = {
+        {"box", R"({"type": "BoxCollider"})", {0, 1.5f, 0}},
+        {"sphere", R"({"type": "SphereCollider", "radius": 1})", {0, 0, 2}},
+        {"capsule side", R"({"type": "CapsuleCollider", "radius": 0.5, "height": 2})", {1.5f, 0, 0}},
+        {"capsule cap", R"({"type": "CapsuleCollider", "radius": 0.5, "height": 2})", {0, -2, 0}},
+        {"plane", R"({"type": "PlaneCollider"})", {3, 1, -4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(std::string(R"({"name": "S", "components": [)") + c.components + "]}")));
+        w.Step();
+        EXPECT_EQ(Physics::OverlapSphere(c.probe, 1.0f).size(), 1u);
+        EXPECT_TRUE(Physics::OverlapSphere(c.probe, 0.999f).empty());
+    }
+}
