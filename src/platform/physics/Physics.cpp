@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/QueryWorkers.h"
 
 namespace engine {
 
@@ -35,6 +36,13 @@ std::vector<Collider*> OverlapSphere(Vec3 position, float radius, LayerMask mask
     PhysicsSystem::Current().OverlapSphere(position, radius, mask, q, out);
     return out;
 }
+
+int RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits) {
+    return PhysicsSystem::Current().RaycastBatch(rays, hits);
+}
+
+void SetQueryThreads(int threads) { QueryWorkers::Shared().SetThreads(threads); }
+int queryThreads() { return QueryWorkers::Shared().threads(); }
 
 void IgnoreCollision(Collider& a, Collider& b, bool ignore) { PhysicsSystem::Current().IgnoreCollision(a, b, ignore); }
 bool GetIgnoreCollision(Collider& a, Collider& b) { return PhysicsSystem::Current().GetIgnoreCollision(a, b); }

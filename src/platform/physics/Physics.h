@@ -4,6 +4,7 @@
 // are components (Rigidbody.h, Collider.h); the Bullet world behind them is PhysicsSystem.h.
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -56,6 +57,15 @@ struct RaycastHit {
     Transform* transform = nullptr; // the body's transform when there is one, else the collider's
 };
 
+// One closest-hit ray of a batch (Physics::RaycastBatch).
+struct RayQuery {
+    Vec3 origin{0.0f};
+    Vec3 direction{0.0f, 0.0f, 1.0f};
+    float maxDistance = INFINITY;
+    LayerMask mask = kAllLayers;
+    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal;
+};
+
 struct ContactPoint {
     Vec3 point{0.0f};
     Vec3 normal{0.0f}; // points from the other party towards the receiver
@@ -89,6 +99,15 @@ bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, floa
 // Colliders touching or inside the sphere, each once.
 std::vector<Collider*> OverlapSphere(Vec3 position, float radius, LayerMask mask = kAllLayers,
                                      QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+
+// Many closest-hit rays at once, spread over worker threads: hits[i] is what Raycast would give for
+// rays[i] (collider null for a miss), whatever the number of threads. Returns the number of hits.
+// The world must not change during the call, so call it from the main thread (a FixedUpdate or
+// Update gathering its agents' rays), never from inside another query or a worker.
+int RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits);
+// Threads a batch may use, the calling one included (default: one a core, up to 8; 1 = none).
+void SetQueryThreads(int threads);
+int queryThreads();
 
 void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
 bool GetIgnoreCollision(Collider& a, Collider& b);

@@ -1,16 +1,23 @@
 // Ray casts, sphere casts and overlap tests against the simulation, with the layer mask and the
-// trigger rule applied per collider (per child of a compound body).
+// trigger rule applied per collider (per child of a compound body). Rays walk the broadphase trees
+// themselves and test the shapes exactly (ShapeRaycast.h); Bullet's general convex cast costs some
+// thirty times as much a ray.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/BulletTags.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/QueryTree.h"
+#include "platform/physics/QueryWorkers.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeOverlap.h"
+#include "platform/physics/ShapeRaycast.h"
 
 namespace engine {
 using bt::Pose;
@@ -68,52 +75,6 @@ void SetQueryGroups(int& group, int& mask, bool triggers) {
 
 int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
-struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
-    QueryFilter filter;
-    Collider* hitCollider = nullptr;
-    ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f)
-        : ClosestRayResultCallback(from, to), filter(f) {
-        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, f.triggers);
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ClosestRayResultCallback::needsCollision(proxy) && filter.Object(proxy);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_localShapeInfo));
-        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
-        hitCollider = c;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-};
-
-struct AllRays final : btCollisionWorld::RayResultCallback {
-    QueryFilter filter;
-    btVector3 from, to;
-    struct Hit {
-        Collider* collider;
-        float fraction;
-        btVector3 normal;
-    };
-    std::vector<Hit> hits;
-    AllRays(const btVector3& f, const btVector3& t, QueryFilter q) : filter(q), from(f), to(t) {
-        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, q.triggers);
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return RayResultCallback::needsCollision(proxy) && filter.Object(proxy);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_localShapeInfo));
-        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
-        m_collisionObject = r.m_collisionObject;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hits.push_back({c, r.m_hitFraction, n});
-        return m_closestHitFraction; // keep looking along the whole ray
-    }
-};
-
 struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
     QueryFilter filter;
     Collider* hitCollider = nullptr;
@@ -155,6 +116,98 @@ struct Overlaps final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+
+// ---- rays ------------------------------------------------------------------------------------
+
+bool PassesGroups(const btBroadphaseProxy& p, bool triggers) {
+    const int mask = kGroupSolid | (triggers ? kGroupTrigger : 0);
+    return (p.m_collisionFilterGroup & mask) != 0 && (kGroupQuery & p.m_collisionFilterMask) != 0;
+}
+
+// Shapes without an exact test here (none of our colliders makes one): Bullet's own ray test.
+bt::ShapeRayResult BulletRay(const btCollisionObject& o, const btCollisionShape& shape, const btTransform& pose,
+                             const bt::Ray& ray, float maxT, bt::ShapeHit& hit) {
+    const btVector3 to = ray.from + ray.dir * ray.length;
+    btCollisionWorld::ClosestRayResultCallback cb(ray.from, to);
+    cb.m_closestHitFraction = std::min(maxT / ray.length, 1.0f);
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), ray.from),
+                                    btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(&o),
+                                    &shape, pose, cb);
+    if (!cb.hasHit()) return bt::ShapeRayResult::Miss;
+    hit.t = cb.m_closestHitFraction * ray.length;
+    hit.normal = cb.m_hitNormalWorld.fuzzyZero() ? cb.m_hitNormalWorld : cb.m_hitNormalWorld.normalized();
+    return bt::ShapeRayResult::Hit;
+}
+
+bool NearestOnShape(const btCollisionObject& o, const btCollisionShape& shape, const btTransform& pose,
+                    const bt::Ray& ray, float maxT, bt::ShapeHit& hit) {
+    const bt::ShapeRayResult r = bt::RayShape(shape, pose, ray, maxT, hit);
+    if (r != bt::ShapeRayResult::Unsupported) return r == bt::ShapeRayResult::Hit;
+    return BulletRay(o, shape, pose, ray, maxT, hit) == bt::ShapeRayResult::Hit;
+}
+
+struct Nearest {
+    Collider* collider = nullptr;
+    bt::ShapeHit hit;
+};
+
+// One candidate of a closest-hit ray: lowers tMax to its hit.
+void NearestOn(const btCollisionObject& o, const bt::Ray& ray, float& tMax, const QueryFilter& f, Nearest& best) {
+    const btCollisionShape& shape = *o.getCollisionShape();
+    const btTransform& pose = o.getWorldTransform();
+    bt::ShapeHit hit;
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            Collider* c = PhysicsSystem::ColliderOf(&o, i);
+            if (!c || !f.Admit(*c)) continue;
+            if (!NearestOnShape(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), ray, tMax, hit))
+                continue;
+            best = {c, hit};
+            tMax = hit.t;
+        }
+        return;
+    }
+    Collider* c = PhysicsSystem::ColliderOf(&o, -1);
+    if (!c || !f.Admit(*c) || !NearestOnShape(o, shape, pose, ray, tMax, hit)) return;
+    best = {c, hit};
+    tMax = hit.t;
+}
+
+struct RayHitRecord {
+    Collider* collider;
+    float t;
+    btVector3 normal;
+};
+
+void EveryOnShape(const btCollisionObject& o, const btCollisionShape& shape, const btTransform& pose,
+                  const bt::Ray& ray, Collider* c, std::vector<bt::ShapeHit>& scratch,
+                  std::vector<RayHitRecord>& out) {
+    scratch.clear();
+    if (bt::RayShapeAll(shape, pose, ray, ray.length, scratch) == bt::ShapeRayResult::Unsupported) {
+        bt::ShapeHit hit;
+        if (BulletRay(o, shape, pose, ray, ray.length, hit) == bt::ShapeRayResult::Hit) scratch.push_back(hit);
+    }
+    for (const bt::ShapeHit& h : scratch) out.push_back({c, h.t, h.normal});
+}
+
+// Scratch of the thread running a query: the walk's stack and the hit lists.
+struct RayScratch {
+    bt::TreeStack stack;
+    std::vector<bt::ShapeHit> shapeHits;
+    std::vector<RayHitRecord> hits;
+};
+RayScratch& ThreadScratch() {
+    thread_local RayScratch scratch;
+    return scratch;
+}
+
+const btDbvtBroadphase& TreesOf(btDiscreteDynamicsWorld& world) {
+    // The system makes its world with a btDbvtBroadphase (PhysicsSystem.cpp).
+    return *static_cast<const btDbvtBroadphase*>(world.getBroadphase());
+}
+
 // A usable unit direction and length, or false.
 bool RayOf(Vec3 direction, float maxDistance, Vec3& dir, float& length) {
     const float len = glm::length(direction);
@@ -171,13 +224,18 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float 
     Vec3 dir;
     float length;
     if (!RayOf(direction, maxDistance, dir, length)) return false;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    ClosestRay cb(from, to, {this, mask, HitTriggers(q)});
-    bulletWorld().rayTest(from, to, cb);
-    if (!cb.hasHit() || !cb.hitCollider) return false;
-    if (hit)
-        FillHit(*hit, *cb.hitCollider, ToVec(cb.m_hitPointWorld), ToVec(cb.m_hitNormalWorld),
-                cb.m_closestHitFraction * length);
+    const bt::Ray ray{ToBt(origin), ToBt(dir), length};
+    const QueryFilter filter{this, mask, HitTriggers(q)};
+    Nearest best;
+    float tMax = length;
+    bt::WalkBroadphase(TreesOf(bulletWorld()), ray, tMax, ThreadScratch().stack,
+                       [&](const btBroadphaseProxy& proxy, float& limit) {
+                           if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
+                           NearestOn(*static_cast<const btCollisionObject*>(proxy.m_clientObject), ray, limit, filter,
+                                     best);
+                       });
+    if (!best.collider) return false;
+    if (hit) FillHit(*hit, *best.collider, origin + dir * best.hit.t, ToVec(best.hit.normal), best.hit.t);
     return true;
 }
 
@@ -187,15 +245,55 @@ void PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, L
     Vec3 dir;
     float length;
     if (!RayOf(direction, maxDistance, dir, length)) return;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    AllRays cb(from, to, {this, mask, HitTriggers(q)});
-    bulletWorld().rayTest(from, to, cb);
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
-    out.resize(cb.hits.size());
-    for (std::size_t i = 0; i < cb.hits.size(); ++i) {
-        const auto& h = cb.hits[i];
-        FillHit(out[i], *h.collider, origin + dir * (h.fraction * length), ToVec(h.normal), h.fraction * length);
-    }
+    const bt::Ray ray{ToBt(origin), ToBt(dir), length};
+    const QueryFilter filter{this, mask, HitTriggers(q)};
+    RayScratch& scratch = ThreadScratch();
+    std::vector<RayHitRecord>& hits = scratch.hits;
+    hits.clear();
+    float tMax = length; // never lowered: every hit along the ray
+    bt::WalkBroadphase(TreesOf(bulletWorld()), ray, tMax, scratch.stack, [&](const btBroadphaseProxy& proxy, float&) {
+        if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
+        const auto& o = *static_cast<const btCollisionObject*>(proxy.m_clientObject);
+        const btCollisionShape& shape = *o.getCollisionShape();
+        const btTransform& pose = o.getWorldTransform();
+        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                Collider* c = ColliderOf(&o, i);
+                if (c && filter.Admit(*c))
+                    EveryOnShape(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), ray, c,
+                                 scratch.shapeHits, hits);
+            }
+            return;
+        }
+        Collider* c = ColliderOf(&o, -1);
+        if (c && filter.Admit(*c)) EveryOnShape(o, shape, pose, ray, c, scratch.shapeHits, hits);
+    });
+    std::sort(hits.begin(), hits.end(), [](const RayHitRecord& a, const RayHitRecord& b) { return a.t < b.t; });
+    out.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        FillHit(out[i], *hits[i].collider, origin + dir * hits[i].t, ToVec(hits[i].normal), hits[i].t);
+}
+
+int PhysicsSystem::RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits) {
+    const std::size_t n = std::min(rays.size(), hits.size());
+    std::atomic<int> count{0};
+    // The world stays as it is while the rays run: each thread walks with its own stack, reads
+    // only, and writes only its own results.
+    QueryWorkers::Shared().ParallelFor(n, kBatchChunk, [&](std::size_t begin, std::size_t end) {
+        int found = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const RayQuery& r = rays[i];
+            RaycastHit& h = hits[i];
+            if (Raycast(r.origin, r.direction, &h, r.maxDistance, r.mask, r.q)) {
+                ++found;
+            } else {
+                h = RaycastHit{};
+            }
+        }
+        count.fetch_add(found, std::memory_order_relaxed);
+    });
+    return count.load();
 }
 
 bool PhysicsSystem::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance,
@@ -219,12 +317,49 @@ void PhysicsSystem::OverlapSphere(Vec3 position, float radius, LayerMask mask, Q
                                   std::vector<Collider*>& out) {
     out.clear();
     if (!(radius > 0) || !std::isfinite(radius)) return;
-    btSphereShape sphere(radius);
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(Pose(position, Quat(1, 0, 0, 0)));
-    Overlaps cb({this, mask, HitTriggers(q)}, &probe, out);
-    bulletWorld().contactTest(&probe, cb);
+    const QueryFilter filter{this, mask, HitTriggers(q)};
+    const btVector3 center = ToBt(position);
+    // Bullet's contact test, for the shapes without an exact test here (meshes): made on first need.
+    std::optional<btSphereShape> sphere;
+    std::optional<btCollisionObject> probe;
+    auto viaBullet = [&](btCollisionObject& o) {
+        if (!probe) {
+            sphere.emplace(radius);
+            probe.emplace();
+            probe->setCollisionShape(&*sphere);
+            probe->setWorldTransform(Pose(position, Quat(1, 0, 0, 0)));
+        }
+        Overlaps cb(filter, &*probe, out);
+        bulletWorld().contactPairTest(&*probe, &o, cb);
+    };
+    auto add = [&](Collider* c) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    };
+    const btVector3 reach(radius, radius, radius);
+    bt::WalkBroadphaseBox(TreesOf(bulletWorld()), center - reach, center + reach, ThreadScratch().stack,
+                          [&](const btBroadphaseProxy& proxy) {
+        if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
+        auto& o = *static_cast<btCollisionObject*>(proxy.m_clientObject);
+        const btCollisionShape& shape = *o.getCollisionShape();
+        const btTransform& pose = o.getWorldTransform();
+        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                Collider* c = ColliderOf(&o, i);
+                if (!c || !filter.Admit(*c)) continue;
+                const auto r = bt::SphereShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), center,
+                                               radius);
+                if (r == bt::ShapeOverlapResult::Touching) add(c);
+                else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+            }
+            return;
+        }
+        Collider* c = ColliderOf(&o, -1);
+        if (!c || !filter.Admit(*c)) return;
+        const auto r = bt::SphereShape(shape, pose, center, radius);
+        if (r == bt::ShapeOverlapResult::Touching) add(c);
+        else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+    });
 }
 
 } // namespace engine

@@ -53,6 +53,9 @@ public:
                     QueryTriggerInteraction q);
     void OverlapSphere(Vec3 position, float radius, LayerMask mask, QueryTriggerInteraction q,
                        std::vector<Collider*>& out);
+    // Rays per chunk handed to a worker: enough to outweigh the hand-over.
+    static constexpr std::size_t kBatchChunk = 32;
+    int RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits);
 
     // Bullet objects in the simulation (bodies, static colliders, triggers and followers).
     int ObjectCount() const;
