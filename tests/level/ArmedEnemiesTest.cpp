@@ -151,6 +151,7 @@ TEST(ArmedEnemies, ARiflemanFlinchesTheShippedZebra) {
     }
     EXPECT_TRUE(flinched) << "no flinch in 6 s of fire";
     for (const auto& line : l.f.w.log.Lines()) EXPECT_EQ(line.text.find("\"Hit\""), std::string::npos) << line.text;
+    for (AILook* look : enemy.GetComponentsInChildren<AILook>(true)) look->SetEnabled(false); // no more shots
     l.Seconds(1);
     EXPECT_NE(state(), "Hit") << "the flinch ends";
 }
