@@ -89,10 +89,11 @@ def stance_controls():
     and on its death."""
     write_icons()
     # The toggle: a reticle badge, crossed out while aiming (PlayerController's overRideSprite).
-    aim = obj("Aim", comps=[rect((1, 0), None, None, (-190, 630), (150, 150)), image([1, 1, 1, 1], AIM),
+    aim = obj("Aim", comps=[rect((1, 0), None, None, (-190, 584), (110, 110)), image([1, 1, 1, 1], AIM),
                             {"type": "Button", "keys": ["F"],
                              "onClick": [call("@Player", "PlayerController.GroundShootingMode")]}],
-              children=[obj("Key", comps=[rect((0.5, 0), None, (0.5, 1), (0, -4), (60, 40)),
+              # The key's badge sits beside it: above is the map, below JUMP.
+              children=[obj("Key", comps=[rect((0, 0.5), None, (1, 0.5), (-6, 0), (50, 40)),
                                           image([0.05, 0.06, 0.1, 0.75], "gen:panel?r=10&edge=0", raycastTarget=False)],
                             children=[obj("Text", comps=[rect((0, 0), (1, 1), None, (0, 0), (0, 0)), text("F", 28, "#ffffff", bold=True)])])])
     # Fire holds "FireBullets"; the robot's StanceControls shoots while it is held.

@@ -3,6 +3,7 @@
 
 #include "GameFixture.h"
 #include "app/DemoBot.h"
+#include "combat/AILook.h"
 #include "combat/EnemyMelee.h"
 #include "combat/HealthManager.h"
 #include "combat/ThirdPersonUserControl.h"
@@ -89,14 +90,25 @@ TEST(DemoBot, GoesRoundAWallToAnEnemyBehindIt) {
     SceneObject* barrier = b.f.w.world.Find("Level4/Barrier1");
     ASSERT_NE(barrier, nullptr) << "the layout no longer has its barrier";
     for (EnemyMelee* e : b.Enemies()) e->SetEnabled(false); // they wait where they stand
+    // The level's gunners are out of it: the guards beyond the barrier are the only ones left.
+    for (Transform* e : b.f.w.world.Find("Level4/Enemies")->transform().children())
+        if (!e->gameObject().GetComponent<EnemyMelee>() && e->gameObject().GetComponentInChildren<AILook>(true))
+            e->gameObject().SetActive(false);
+    // On foot: with the gun stance out of reach the bot has to walk up to them.
+    SceneObject* aim = b.f.w.world.Find("Canvas/HUD/RobotControls/Aim");
+    ASSERT_NE(aim, nullptr);
+    aim->SetActive(false);
     const Vec3 start{-13.5f, 0.1f, 6.0f}; // the barrier runs along z at x = -11
     b.robot->transform().SetPosition(start);
     if (auto* body = b.robot->GetComponent<Rigidbody>()) body->MovePosition(start);
+    // Where the guards stand (they may fall to something else on the way).
+    std::vector<Vec3> guards;
+    for (EnemyMelee* e : b.Enemies()) guards.push_back(e->transform().position());
+    ASSERT_FALSE(guards.empty());
     float nearest = 1e9f;
     for (int frame = 0; frame < 60 * 60 && nearest > 2.0f; ++frame) {
         b.Frame();
-        for (EnemyMelee* e : b.Enemies())
-            nearest = std::min(nearest, glm::length(e->transform().position() - b.At()));
+        for (const Vec3& g : guards) nearest = std::min(nearest, glm::length(g - b.At()));
     }
     EXPECT_LE(nearest, 2.0f) << "stuck at " << b.At().x << ", " << b.At().z;
 }

@@ -132,11 +132,14 @@ TEST(DialogLayout, TheHudStaysOnTheScreenAtEveryScreen) {
         std::vector<std::string> formNames;
         for (const Transform* child : hud->transform().children()) {
             const SceneObject& o = child->gameObject();
-            if (o.name() == "LookPanel") continue; // the invisible drag area under everything
+            // The invisible drag area under everything, and the lock-on marker's screen-wide layer.
+            if (o.name() == "LookPanel" || o.name() == "LockOn") continue;
             if (o.name().ends_with("Controls")) {
                 forms.emplace_back();
                 formNames.push_back(o.name());
-                for (const Transform* c : child->children()) forms.back().push_back(c->gameObject().GetComponent<RectTransform>());
+                // Hidden ones (the stance's FIRE and ROCKET, its crosshair) take the place of others.
+                for (const Transform* c : child->children())
+                    if (c->gameObject().activeSelf()) forms.back().push_back(c->gameObject().GetComponent<RectTransform>());
             } else {
                 shared.push_back(o.GetComponent<RectTransform>());
             }
