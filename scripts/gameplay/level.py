@@ -78,12 +78,18 @@ def level(n, d):
         enemies.append({"template": "enemy_car", "name": f"RaiderCar{i + 1}", "position": path[0],
                         "overrides": {"PathMover.path": f"@{root}/CarPath{i + 1}"}})
     enemies += armed_enemies(root, d, kids)
+    cars = len(d["cars"])
+    raider = 0
     for i, e in enumerate(enemies):
         pos = e["position"]
-        cars = len(d["cars"])
-        if e["template"] != "enemy_car": what = f"Defeat enemy {i + 1} of {len(enemies)}"
-        elif cars == 1: what = "Wreck the raider car"
-        else: what = f"Wreck raider car {i - (len(enemies) - cars) + 1} of {cars}"
+        kind = e["template"]
+        # Machines are wrecked, not defeated: the line names what to go for.
+        if kind == "enemy_car":
+            raider += 1
+            what = "Wreck the raider car" if cars == 1 else f"Wreck raider car {raider} of {cars}"
+        elif kind == "gun_car": what = "Wreck the gunner car"
+        elif kind == "turret": what = "Destroy the missile turret"
+        else: what = f"Defeat enemy {i + 1} of {len(enemies)}"
         markers.append(finish_marker(f"Finish{i + 1}", pos, False, f"@{root}/Enemies/{e['name']}", f"@{root}/Enemies"))
         objectives.append({"FinishPoint": f"@{root}/Objectives/Finish{i + 1}", "Instruction": what})
     kids.append(obj("Enemies", children=enemies))
