@@ -6,6 +6,7 @@
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
 #include "platform/anim/Animator.h"
+#include "platform/render/FadeAway.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
@@ -52,6 +53,7 @@ void EnemyHealthManager::ReceiveDamage(float Damage) {
         engine::MinimapMarker::RemoveMarkerOf(self, true);
         RandReward = self.world().random().Range(0, 2);
     }
+    if (auto* fade = self.GetComponent<engine::FadeAway>()) fade->Begin();
     DropReward();
     StartSequence(DestroyEnemy());
 }
@@ -71,7 +73,10 @@ void EnemyHealthManager::DropReward() {
 }
 
 engine::Sequence EnemyHealthManager::DestroyEnemy() {
-    co_await engine::WaitRealSeconds(kRemoveDelay);
+    // A body that fades out stays until it has gone.
+    double wait = kRemoveDelay;
+    if (const auto* fade = gameObject().GetComponent<engine::FadeAway>()) wait = std::max(wait, static_cast<double>(fade->total()));
+    co_await engine::WaitRealSeconds(wait);
     gameObject().world().Destroy(&gameObject());
 }
 

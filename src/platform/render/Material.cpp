@@ -1,5 +1,6 @@
 #include "platform/render/Material.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -44,8 +45,12 @@ std::shared_ptr<Material> Parse(const Json& json, std::string* error) {
         } else if (key == "_MainTex") {
             if (!it->is_string() && !it->is_null()) return fail("_MainTex: expected a resource path");
             m->mainTexture = it->is_string() ? it->get<std::string>() : std::string();
+        } else if (key == "_Tiling" || key == "_Waves") {
+            if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 || it->get<double>() > 1000)
+                return fail(key + ": expected a number from 0 to 1000");
+            (key == "_Tiling" ? m->tiling : m->waves) = it->get<float>();
         } else {
-            return fail("unknown key \"" + key + "\" (name, color, _MainTex)");
+            return fail("unknown key \"" + key + "\" (name, color, _MainTex, _Tiling, _Waves)");
         }
     }
     return m;
@@ -99,6 +104,8 @@ struct MaterialCodec final : Codec {
         if (!m->name.empty()) out["name"] = m->name;
         out["color"] = CodecFor<Color>().Write(&m->color, ctx);
         if (!m->mainTexture.empty()) out["_MainTex"] = m->mainTexture;
+        if (m->tiling > 0) out["_Tiling"] = m->tiling;
+        if (m->waves > 0) out["_Waves"] = m->waves;
         return out;
     }
 };

@@ -36,6 +36,12 @@ struct RenderSettings {
     bool shadows = true;
     float shadowDistance = 50;
     float shadowStrength = 0.7f;
+    // The sky's sun disc: the direction towards it (zero: straight against the shadowed light)
+    // and how much of the sky clouds cover (0..1).
+    Vec3 sunDirection{0, 0, 0};
+    float clouds = 0.45f;
+    // A soft light on silhouettes from the sky behind them (0 none).
+    float rimLight = 0.22f;
 };
 
 // Counted by the backend for the last frame drawn.
