@@ -8,7 +8,8 @@ Each look takes a template (a dict, left untouched) and returns a new one:
   turret(t)   (for a fixed gun) a squat armoured dome on a tripod, no legs showing
   drone(t)    (for a flyer) the body swapped for a hovering pod with four rotors
   vehicle(t)  the raider car with a ram, roof cage, spikes and a wreck that smokes and burns
-Every look fades its body after death (FadeAway), a wreck burns first.
+Every look fades its body after death (FadeAway) within the second the body lies there anyway; a
+wreck burns a few seconds first.
 LOOK_TEMPLATES are written as templates/enemy_<look>.json; look_for picks one for a melee enemy.
 """
 import copy
@@ -43,7 +44,7 @@ def _scale_mesh(node, path, k):
     n["scale"] = [v * f for v, f in zip(n["scale"], k)]
 
 
-def _fade(t, darken=0.35, delay=1.3, duration=0.8, show=None):
+def _fade(t, darken=0.35, delay=0.4, duration=0.6, show=None):
     f = {"type": "FadeAway", "darken": darken, "delay": delay, "duration": duration}
     if show: f["show"] = show
     t["components"] = [c for c in t["components"] if c["type"] != "FadeAway"] + [f]

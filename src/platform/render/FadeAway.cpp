@@ -52,8 +52,7 @@ void FadeAway::Describe(TypeBuilder<FadeAway>& t) {
     t.Field("darken", &FadeAway::darken)
         .Field("delay", &FadeAway::delay)
         .Field("duration", &FadeAway::duration)
-        .Field("show", &FadeAway::show)
-        .Method("Begin", &FadeAway::Begin);
+        .Field("show", &FadeAway::show);
 }
 
 } // namespace engine

@@ -15,6 +15,7 @@ namespace MaterialLibrary {
 namespace {
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<Material>, std::less<>> gMaterials;
+std::map<std::string, std::weak_ptr<Material>, std::less<>> gInline; // by their JSON text
 } // namespace
 
 std::shared_ptr<Material> Fallback() {
@@ -73,9 +74,28 @@ std::shared_ptr<Material> Get(std::string_view path) {
     return m;
 }
 
+std::shared_ptr<Material> Inline(const Json& json, std::string& error) {
+    // Equal inline materials are one material: the renderer draws each material's parts in one
+    // call, so twenty robots painted alike cost what one does. Edits go through material(slot),
+    // the renderer's own copy, so sharing changes nothing a renderer sees.
+    const std::string key = json.dump();
+    {
+        std::lock_guard lock(gMutex);
+        if (auto it = gInline.find(key); it != gInline.end())
+            if (auto m = it->second.lock()) return m;
+    }
+    std::shared_ptr<Material> m = Parse(json, &error);
+    if (!m) return nullptr;
+    std::lock_guard lock(gMutex);
+    if (gInline.size() >= 4096) std::erase_if(gInline, [](const auto& e) { return e.second.expired(); });
+    gInline[key] = m;
+    return m;
+}
+
 void Clear() {
     std::lock_guard lock(gMutex);
     gMaterials.clear();
+    gInline.clear();
 }
 
 } // namespace MaterialLibrary
@@ -93,7 +113,7 @@ struct MaterialCodec final : Codec {
             return true;
         }
         std::string why;
-        out = MaterialLibrary::Parse(j, &why);
+        out = MaterialLibrary::Inline(j, why);
         return out ? true : ctx.Fail("material: " + why);
     }
     Json Write(const void* value, const WriteContext& ctx) const override {

@@ -35,6 +35,9 @@ std::shared_ptr<Material> Get(std::string_view path);
 // "_Waves": 0.05}; every key is optional; tiling and waves are at least 0. Null with the reason in *error on a bad shape.
 std::shared_ptr<Material> Parse(const Json& json, std::string* error);
 std::shared_ptr<Material> Fallback();
+// An inline material from scene data: equal objects give the same shared material while one
+// lives. Null with the reason in `error` on a bad shape.
+std::shared_ptr<Material> Inline(const Json& json, std::string& error);
 void Clear();
 } // namespace MaterialLibrary
 

@@ -18,12 +18,12 @@ namespace engine {
 
 namespace {
 
+// The tiling is baked into the uvs, so parts tiled differently still share a batch.
 struct Look {
     std::string texture;
-    float tiling;
     bool cast, receive;
     bool operator<(const Look& o) const {
-        return std::tie(texture, tiling, cast, receive) < std::tie(o.texture, o.tiling, o.cast, o.receive);
+        return std::tie(texture, cast, receive) < std::tie(o.texture, o.cast, o.receive);
     }
 };
 
@@ -87,7 +87,7 @@ void StaticBatch::Build() {
             for (std::size_t i = 0; i < mesh.SubMeshCount(); ++i) opaque = opaque && !Blended(*slotMaterial(i));
             for (std::size_t i = 0; opaque && i < mesh.SubMeshCount(); ++i) {
                 const Material* m = slotMaterial(i);
-                Mesh& out = meshes[{m->mainTexture, m->tiling, renderer->castShadows, renderer->receiveShadows}];
+                Mesh& out = meshes[{m->mainTexture, renderer->castShadows, renderer->receiveShadows}];
                 const SubMesh sub = mesh.GetSubMesh(i);
                 const Vec4 tint(m->color.r * shade, m->color.g * shade, m->color.b * shade, 1.0f);
                 // Vertices are copied per submesh run, so each run keeps its own tint.
@@ -132,7 +132,6 @@ void StaticBatch::Build() {
         auto material = std::make_shared<Material>();
         material->name = "Batched " + (look.texture.empty() ? std::string("plain") : look.texture);
         material->mainTexture = look.texture;
-        material->tiling = look.tiling;
         auto* renderer = o->AddComponent<MeshRenderer>();
         renderer->SetSharedMaterial(std::move(material));
         renderer->castShadows = look.cast;

@@ -1,7 +1,7 @@
 #pragma once
 // Merges the still meshes below its object into one mesh per look when it starts, so a level
-// dressed with a hundred props draws in a handful of calls. A look is a texture, its tiling and
-// the shadow flags; each part's material colour (varied a little per object, so a row of crates
+// dressed with a hundred props draws in a handful of calls. A look is a texture and the shadow
+// flags; each part's material colour (varied a little per object, so a row of crates
 // is not one flat tone) goes into the vertex colours. Textures with a tiling are projected onto
 // the world in metres, so a long wall and a small crate share one grain.
 //
