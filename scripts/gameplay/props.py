@@ -17,6 +17,7 @@ NOISE = "gen:noise?a=#ffffff&b=#a8a8a8&scale=4"
 PLANKS = "gen:planks?a=#fff4e6&b=#5a4634&n=4"
 WINDOWS = "gen:windows?a=#ffffff&b=#6c93b4"
 ROAD = "gen:asphalt?a=#4a4a50&b=#2c2c30"
+STONE = "gen:tiles?a=#ffffff&b=#9c9c9c&n=3"
 
 
 def part(name, shape, color, pos, scale, rot=None, tex=None, tiling=1.0, shadows=True):
@@ -138,7 +139,7 @@ BASE = dict(wood=[0.72, 0.52, 0.32, 1], fence=[0.62, 0.45, 0.28, 1], barrels=[[0
 THEMES = {
     1: dict(BASE, ground_texture="gen:grass?a=#ffffff&b=#b8c8a8", ground_colour=[0.55, 0.78, 0.42], hill_colour=[0.42, 0.62, 0.32],
             counts=dict(building=3, steps=1, vehicle=3, tree=12, rock=6, fence=8, lamp=4, crate=8, barrel=6)),
-    2: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#8a8a8a&n=4", ground_tiling=4, ground_colour=[0.6, 0.6, 0.62],
+    2: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#b4b4b4&n=2", ground_tiling=5, ground_colour=[0.6, 0.6, 0.62],
             hill_colour=[0.5, 0.5, 0.48], walls=[[0.7, 0.4, 0.3, 1], [0.55, 0.6, 0.66, 1]], roof=[0.3, 0.32, 0.36, 1],
             counts=dict(building=4, steps=1, vehicle=4, tree=3, rock=6, fence=6, lamp=6, crate=12, barrel=10)),
     3: dict(BASE, ground_texture="gen:noise?a=#ffffff&b=#c8b8a8&scale=8", ground_colour=[0.82, 0.56, 0.38],
@@ -148,10 +149,10 @@ THEMES = {
     4: dict(BASE, ground_texture=ROAD, ground_tiling=4, ground_colour=[0.7, 0.7, 0.72], hill_colour=[0.45, 0.55, 0.35],
             fence=[0.85, 0.85, 0.82, 1], walls=[[0.6, 0.62, 0.66, 1], [0.8, 0.78, 0.72, 1]],
             counts=dict(building=4, steps=1, vehicle=8, tree=6, rock=4, fence=8, lamp=8, crate=4, barrel=6)),
-    5: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#707070&n=8", ground_tiling=3, ground_colour=[0.62, 0.56, 0.6],
+    5: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#a0a0a0&n=8", ground_tiling=4, ground_colour=[0.62, 0.56, 0.6],
             hill_colour=[0.4, 0.5, 0.36], lamp=[1, 0.65, 0.3, 1], walls=[[0.85, 0.55, 0.45, 1], [0.6, 0.7, 0.8, 1], [0.9, 0.82, 0.55, 1]],
             roof=[0.5, 0.2, 0.2, 1], counts=dict(building=5, steps=1, vehicle=3, tree=6, rock=3, fence=6, lamp=8, crate=10, barrel=8)),
-    6: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#7a7a7a&n=3", ground_tiling=4, ground_colour=[0.62, 0.63, 0.6],
+    6: dict(BASE, ground_texture="gen:tiles?a=#ffffff&b=#acacac&n=3", ground_tiling=5, ground_colour=[0.62, 0.63, 0.6],
             hill_colour=[0.4, 0.45, 0.36], tree="pine", leaves=[[0.2, 0.4, 0.25, 1], [0.25, 0.45, 0.28, 1]],
             walls=[[0.58, 0.58, 0.55, 1], [0.5, 0.5, 0.48, 1]], roof=[0.3, 0.3, 0.34, 1], rock=[0.5, 0.5, 0.48, 1],
             counts=dict(building=3, steps=2, vehicle=3, tree=10, rock=8, fence=6, lamp=6, crate=8, barrel=6)),
@@ -248,6 +249,14 @@ def dress(n, d, kids):
         elif k["name"].startswith("Water"):
             k["_root"] = root
             _water_extras(k)
+        elif "components" in k and any(c["type"] == "BoxCollider" for c in k["components"]) and k.get("children") \
+                and k["children"][0]["name"] == "Mesh" and k["name"] != "Ground":
+            # The layout's own blocks (walls, containers, stalls ...) take a surface too.
+            m = k["children"][0]["components"][1]["materials"][0]
+            name = k["name"].rstrip("0123456789")
+            tex = PLANKS if name in ("Fence", "Crate", "Stall", "Bridge", "LooseCrate", "Target") else \
+                STONE if name in ("Wall", "Keep", "Arch") else NOISE
+            m.update(_MainTex=tex, _Tiling=1.2 if tex == PLANKS else 2)
         elif k["name"].startswith("Road"):
             for ch in k.get("children", []):
                 if ch["name"] == "Asphalt":

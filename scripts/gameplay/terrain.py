@@ -104,7 +104,7 @@ def terrain(n, d, theme):
     rel = f"meshes/terrain/level{n}.json"
     _write_compact(rel, {"positions": verts, "colors": colours, "indices": idx})
     mat = {"name": f"Terrain{n}", "color": [1, 1, 1, 1], "_MainTex": theme["ground_texture"], "_Tiling": theme.get("ground_tiling", 3)}
-    # The hills are scenery: invisible walls where they start keep everyone on the flat, which is
+    # The ground casts no shadow (the map would fill with it); the hills are scenery: invisible walls where they start keep everyone on the flat, which is
     # the level's floor box (a triangle mesh floor over it made bodies trip and fights drag).
     edges = []
     lim = d["size"] / 2
@@ -114,4 +114,5 @@ def terrain(n, d, theme):
                                           (x1 + 0.5, (z0 + z1) / 2, 1, z1 - z0 + 2), (x0 - 0.5, (z0 + z1) / 2, 1, z1 - z0 + 2))):
         edges.append(obj(f"Edge{i + 1}", [round(cx, 2), 0, round(cz, 2)],
                          comps=[{"type": "BoxCollider", "size": [round(sx, 2), 4, round(sz, 2)], "center": [0, 2, 0]}]))
-    return obj("Terrain", comps=[{"type": "MeshFilter", "mesh": rel}, {"type": "MeshRenderer", "materials": [mat]}], children=edges)
+    return obj("Terrain", comps=[{"type": "MeshFilter", "mesh": rel}, {"type": "MeshRenderer", "materials": [mat], "castShadows": False}],
+               children=edges)

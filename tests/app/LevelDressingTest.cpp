@@ -70,7 +70,7 @@ TEST_P(CareerDressing, FortyPropsOfEightKindsStandOnTheGroundClearOfTheFight) {
     EXPECT_TRUE(batch->isActiveAndEnabled());
 }
 
-TEST_P(CareerDressing, AFrameTakesAtMostFortyDrawCalls) {
+TEST_P(CareerDressing, AFrameStaysWithinItsDrawCalls) {
     const int n = GetParam();
     DressedLevel level(n);
     WindowOptions options;
@@ -97,12 +97,10 @@ TEST_P(CareerDressing, AFrameTakesAtMostFortyDrawCalls) {
         level.f.w.Step(20);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
         std::printf("level %d: %.1f ms a frame\n", n, ms);
-        SceneObject* player = level.Find("Player");
-        const Vec3 enemy = level.Find("Level" + std::to_string(n) + "/Enemies")->transform().GetChild(0)->position();
-        const Vec3 spawn = level.Find("Level" + std::to_string(n) + "/SpawnPoint")->transform().position();
-        const Vec3 at = enemy + glm::normalize(Vec3(spawn.x - enemy.x, 0, spawn.z - enemy.z)) * 2.5f;
-        player->transform().SetPosition(at);
-        if (auto* body = player->GetComponent<Rigidbody>()) body->MovePosition(at);
+        // Walk up to the first enemy and swing: the fight.
+        level.f.input.SetAxis("Vertical", 1);
+        level.f.w.Step(n == 6 ? 200 : 80);
+        level.f.input.SetAxis("Vertical", 0);
         level.f.input.SetKey("J", true);
         level.f.w.Step(50);
         level.f.input.SetKey("J", false);
