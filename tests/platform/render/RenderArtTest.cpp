@@ -2,6 +2,8 @@
 // assets, the water and tiling keys of materials, and bodies that fade away.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestWorld.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/FadeAway.h"
@@ -29,6 +31,7 @@ constexpr const char* kYard = R"({"scene": "Y", "objects": [
         {"name": "Mesh", "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}]},
     {"name": "Moving", "children": [
         {"name": "Mesh", "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}]},
+    {"name": "Off", "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "enabled": false}]},
     {"name": "Hidden", "active": false, "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"}]}
   ]}]})";
 
@@ -50,11 +53,14 @@ TEST_F(RenderArtTest, StaticBatchMergesStillOpaqueMeshesByTextureAndLeavesTheRes
     EXPECT_EQ(batch->batchCount(), 2);      // plain, and tiles
     for (const char* merged : {"Yard/Red", "Yard/Blue", "Yard/Wall"}) EXPECT_FALSE(Renderer(merged)->enabled()) << merged;
     for (const char* kept : {"Yard/Glass", "Yard/Crate/Mesh", "Yard/Moving/Mesh"}) EXPECT_TRUE(Renderer(kept)->enabled()) << kept;
+    EXPECT_FALSE(Renderer("Yard/Off")->enabled());
 
     const Mesh& plain = *w.world.Find("Yard/Batch1")->GetComponent<MeshFilter>()->mesh.mesh;
     const Mesh& tiles = *w.world.Find("Yard/Batch2")->GetComponent<MeshFilter>()->mesh.mesh;
     EXPECT_EQ(Renderer("Yard/Batch2")->sharedMaterial()->mainTexture, "gen:tiles");
     ASSERT_EQ(plain.positions.size(), 48u); // two cubes of 24 corners
+    // Culled by its bounds like any mesh: they must hold both cubes.
+    EXPECT_NEAR(plain.boundsRadius, std::sqrt(2.5f * 2.5f + 0.5f * 0.5f + 0.5f * 0.5f), 1e-3f);
     ASSERT_EQ(plain.colors.size(), plain.positions.size());
     // Each cube keeps its own colour, and stands where it stood.
     for (std::size_t i = 0; i < plain.positions.size(); ++i) {
@@ -156,6 +162,10 @@ TEST_F(RenderArtTest, FadeAwayCharsAtOnceThenFadesAfterItsDelayAndStopsDrawing) 
     auto* fade = w.world.Find("Body")->GetComponent<FadeAway>();
     MeshRenderer* part = Renderer("Body/Part");
     EXPECT_FLOAT_EQ(fade->total(), 1.0f);
+    FadeAway broken;
+    broken.delay = std::nanf("");
+    broken.duration = -3;
+    EXPECT_FLOAT_EQ(broken.total(), 0.0f); // nonsense times mean at once
     fade->Begin();
     EXPECT_TRUE(w.world.Find("Smoke")->activeInHierarchy());
     EXPECT_FLOAT_EQ(part->drawMaterial()->color.r, 0.4f);
