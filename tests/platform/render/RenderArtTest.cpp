@@ -7,6 +7,7 @@
 #include "TestWorld.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/FadeAway.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/render/StaticBatch.h"
@@ -177,6 +178,24 @@ TEST_F(RenderArtTest, FadeAwayCharsAtOnceThenFadesAfterItsDelayAndStopsDrawing) 
     EXPECT_TRUE(part->enabled());
     w.Step(18); // past 1 s
     EXPECT_FALSE(part->enabled());
+}
+
+TEST_F(RenderArtTest, SomethingFallingIntoWaterSplashesWhereItBrokeTheSurface) {
+    ASSERT_TRUE(w.Load(R"({"scene": "S", "objects": [
+        {"name": "Pool", "position": [0, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 1, 10]},
+            {"type": "WaterSplash", "splash": "@Pool/Splash", "count": 30, "surface": 0.5}],
+         "children": [{"name": "Splash", "components": [{"type": "ParticleSystem", "looping": false, "playOnAwake": false,
+                                                         "rateOverTime": 0, "maxParticles": 100, "startLifetime": 2}]}]},
+        {"name": "Stone", "position": [3, 4, -2], "components": [{"type": "Rigidbody"}, {"type": "SphereCollider", "radius": 0.3}]}]})"));
+    auto* splash = w.world.Find("Pool/Splash")->GetComponent<ParticleSystem>();
+    w.Step(20);
+    EXPECT_EQ(splash->particleCount(), 0); // still falling
+    w.Step(60);
+    EXPECT_EQ(splash->particleCount(), 30);
+    const Vec3 at = splash->transform().position();
+    EXPECT_NEAR(at.x, 3, 0.05f);
+    EXPECT_NEAR(at.z, -2, 0.05f);
+    EXPECT_NEAR(at.y, 0.5f, 1e-4f); // on the surface, not where the stone is now
 }
 
 } // namespace
