@@ -84,9 +84,9 @@ TEST_P(CareerDressing, AFrameStaysWithinItsDrawCalls) {
     level.f.w.world.AddSystem(&gl);
     level.f.w.Step(3);
     EXPECT_GT(gl.stats().objectsDrawn, 20);
-    // The goal is 40; the characters (the robot's own skinned plates, each enemy look's paints)
+    // The goal is 40; the characters (each enemy look and raider car in its own paints)
     // still take most of the calls, so this holds the line where it stands.
-    EXPECT_LE(gl.stats().drawCalls, 70) << "level " << n;
+    EXPECT_LE(gl.stats().drawCalls, 60) << "level " << n;
     std::printf("level %d: %d draw calls, %d drawn\n", n, gl.stats().drawCalls, gl.stats().objectsDrawn);
     // TRIFORM_LEVEL_SHOTS=DIR: the pictures for docs/screenshots (one wide, one in the fight) and
     // the frame time, at the window size asked for (TRIFORM_LEVEL_SHOT_SIZE=1280x720).

@@ -157,6 +157,9 @@ private:
     void Gather(const Camera& camera);
     // Casters inside the light's box around the view; false when this frame has no shadow.
     bool GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Vec3& lightDir, float& texel);
+    // Items whose materials are equal in content take one of them, so they group together (the
+    // robots' plates, each painted through its own copy of the same skin).
+    void ShareEqualMaterials(std::vector<DrawItem>& items);
     // Shadow casters group by submesh alone: depth needs no material.
     static void Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batches, bool byMaterial);
     void TakeScreenshots();
@@ -170,6 +173,12 @@ private:
     std::size_t canvasObjectCount_ = ~std::size_t(0);
     long long canvasFrame_ = 0;
     std::vector<DrawItem> items_;
+    struct MaterialSlot {
+        std::size_t hash;
+        const Material* material;
+        const Material* shared; // the first equal one
+    };
+    std::vector<MaterialSlot> materialSlots_;
     std::vector<DrawBatch> batches_;
     std::vector<DrawItem> casterItems_;
     std::vector<DrawBatch> casterBatches_;
