@@ -41,3 +41,33 @@ TEST_F(RenderGLTest, SeeThroughAndWaterSurfacesBlendOverWhatLiesBehind) {
     w.Step();
     EXPECT_LT(Pixel({80, 60})[0], 20);
 }
+
+TEST_F(RenderGLTest, OwnCopiesThatLookAlikeDrawAsOneGroupAndEachDifferenceSplitsOneOff) {
+    LoadView();
+    w.world.Find("Sun")->GetComponent<DirectionalLight>()->shadows = false; // lit calls alone
+    auto shared = MaterialLibrary::Fallback();
+    for (int i = 0; i < 20; ++i) {
+        SceneObject* o = w.world.CreateObject("C" + std::to_string(i));
+        o->transform().SetPosition({static_cast<float>(i % 5) * 1.5f - 3, static_cast<float>(i / 5) * 1.5f - 2, 12});
+        o->AddComponent<MeshFilter>()->SetMesh("Cube");
+        o->AddComponent<MeshRenderer>()->SetSharedMaterial(shared);
+    }
+    w.Step();
+    const int base = gl->stats().drawCalls;
+    auto own = [&](int i) -> Material& { return w.world.Find("C" + std::to_string(i))->GetComponent<MeshRenderer>()->material(); };
+    for (int i = 0; i < 20; ++i) own(i); // twenty copies, all alike
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base);
+    own(3).mainTexture = "gen:tiles";
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base + 1);
+    own(4).waves = 0.1f;
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base + 2);
+    own(5).color = {0.5f, 1, 1, 1};
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base + 3);
+    own(6).color = {0.5f, 1, 1, 1}; // like 5: joins it
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base + 3);
+}
