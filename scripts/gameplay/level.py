@@ -13,6 +13,8 @@ import math
 
 from .builders import obj, mesh, block
 from .enemies import armed_enemies
+from .looks import look_for
+from .props import dress
 
 # Every level stands at the origin: only the chosen one survives the level start.
 
@@ -70,7 +72,7 @@ def level(n, d):
     for i, (pos, hp) in enumerate(d["enemies"]):
         overrides = {"EnemyHealthManager.Health": hp, "EnemyHealthManager.TotalHealth": hp}
         overrides.update({f"EnemyMelee.{k}": v for k, v in d.get("foes", {}).items()})
-        enemies.append({"template": "enemy", "name": f"Enemy{i + 1}", "position": pos, "rotation": [0, 180, 0],
+        enemies.append({"template": look_for(n, i, hp, len(d["enemies"])), "name": f"Enemy{i + 1}", "position": pos, "rotation": [0, 180, 0],
                         "overrides": overrides})
     for i, path in enumerate(d["cars"]):
         pts = [obj(f"P{j + 1}", p) for j, p in enumerate(path)]
@@ -106,4 +108,4 @@ def level(n, d):
     if d["timed"]:
         data.update(isTimeBased=True, Minutes=d["timed"][0], Seconds=d["timed"][1], GiveReward=True,
                     RewardLevels=REWARD_WINDOWS)
-    return obj(root, active=False, children=kids), data
+    return obj(root, active=False, comps=dress(n, d, kids), children=kids), data

@@ -7,6 +7,7 @@ from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_a
 from .hud import HUD_BUTTON, HUD_ROUND, ICONS, LOSS_STATES, hud_layers, panels, write_icons
 from .level import level
 from .levels import LEVELS
+from .looks import vehicle, write_looks
 from .vehicles import chase_camera
 
 
@@ -100,7 +101,8 @@ def build():
     objects = [
         obj("Environment", comps=[{"type": "RenderEnvironment", "skyTop": [0.28, 0.48, 0.82], "skyHorizon": [0.82, 0.86, 0.92],
                                    "skyGround": [0.4, 0.42, 0.36], "ambient": [0.4, 0.42, 0.48], "fog": True, "fogColor": [0.82, 0.86, 0.92],
-                                   "fogStart": 35, "fogEnd": 140, "shadows": True, "shadowDistance": 40, "shadowStrength": 0.6}]),
+                                   "fogStart": 35, "fogEnd": 140, "shadows": True, "shadowDistance": 40, "shadowStrength": 0.6,
+                                   "sunDirection": [-0.45, 0.17, 0.88], "clouds": 0.5, "rimLight": 0.25}]),
         obj("Sun", None, [50, -30, 0], comps=[{"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1], "intensity": 1.1}]),
         obj("GameController", tag="GameController", comps=[controller, manager, transformation]),
         obj("SFXController", comps=[{"type": "AudioSource"}]),
@@ -123,7 +125,8 @@ def write_all():
     write("templates/hud/button.json", HUD_BUTTON)
     write("templates/hud/round.json", HUD_ROUND)
     write("templates/enemy.json", ENEMY)
-    write("templates/enemy_car.json", ENEMY_CAR)
+    write("templates/enemy_car.json", vehicle(ENEMY_CAR))
+    write_looks(write, ENEMY)
     for path, data in armed_assets().items(): write(path, data)
     for name, data in FORMS.items():
         write(f"templates/{name}.json", data)

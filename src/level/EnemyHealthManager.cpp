@@ -9,6 +9,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/FadeAway.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
@@ -77,6 +78,7 @@ void EnemyHealthManager::ReceiveDamage(float Damage) {
         engine::MinimapMarker::RemoveMarkerOf(self, true);
         RandReward = self.world().random().Range(0, 2);
     }
+    if (auto* fade = self.GetComponent<engine::FadeAway>()) fade->Begin();
     DropReward();
     StartSequence(DestroyEnemy());
 }
@@ -108,7 +110,10 @@ engine::Vec3 EnemyHealthManager::DropPoint() const {
 }
 
 engine::Sequence EnemyHealthManager::DestroyEnemy() {
-    co_await engine::WaitRealSeconds(kRemoveDelay);
+    // A body that fades out stays until it has gone.
+    double wait = kRemoveDelay;
+    if (const auto* fade = gameObject().GetComponent<engine::FadeAway>()) wait = std::max(wait, static_cast<double>(fade->total()));
+    co_await engine::WaitRealSeconds(wait);
     gameObject().world().Destroy(&gameObject());
 }
 

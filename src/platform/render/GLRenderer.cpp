@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <epoxy/gl.h>
@@ -32,15 +33,23 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
+layout(location = 7) in vec4 aColor;
 uniform mat4 uViewProj;
+uniform vec2 uWaves; // height (0: not water), time
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
+out vec2 vScale; // metres across the top face along uv x (world z) and uv y (world x)
 void main() {
     vec4 world = aModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+    if (uWaves.x > 0.0 && aNormal.y > 0.5)
+        world.y += uWaves.x * (sin(world.x * 0.8 + uWaves.y * 1.5) + sin(world.z * 0.6 - uWaves.y * 1.2)) * 0.5;
+    vWorld = world.xyz;
     vUv = aUv;
+    vColor = aColor;
+    vScale = vec2(length(aModel[2].xyz), length(aModel[0].xyz));
     gl_Position = uViewProj * world;
 }
 )";
@@ -49,6 +58,8 @@ const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vColor;
+in vec2 vScale;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform sampler2DShadow uShadowMap;
@@ -60,6 +71,8 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;        // start, end, on
+uniform vec4 uRim;        // sky colour, strength
+uniform vec2 uWaves;      // height (0: not water), time
 uniform int uPointCount;
 uniform vec4 uPointPos[4];   // xyz, range
 uniform vec3 uPointColor[4];
@@ -76,20 +89,52 @@ float SunVisible(vec3 n) {
         for (int x = -1; x <= 1; ++x) lit += texture(uShadowMap, vec3(q.xy + vec2(float(x), float(y)) * texel, q.z - 0.0004));
     return mix(1.0, lit / 9.0, uShadow.y);
 }
-void main() {
-    vec4 base = uColor * texture(uMainTex, vUv);
-    vec3 n = normalize(vNormal);
-    float facing = max(dot(n, -uLightDir), 0.0);
-    vec3 light = uAmbient + uLightColor * facing * (facing > 0.0 ? SunVisible(n) : 1.0);
+vec3 PointLights(vec3 n) {
+    vec3 light = vec3(0.0);
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = length(d);
         float fall = clamp(1.0 - dist / max(uPointPos[i].w, 1e-4), 0.0, 1.0);
         light += uPointColor[i] * fall * fall * max(dot(n, d / max(dist, 1e-4)), 0.0);
     }
-    vec3 c = base.rgb * light;
+    return light;
+}
+void main() {
+    vec4 base = uColor * vColor * texture(uMainTex, vUv);
+    vec3 n = normalize(vNormal);
+    vec3 toEye = normalize(uCameraPos - vWorld);
+    vec3 c;
+    float alpha = base.a;
+    if (uWaves.x > 0.0) {
+        // Water: the slope of three travelling ripples bends the normal.
+        vec2 p = vWorld.xz;
+        float t = uWaves.y;
+        vec2 g = vec2(0.9, 0.4) * cos(dot(p, vec2(0.9, 0.4)) * 1.3 + t * 1.7)
+               + vec2(-0.5, 0.85) * cos(dot(p, vec2(-0.5, 0.85)) * 2.3 + t * 2.2) * 0.6
+               + vec2(0.3, -0.95) * cos(dot(p, vec2(0.3, -0.95)) * 4.1 - t * 2.9) * 0.35;
+        vec3 wn = normalize(vec3(-g.x * 0.16, 1.0, -g.y * 0.16));
+        if (n.y < 0.5) wn = n;
+        float fresnel = pow(1.0 - max(dot(wn, toEye), 0.0), 3.0);
+        float sun = SunVisible(n);
+        float glint = pow(max(dot(reflect(-toEye, wn), -uLightDir), 0.0), 90.0) * sun;
+        c = base.rgb * (uAmbient + uLightColor * max(dot(wn, -uLightDir), 0.0) * (0.4 + 0.6 * sun) + PointLights(wn));
+        c = mix(c, uRim.rgb, fresnel * 0.55) + uLightColor * glint;
+        // Foam where the water meets its banks, its edge wobbling with the waves.
+        vec2 side = min(vUv, 1.0 - vUv) * vScale;
+        float wobble = sin(vWorld.x * 2.9 + t * 1.3) * 0.07 + sin(vWorld.z * 2.3 - t * 1.1) * 0.07;
+        float foam = (1.0 - smoothstep(0.12, 0.5, min(side.x, side.y) + wobble)) * step(0.5, n.y);
+        c = mix(c, (uAmbient + uLightColor * 0.8) * 0.95, foam * 0.8);
+        alpha = clamp(mix(base.a, 1.0, max(foam, fresnel * 0.5)), 0.0, 1.0);
+    } else {
+        float facing = max(dot(n, -uLightDir), 0.0);
+        vec3 light = uAmbient + uLightColor * facing * (facing > 0.0 ? SunVisible(n) : 1.0) + PointLights(n);
+        c = base.rgb * light;
+        // Sky light on silhouettes, strongest on upright faces turned from the eye.
+        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * (1.0 - abs(n.y) * 0.7);
+        c += uRim.rgb * (rim * uRim.a) * base.rgb * 1.6;
+    }
     float f = uFog.z * clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
-    oColor = vec4(mix(c, uFogColor, f), base.a);
+    oColor = vec4(mix(c, uFogColor, f), alpha);
 }
 )";
 
@@ -122,11 +167,32 @@ uniform vec3 uCameraPos;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform vec3 uSunDir;    // towards the sun
+uniform vec3 uSunColor;
+uniform vec2 uClouds;    // cover, time
 out vec4 oColor;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 s = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), s.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), s.x), s.y);
+}
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uCameraPos);
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
+    float toSun = max(dot(dir, uSunDir), 0.0);
+    c += uSunColor * (pow(toSun, 12.0) * 0.12 + pow(toSun, 300.0) * 0.35);
+    if (dir.y > 0.0 && uClouds.x > 0.0) {
+        // Clouds on a flat layer overhead, drifting; thinner towards the horizon.
+        vec2 p = dir.xz / (dir.y + 0.08) * 0.9 + vec2(uClouds.y * 0.012, uClouds.y * 0.005);
+        float n = Noise(p) * 0.55 + Noise(p * 2.1 + 3.7) * 0.3 + Noise(p * 4.3 + 7.1) * 0.15;
+        float cover = smoothstep(1.0 - uClouds.x, 1.05 - uClouds.x * 0.5, n) * smoothstep(0.0, 0.18, dir.y);
+        vec3 cloud = mix(uHorizon * 0.88, vec3(1.0), smoothstep(0.3, 0.9, n)) + uSunColor * pow(toSun, 6.0) * 0.25;
+        c = mix(c, cloud, cover * 0.9);
+    }
+    // The disc last, so clouds pass behind a sun that still shows.
+    c = mix(c, uSunColor * 1.15 + vec3(0.15), smoothstep(0.99935, 0.9996, toSun));
     oColor = vec4(c, 1.0);
 }
 )";
@@ -398,9 +464,11 @@ bool GLRenderer::MakePrograms() {
             at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"),    at(litProgram_, "uAmbient"),
             at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),      at(litProgram_, "uFog"),
             at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),      at(litProgram_, "uPointColor"),
-            at(litProgram_, "uShadowMap"),  at(litProgram_, "uLightViewProj"), at(litProgram_, "uShadow")};
+            at(litProgram_, "uShadowMap"),  at(litProgram_, "uLightViewProj"), at(litProgram_, "uShadow"),
+            at(litProgram_, "uRim"),        at(litProgram_, "uWaves")};
     sky_ = {at(skyProgram_, "uInvViewProj"), at(skyProgram_, "uCameraPos"), at(skyProgram_, "uTop"),
-            at(skyProgram_, "uHorizon"), at(skyProgram_, "uGround")};
+            at(skyProgram_, "uHorizon"),     at(skyProgram_, "uGround"),    at(skyProgram_, "uSunDir"),
+            at(skyProgram_, "uSunColor"),    at(skyProgram_, "uClouds")};
     depth_ = {at(depthProgram_, "uLightViewProj")};
     particle_ = {at(particleProgram_, "uViewProj"),  at(particleProgram_, "uRight"), at(particleProgram_, "uUp"),
                  at(particleProgram_, "uCameraPos"), at(particleProgram_, "uFog"),   at(particleProgram_, "uFogColor")};
@@ -464,30 +532,42 @@ void GLRenderer::ResizeTarget(int width, int height) {
 }
 
 const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
-    if (auto it = meshes_.find(&mesh); it != meshes_.end()) return it->second;
+    if (auto it = meshes_.find(&mesh); it != meshes_.end()) {
+        if (it->second.serial == mesh.serial) return it->second;
+        // Another mesh at a freed one's address (a level's batches after a reload).
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ebo);
+        meshes_.erase(it);
+    }
     GpuMesh g;
+    g.serial = mesh.serial;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ebo);
     glBindVertexArray(g.vao);
     const std::size_t n = mesh.positions.size();
     std::vector<float> interleaved;
-    interleaved.reserve(n * 8);
+    constexpr int kStride = 12;
+    interleaved.reserve(n * kStride);
     for (std::size_t i = 0; i < n; ++i) {
         const Vec3 p = mesh.positions[i];
         const Vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : kUp;
         const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0.0f);
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+        const Vec4 c = i < mesh.colors.size() ? mesh.colors[i] : Vec4(1.0f);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride * sizeof(float), reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kStride * sizeof(float), reinterpret_cast<void*>(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
@@ -570,18 +650,21 @@ void GLRenderer::DrawShadowMap(const ViewDraw& view) {
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(depthProgram_);
     glUniformMatrix4fv(depth_.lightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
-    DrawBatches(view.casterItems, view.casterBatches, false);
+    DrawBatches(view.casterItems, view.casterBatches, false, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
-void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit) {
+void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit,
+                             bool blended) {
     for (const DrawBatch& b : batches) {
+        if (lit && IsBlended(*b.material) != blended) continue;
         const GpuMesh& gpu = Upload(*b.mesh);
         if (b.indexCount == 0 || b.firstIndex + b.indexCount > static_cast<std::uint32_t>(gpu.indexCount)) continue;
         if (lit) {
             const Color& c = b.material->color;
             glUniform4f(lit_.color, c.r, c.g, c.b, c.a);
+            glUniform2f(lit_.waves, b.material->waves, time_);
             glUniform3f(lit_.shadow, b.receiveShadows ? shadowOn_ : 0.0f, shadowStrength_, shadowOffset_);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, TextureFor(*b.material));
@@ -634,6 +717,22 @@ void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     SetColor3(sky_.top, settings.skyTop);
     SetColor3(sky_.horizon, settings.skyHorizon);
     SetColor3(sky_.ground, settings.skyGround);
+    const DirectionalLight* sun = nullptr;
+    for (const DirectionalLight* l : scene_.directionalLights)
+        if (l->isActiveAndEnabled()) {
+            sun = l;
+            break;
+        }
+    time_ = static_cast<float>(std::fmod(world_.clock().time, 3600.0));
+    {
+        Vec3 toSun = settings.sunDirection;
+        if (glm::dot(toSun, toSun) < 1e-8f) toSun = sun ? -sun->transform().forward() : Vec3(0.3f, 0.6f, 0.7f);
+        toSun = glm::normalize(toSun);
+        glUniform3f(sky_.sunDir, toSun.x, toSun.y, toSun.z);
+        const Color sunColor = sun ? sun->color : Color{1, 0.95f, 0.85f, 1};
+        SetColor3(sky_.sunColor, sunColor);
+        glUniform2f(sky_.clouds, settings.clouds, time_);
+    }
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -662,12 +761,7 @@ void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     shadowOffset_ = view.shadowTexel * 1.5f;
 
     const RenderScene& scene = scene_;
-    const DirectionalLight* sun = nullptr;
-    for (const DirectionalLight* l : scene.directionalLights)
-        if (l->isActiveAndEnabled()) {
-            sun = l;
-            break;
-        }
+    glUniform4f(lit_.rim, settings.skyHorizon.r, settings.skyHorizon.g, settings.skyHorizon.b, settings.rimLight);
     if (sun) {
         const Vec3 d = glm::normalize(sun->transform().forward());
         glUniform3f(lit_.lightDir, d.x, d.y, d.z);
@@ -692,8 +786,19 @@ void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
     glUniform1i(lit_.pointCount, points);
     glUniform4fv(lit_.pointPos, kMaxPointLights, pointPos);
     glUniform3fv(lit_.pointColor, kMaxPointLights, pointColor);
+    hasBlended_ = false;
+    for (const DrawBatch& b : view.batches) hasBlended_ = hasBlended_ || IsBlended(*b.material);
 
-    DrawBatches(view.items, view.batches, true);
+    DrawBatches(view.items, view.batches, true, false);
+    // Translucent surfaces (water, glows) over the opaque scene, depth tested but not written.
+    if (hasBlended_) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawBatches(view.items, view.batches, true, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     glDisable(GL_CULL_FACE);
 
     // Blended effects over the opaque scene: depth tested, not written.

@@ -4,11 +4,13 @@
 // fog, frustum culling, instanced draws of repeated submesh/material pairs, instanced particle
 // quads and blended line/trail strips. Draws into its own framebuffer, then copies it to the window, so
 // screenshots and tests read back the frame whatever the window system does.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 
 union SDL_Event;
@@ -52,6 +54,7 @@ private:
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
+        std::uint64_t serial = 0; // Mesh::serial of what was uploaded
     };
     struct GpuTexture {
         std::string path;
@@ -63,7 +66,11 @@ private:
     void ResizeTarget(int width, int height);
     const GpuMesh& Upload(const Mesh& mesh);
     // Draws batches as instances with the program in use; its model attribute is at location 3.
-    void DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit);
+    // Lit, only the opaque batches or only the translucent ones; unlit (shadows), all of them.
+    void DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit,
+                     bool blended);
+    // Drawn blended after the opaque scene: see-through colours and water.
+    static bool IsBlended(const Material& m) { return m.color.a < 0.999f || m.waves > 0; }
     void DrawShadowMap(const ViewDraw& view);
     void DrawParticles(const Camera& camera, const ViewDraw& view);
     void DrawEffects(const Camera& camera, const ViewDraw& view);
@@ -96,7 +103,7 @@ private:
     // Uniform locations, looked up once.
     struct {
         int viewProj, color, mainTex, lightDir, lightColor, ambient, cameraPos, fogColor, fog, pointCount, pointPos, pointColor;
-        int shadowMap, lightViewProj, shadow;
+        int shadowMap, lightViewProj, shadow, rim, waves;
     } lit_{};
     struct {
         int lightViewProj;
@@ -110,8 +117,10 @@ private:
     // Per camera: the shadow uniform before the per-batch receive flag.
     float shadowOn_ = 0, shadowStrength_ = 0, shadowOffset_ = 0;
     struct {
-        int invViewProj, cameraPos, top, horizon, ground;
+        int invViewProj, cameraPos, top, horizon, ground, sunDir, sunColor, clouds;
     } sky_{};
+    float time_ = 0;          // the world's seconds, wrapped, for waves and clouds
+    bool hasBlended_ = false; // this view has translucent batches
 
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<std::string, unsigned> textures_;

@@ -1,5 +1,6 @@
 #include "platform/render/Material.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,7 @@ namespace MaterialLibrary {
 namespace {
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<Material>, std::less<>> gMaterials;
+std::map<std::string, std::weak_ptr<Material>, std::less<>> gInline; // by their JSON text
 } // namespace
 
 std::shared_ptr<Material> Fallback() {
@@ -44,8 +46,12 @@ std::shared_ptr<Material> Parse(const Json& json, std::string* error) {
         } else if (key == "_MainTex") {
             if (!it->is_string() && !it->is_null()) return fail("_MainTex: expected a resource path");
             m->mainTexture = it->is_string() ? it->get<std::string>() : std::string();
+        } else if (key == "_Tiling" || key == "_Waves") {
+            if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 || it->get<double>() > 1000)
+                return fail(key + ": expected a number from 0 to 1000");
+            (key == "_Tiling" ? m->tiling : m->waves) = it->get<float>();
         } else {
-            return fail("unknown key \"" + key + "\" (name, color, _MainTex)");
+            return fail("unknown key \"" + key + "\" (name, color, _MainTex, _Tiling, _Waves)");
         }
     }
     return m;
@@ -68,9 +74,28 @@ std::shared_ptr<Material> Get(std::string_view path) {
     return m;
 }
 
+std::shared_ptr<Material> Inline(const Json& json, std::string& error) {
+    // Equal inline materials are one material: the renderer draws each material's parts in one
+    // call, so twenty robots painted alike cost what one does. Edits go through material(slot),
+    // the renderer's own copy, so sharing changes nothing a renderer sees.
+    const std::string key = json.dump();
+    {
+        std::lock_guard lock(gMutex);
+        if (auto it = gInline.find(key); it != gInline.end())
+            if (auto m = it->second.lock()) return m;
+    }
+    std::shared_ptr<Material> m = Parse(json, &error);
+    if (!m) return nullptr;
+    std::lock_guard lock(gMutex);
+    if (gInline.size() >= 4096) std::erase_if(gInline, [](const auto& e) { return e.second.expired(); });
+    gInline[key] = m;
+    return m;
+}
+
 void Clear() {
     std::lock_guard lock(gMutex);
     gMaterials.clear();
+    gInline.clear();
 }
 
 } // namespace MaterialLibrary
@@ -88,7 +113,7 @@ struct MaterialCodec final : Codec {
             return true;
         }
         std::string why;
-        out = MaterialLibrary::Parse(j, &why);
+        out = MaterialLibrary::Inline(j, why);
         return out ? true : ctx.Fail("material: " + why);
     }
     Json Write(const void* value, const WriteContext& ctx) const override {
@@ -99,6 +124,8 @@ struct MaterialCodec final : Codec {
         if (!m->name.empty()) out["name"] = m->name;
         out["color"] = CodecFor<Color>().Write(&m->color, ctx);
         if (!m->mainTexture.empty()) out["_MainTex"] = m->mainTexture;
+        if (m->tiling > 0) out["_Tiling"] = m->tiling;
+        if (m->waves > 0) out["_Waves"] = m->waves;
         return out;
     }
 };

@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -74,6 +75,11 @@ Mesh Named(Mesh m, std::string name) {
 }
 
 } // namespace
+
+std::uint64_t Mesh::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Mesh::RecalculateBounds() {
     if (positions.empty()) {
@@ -179,6 +185,8 @@ Mesh Plane(float size, int cells) {
 Mesh MergeMeshes(std::span<const MeshPart> parts) {
     Mesh out;
     out.name = "Merged";
+    bool coloured = false;
+    for (const MeshPart& part : parts) coloured = coloured || (part.mesh && !part.mesh->colors.empty());
     for (const MeshPart& part : parts) {
         if (!part.mesh) continue;
         const Mesh& m = *part.mesh;
@@ -192,6 +200,7 @@ Mesh MergeMeshes(std::span<const MeshPart> parts) {
             const Vec3 n = i < m.normals.size() ? normalMatrix * m.normals[i] : kUp;
             out.normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : kUp);
             out.uvs.push_back(i < m.uvs.size() ? m.uvs[i] : Vec2(0.0f));
+            if (coloured) out.colors.push_back(i < m.colors.size() ? m.colors[i] : Vec4(1.0f));
         }
         for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
             const std::uint32_t a = base + m.indices[i], b = base + m.indices[i + 1], c = base + m.indices[i + 2];
@@ -248,11 +257,12 @@ std::shared_ptr<const Mesh> Parse(std::string_view text, std::string_view fileNa
     mesh->name = std::string(fileName);
     if (!json->contains("positions")) return fail("positions: missing");
     if (!ReadVectors<3>(*json, "positions", mesh->positions, &why) || !ReadVectors<3>(*json, "normals", mesh->normals, &why) ||
-        !ReadVectors<2>(*json, "uvs", mesh->uvs, &why))
+        !ReadVectors<2>(*json, "uvs", mesh->uvs, &why) || !ReadVectors<4>(*json, "colors", mesh->colors, &why))
         return fail(why);
     const std::size_t count = mesh->positions.size();
     if (!mesh->normals.empty() && mesh->normals.size() != count) return fail("normals: " + std::to_string(mesh->normals.size()) + " entries for " + std::to_string(count) + " positions");
     if (!mesh->uvs.empty() && mesh->uvs.size() != count) return fail("uvs: " + std::to_string(mesh->uvs.size()) + " entries for " + std::to_string(count) + " positions");
+    if (!mesh->colors.empty() && mesh->colors.size() != count) return fail("colors: " + std::to_string(mesh->colors.size()) + " entries for " + std::to_string(count) + " positions");
     auto idx = json->find("indices");
     if (idx == json->end() || !idx->is_array()) return fail("indices: expected an array");
     if (idx->size() % 3 != 0) return fail("indices: " + std::to_string(idx->size()) + " is not a whole number of triangles");

@@ -23,12 +23,17 @@ struct Mesh {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals; // one per position
     std::vector<Vec2> uvs;     // one per position
+    std::vector<Vec4> colors;  // rgba, one per position, times the material; empty draws white
     std::vector<std::uint32_t> indices; // counter-clockwise triangles seen from outside
     // Bounding sphere in mesh space, kept by RecalculateBounds; culling reads it.
     Vec3 boundsCenter{0.0f};
     float boundsRadius = 0;
     // Material slot i draws submeshes[i]; empty means one submesh over every index.
     std::vector<SubMesh> submeshes;
+    // Told apart from an earlier mesh at the same address, so a GPU copy is never reused for it.
+    std::uint64_t serial = NextSerial();
+
+    static std::uint64_t NextSerial();
 
     void RecalculateBounds();
     std::size_t SubMeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }

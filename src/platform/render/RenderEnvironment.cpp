@@ -24,6 +24,11 @@ const RenderSettings& RenderEnvironment::settings() const {
     s.shadows = shadows;
     s.shadowDistance = std::max(0.0f, Finite(shadowDistance, 0));
     s.shadowStrength = std::clamp(Finite(shadowStrength, 0), 0.0f, 1.0f);
+    s.sunDirection = std::isfinite(sunDirection.x) && std::isfinite(sunDirection.y) && std::isfinite(sunDirection.z)
+                         ? sunDirection
+                         : Vec3(0.0f);
+    s.clouds = std::clamp(Finite(clouds, 0), 0.0f, 1.0f);
+    s.rimLight = std::clamp(Finite(rimLight, 0), 0.0f, 1.0f);
     return s;
 }
 
@@ -48,7 +53,10 @@ void RenderEnvironment::Describe(TypeBuilder<RenderEnvironment>& t) {
         .Field("fogEnd", &RenderEnvironment::fogEnd)
         .Field("shadows", &RenderEnvironment::shadows)
         .Field("shadowDistance", &RenderEnvironment::shadowDistance)
-        .Field("shadowStrength", &RenderEnvironment::shadowStrength);
+        .Field("shadowStrength", &RenderEnvironment::shadowStrength)
+        .Field("sunDirection", &RenderEnvironment::sunDirection)
+        .Field("clouds", &RenderEnvironment::clouds)
+        .Field("rimLight", &RenderEnvironment::rimLight);
 }
 
 } // namespace engine

@@ -20,9 +20,12 @@ public:
     bool shadows = RenderSettings{}.shadows;
     float shadowDistance = RenderSettings{}.shadowDistance;
     float shadowStrength = RenderSettings{}.shadowStrength;
+    Vec3 sunDirection = RenderSettings{}.sunDirection;
+    float clouds = RenderSettings{}.clouds;
+    float rimLight = RenderSettings{}.rimLight;
 
     // The fields as renderer settings, checked: fog end past its start, distances >= 0,
-    // strength 0..1.
+    // strength, clouds and rim 0..1.
     const RenderSettings& settings() const;
 
     void OnEnable() override;

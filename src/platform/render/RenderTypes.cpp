@@ -6,6 +6,9 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderEnvironment.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/render/StaticBatch.h"
+#include "platform/render/FadeAway.h"
+#include "platform/render/WaterSplash.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/WeaponTrail.h"
 
@@ -23,6 +26,9 @@ void RegisterRenderTypes() {
     TypeRegistry::Register<RenderEnvironment>();
     TypeRegistry::Register<DirectionalLight>();
     TypeRegistry::Register<PointLight>();
+    TypeRegistry::Register<StaticBatch>();
+    TypeRegistry::Register<FadeAway>();
+    TypeRegistry::Register<WaterSplash>();
 }
 
 } // namespace engine

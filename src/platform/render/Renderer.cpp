@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <stb/stb_image_write.h>
 #include <system_error>
 
@@ -75,11 +77,53 @@ void Renderer::Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batch
     }
 }
 
+namespace {
+
+bool SameLook(const Material& a, const Material& b) {
+    return a.color == b.color && a.waves == b.waves && a.mainTexture == b.mainTexture;
+}
+
+std::size_t LookHash(const Material& m) {
+    std::size_t h = std::hash<std::string>{}(m.mainTexture);
+    for (float v : {m.color.r, m.color.g, m.color.b, m.color.a, m.waves})
+        h = h * 1000003u ^ std::hash<float>{}(v);
+    return h;
+}
+
+} // namespace
+
+void Renderer::ShareEqualMaterials(std::vector<DrawItem>& items) {
+    // Once per distinct material, not per item; the vectors keep their room between frames.
+    materialSlots_.clear();
+    for (const DrawItem& it : items) materialSlots_.push_back({0, it.material, it.material});
+    std::sort(materialSlots_.begin(), materialSlots_.end(),
+              [](const MaterialSlot& a, const MaterialSlot& b) { return a.material < b.material; });
+    materialSlots_.erase(std::unique(materialSlots_.begin(), materialSlots_.end(),
+                                     [](const MaterialSlot& a, const MaterialSlot& b) { return a.material == b.material; }),
+                         materialSlots_.end());
+    for (MaterialSlot& s : materialSlots_) s.hash = LookHash(*s.material);
+    std::sort(materialSlots_.begin(), materialSlots_.end(), [](const MaterialSlot& a, const MaterialSlot& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.material < b.material;
+    });
+    for (std::size_t i = 0; i < materialSlots_.size(); ++i)
+        for (std::size_t j = i; j-- > 0 && materialSlots_[j].hash == materialSlots_[i].hash;)
+            if (materialSlots_[j].shared == materialSlots_[j].material && SameLook(*materialSlots_[j].material, *materialSlots_[i].material))
+                materialSlots_[i].shared = materialSlots_[j].material;
+    std::sort(materialSlots_.begin(), materialSlots_.end(),
+              [](const MaterialSlot& a, const MaterialSlot& b) { return a.material < b.material; });
+    for (DrawItem& it : items) {
+        const auto at = std::lower_bound(materialSlots_.begin(), materialSlots_.end(), it.material,
+                                         [](const MaterialSlot& s, const Material* m) { return s.material < m; });
+        it.material = at->shared;
+    }
+}
+
 void Renderer::Gather(const Camera& camera) {
     items_.clear();
     const Frustum frustum(camera.viewProjectionMatrix());
     for (const BaseRenderer* r : scene_.renderers())
         r->AppendDrawItems(frustum, *defaultMaterial_, items_, stats_.objectsCulled);
+    ShareEqualMaterials(items_);
     Batch(items_, batches_, true);
     stats_.objectsDrawn += static_cast<int>(items_.size());
 

@@ -36,6 +36,12 @@ struct RenderSettings {
     bool shadows = true;
     float shadowDistance = 50;
     float shadowStrength = 0.7f;
+    // The sky's sun disc: the direction towards it (zero: straight against the shadowed light)
+    // and how much of the sky clouds cover (0..1).
+    Vec3 sunDirection{0, 0, 0};
+    float clouds = 0.45f;
+    // A soft light on silhouettes from the sky behind them (0 none).
+    float rimLight = 0.22f;
 };
 
 // Counted by the backend for the last frame drawn.
@@ -151,6 +157,9 @@ private:
     void Gather(const Camera& camera);
     // Casters inside the light's box around the view; false when this frame has no shadow.
     bool GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Vec3& lightDir, float& texel);
+    // Items whose materials are equal in content take one of them, so they group together (the
+    // robots' plates, each painted through its own copy of the same skin).
+    void ShareEqualMaterials(std::vector<DrawItem>& items);
     // Shadow casters group by submesh alone: depth needs no material.
     static void Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batches, bool byMaterial);
     void TakeScreenshots();
@@ -164,6 +173,12 @@ private:
     std::size_t canvasObjectCount_ = ~std::size_t(0);
     long long canvasFrame_ = 0;
     std::vector<DrawItem> items_;
+    struct MaterialSlot {
+        std::size_t hash;
+        const Material* material;
+        const Material* shared; // the first equal one
+    };
+    std::vector<MaterialSlot> materialSlots_;
     std::vector<DrawBatch> batches_;
     std::vector<DrawItem> casterItems_;
     std::vector<DrawBatch> casterBatches_;

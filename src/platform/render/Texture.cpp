@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/render/SurfaceTextures.h"
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 
@@ -247,7 +248,24 @@ bool Generate(const ParsedRef& ref, TextureImage& img, std::string* why) {
             }
         return true;
     }
-    *why = "unknown generated image \"" + std::string(name) + "\" (white, circle, panel, gradient, stripes)";
+    if (SurfaceTextures::Known(name)) {
+        SurfaceTextures::Params p;
+        Rgba a{p.a[0], p.a[1], p.a[2], 255}, b{p.b[0], p.b[1], p.b[2], 255};
+        if (!EachParam(ref, why, [&](std::string_view k, std::string_view v) {
+                if (k == "a") return ParseColor(v, a);
+                if (k == "b") return ParseColor(v, b);
+                if (k == "size") return ParseInt(v, 16, Textures::kMaxGeneratedSide, p.size);
+                if (k == "seed") return ParseInt(v, 0, 65535, p.seed);
+                if (k == "scale" || k == "n") return ParseInt(v, 1, 64, p.cells);
+                return false;
+            }))
+            return false;
+        p.a[0] = a.r, p.a[1] = a.g, p.a[2] = a.b;
+        p.b[0] = b.r, p.b[1] = b.g, p.b[2] = b.b;
+        return SurfaceTextures::Generate(name, p, img);
+    }
+    *why = "unknown generated image \"" + std::string(name) +
+           "\" (white, circle, panel, gradient, stripes, noise, grass, tiles, planks, asphalt, windows)";
     return false;
 }
 
