@@ -25,6 +25,8 @@ def play_box(d):
     pts += d["coins"] + d.get("road_coins", []) + d["packs"] + [p for p, _ in d.get("loose", [])]
     pts += [p for _, p, _, _ in d["props"]] + [p for p, _ in d["lights"]]
     for a, b, w in d.get("road", []): pts += [a, b]
+    # Armed enemies: a soldier or turret's spot, a gunner car's whole path.
+    for kind, where, *rest in d.get("armed", []): pts += where if kind == "gun_car" else [where]
     for p, s in d["water"]: pts += [[p[0] - s[0] / 2, 0, p[2] - s[2] / 2], [p[0] + s[0] / 2, 0, p[2] + s[2] / 2]]
     xs, zs = [p[0] for p in pts], [p[2] for p in pts]
     return min(xs), max(xs), min(zs), max(zs)

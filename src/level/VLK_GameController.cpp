@@ -133,9 +133,13 @@ void VLK_GameController::ActivateLevel() {
     for (std::size_t i = 0; i < Levels.size(); ++i) {
         engine::SceneObject* root = Levels[i].LevelObject.Get();
         if (!root) continue;
-        if (static_cast<int>(i) == currentLevel - 1)
+        if (static_cast<int>(i) == currentLevel - 1) {
             root->SetActive(true);
-        else if (!freeMode)
+            // Free mode walks into a level from the open map: the hills and the walls at their
+            // foot, which keep a career level's player on its floor, would fence it out.
+            if (engine::Transform* terrain = freeMode ? root->transform().Find("Terrain") : nullptr)
+                terrain->gameObject().SetActive(false);
+        } else if (!freeMode)
             gameObject().world().Destroy(root);
     }
     const Level_Data* level = CurrentLevelData();
