@@ -1,11 +1,17 @@
 // Headless frame cost of each career level with the demo bot playing, split into the physics
-// step, the game's components, animation, UI and the rest. The goal: everything but the physics
-// step within 0.25x of the physics step's own cost.
+// step, the game's components, animation, UI and the rest; then, when valgrind is installed, the
+// instructions a frame of each level (callgrind counts them the same on a busy machine; goal: at
+// most 100k).
 //
-//   LevelBench [--frames N]   frames per level after a one-second warm-up (default 1800)
+//   LevelBench [--frames N] [--no-instructions]
+//     --frames N          frames per level after a one-second warm-up (default 1800; 600 under callgrind)
+//     --no-instructions   skip the callgrind run
+#include <valgrind/callgrind.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "AllocationCounter.h"
@@ -76,7 +82,10 @@ bool RunLevel(int level, long long frames, Split& out) {
         if (&world.activeScene() != levelScene || controller->OutcomeBegun()) break;
         bot.BeforeFrame();
         const long long before = gAllocations.load();
+        const bool timed = f >= kWarmUpFrames;
+        if (timed) CALLGRIND_TOGGLE_COLLECT;
         session.Frame();
+        if (timed) CALLGRIND_TOGGLE_COLLECT;
         if (f >= kWarmUpFrames && gAllocations.load() != before) {
             allocations += gAllocations.load() - before;
             ++allocatingFrames;
@@ -89,12 +98,56 @@ bool RunLevel(int level, long long frames, Split& out) {
     return true;
 }
 
+// Runs this program again under callgrind, collecting only inside the timed frames and dumping
+// after each level, then prints the instructions a frame from the dumps.
+int CountInstructions(const char* self, long long frames) {
+    if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
+        std::printf("(valgrind not installed: no instruction counts)\n");
+        return 0;
+    }
+    TempDir dumps;
+    const std::string out = (dumps.Path() / "cg.out").string();
+    const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + out + " '" +
+                                self + "' --frames " + std::to_string(frames) + " --under-callgrind >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::printf("callgrind run failed\n");
+        return 1;
+    }
+    std::printf("\n%-6s %7s %14s %s\n", "level", "frames", "instr/frame", "(callgrind, goal <= 100k)");
+    int status = 0;
+    for (int part = 1; part <= kLevels; ++part) {
+        std::ifstream dump(out + "." + std::to_string(part));
+        std::string line, level = "?";
+        long long levelFrames = 0, total = -1;
+        while (std::getline(dump, line)) {
+            // The dump's trigger is "Client Request: level L frames F".
+            if (const auto at = line.find("level "); line.rfind("desc: Trigger:", 0) == 0 && at != std::string::npos) {
+                std::sscanf(line.c_str() + at, "level %*d frames %lld", &levelFrames);
+                level = line.substr(at + 6, line.find(' ', at + 6) - at - 6);
+            }
+            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) total = std::atoll(line.c_str() + line.find(':') + 1);
+        }
+        if (total < 0 || levelFrames <= 0) {
+            std::printf("%-6d no count\n", part);
+            status = 1;
+            continue;
+        }
+        std::printf("%-6s %7lld %14.0f\n", level.c_str(), levelFrames, static_cast<double>(total) / levelFrames);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    long long frames = 1800;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1LL, std::atoll(argv[i + 1]));
+    long long frames = 1800, countedFrames = 600;
+    bool instructions = true, underCallgrind = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = countedFrames = std::max(1LL, std::atoll(argv[++i]));
+        else if (std::strcmp(argv[i], "--no-instructions") == 0) instructions = false;
+        else if (std::strcmp(argv[i], "--under-callgrind") == 0) underCallgrind = true;
+    }
     app::RegisterAllTypes();
     TempDir data;
     engine::DataDir::Set(data.Path());
@@ -107,7 +160,12 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int level = 1; level <= kLevels; ++level) {
         Split s;
-        if (!RunLevel(level, frames, s) || s.frames == 0) {
+        const bool ran = RunLevel(level, frames, s) && s.frames > 0;
+        if (underCallgrind) {
+            const std::string what = "level " + std::to_string(level) + " frames " + std::to_string(s.frames);
+            CALLGRIND_DUMP_STATS_AT(what.c_str());
+        }
+        if (!ran) {
             std::printf("%-6d could not run the level\n", level);
             status = 1;
             continue;
@@ -117,6 +175,10 @@ int main(int argc, char** argv) {
         std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %10lld %10lld\n", level, s.frames,
                     s.physics * us, s.components * us, s.animation * us, s.ui * us, s.other * us,
                     s.physics > 0 ? rest / s.physics : 0.0, s.allocations, s.allocatingFrames);
+    }
+    if (instructions && !underCallgrind) {
+        std::fflush(stdout);
+        if (CountInstructions(argv[0], countedFrames) != 0) status = 1;
     }
     return status;
 }
