@@ -11,6 +11,7 @@
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
+#include "core/VLK_SaveLoad.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
@@ -23,6 +24,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
+#include "platform/services/Sha256.h"
 #include "platform/ui/UiPainter.h"
 
 namespace app {
@@ -146,6 +148,9 @@ int RunGame(const CommandLine& options) {
     }
     // Read now, so a broken settings file is reported at start and not when a link is first opened.
     engine::Settings::Get();
+    // OpenSSL sets itself up on the first digest (millions of instructions): here, not in the
+    // frame that wins a level and saves.
+    engine::PrepareSha256();
 
     engine::World world;
     if (options.seed) world.random().Seed(*options.seed);
@@ -233,6 +238,8 @@ int RunGame(const CommandLine& options) {
         }
     }
 
+    // Saves write in the background; the last one is on disk before the run reports or ends.
+    VLK_SaveLoad::WaitForSaves();
     if (demo) {
         const double wall = std::chrono::duration<double>(Clock::now() - started).count();
         std::printf("%s\n", demo->SummaryLine(wall).c_str());

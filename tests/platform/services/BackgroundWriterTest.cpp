@@ -1,0 +1,105 @@
+// The background writer: one write at a time in the order asked, a write that waits its turn
+// takes the newest text for its file, Wait returns only when everything asked is written, and
+// failures reach the log and Wait's answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/services/BackgroundWriter.h"
+#include "platform/services/Files.h"
+#include "platform/services/Log.h"
+
+using engine::BackgroundWriter;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A fake disk: records what lands, can hold the first write in flight until released.
+struct Disk {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> landed;
+    std::promise<void> firstStarted, release;
+    std::shared_future<void> released = release.get_future().share();
+    bool holdFirst = true, fail = false;
+
+    BackgroundWriter::WriteFn Fn() {
+        return [this](const std::filesystem::path& p, std::string_view text, std::string* error) {
+            bool hold = false;
+            {
+                std::lock_guard lock(mutex);
+                std::swap(hold, holdFirst);
+            }
+            if (hold) {
+                firstStarted.set_value();
+                released.wait();
+            }
+            std::lock_guard lock(mutex);
+            landed.emplace_back(p.string(), std::string(text));
+            if (fail && error) *error = "disk full";
+            return !fail;
+        };
+    }
+};
+
+} // namespace
+
+TEST(BackgroundWriter, WritesInOrderAndAWaitingWriteTakesTheNewestText) {
+    Disk disk;
+    BackgroundWriter writer(disk.Fn());
+    writer.Write("a", "a1");
+    disk.firstStarted.get_future().wait(); // a1 is being written now
+    writer.Write("a", "a2");               // waits its turn ...
+    writer.Write("b", "b1");
+    writer.Write("a", "a3");               // ... and is replaced in its place
+    writer.Write("b", "b2");
+    disk.release.set_value();
+    EXPECT_TRUE(writer.Wait());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"a", "a1"}, {"a", "a3"}, {"b", "b2"}};
+    EXPECT_EQ(disk.landed, expected);
+    EXPECT_EQ(writer.written(), 3u);
+    EXPECT_EQ(writer.coalesced(), 2u);
+}
+
+TEST(BackgroundWriter, WaitReturnsOnlyOnceTheWriteInFlightIsDone) {
+    Disk disk;
+    BackgroundWriter writer(disk.Fn());
+    EXPECT_TRUE(writer.Wait()); // nothing asked: at once
+    writer.Write("a", "a1");
+    disk.firstStarted.get_future().wait();
+    auto waited = std::async(std::launch::async, [&] { return writer.Wait(); });
+    EXPECT_EQ(waited.wait_for(50ms), std::future_status::timeout) << "returned while the write was in flight";
+    disk.release.set_value();
+    EXPECT_TRUE(waited.get());
+    EXPECT_EQ(disk.landed.size(), 1u);
+}
+
+TEST(BackgroundWriter, AFailedWriteIsLoggedAndReportedByTheNextWaitOnly) {
+    engine::LogCapture log;
+    Disk disk;
+    disk.holdFirst = false;
+    disk.fail = true;
+    BackgroundWriter writer(disk.Fn());
+    writer.Write("/data/SavedGame.json", "x", "SaveLoad");
+    EXPECT_FALSE(writer.Wait());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "SaveLoad: cannot write /data/SavedGame.json: disk full"));
+    EXPECT_TRUE(writer.Wait());
+}
+
+TEST(BackgroundWriter, EndingTheWriterFinishesWhatWasAskedAndTheRealOneWritesAtomically) {
+    TempDir dir;
+    {
+        BackgroundWriter writer;
+        for (int i = 0; i < 20; ++i) writer.Write(dir / ("f" + std::to_string(i % 4)), "text " + std::to_string(i));
+    }
+    for (int i = 16; i < 20; ++i)
+        EXPECT_EQ(engine::ReadFileLimited(dir / ("f" + std::to_string(i % 4)), 64).value_or("?"), "text " + std::to_string(i));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+    EXPECT_EQ(files, 4u) << "a temp file was left behind";
+}
