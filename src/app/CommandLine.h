@@ -31,6 +31,8 @@ struct CommandLine {
     bool demo = false;   // the self-playing demo plays the career
     int demoLevels = 1;  // career levels it wins before it stops
     bool help = false;
+    // --size WxH: the window, or the offscreen frame, in pixels; 0 x 0: the default 1920 x 1080.
+    int width = 0, height = 0;
 };
 
 struct ParsedCommandLine {

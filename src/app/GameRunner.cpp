@@ -25,6 +25,7 @@
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
 #include "platform/services/Sha256.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/UiPainter.h"
 
 namespace app {
@@ -186,7 +187,14 @@ int RunGame(const CommandLine& options) {
     // only to take screenshots, offscreen. Destroyed before the world.
     engine::WindowOptions window;
     window.offscreen = options.headless;
+    if (options.width > 0) {
+        window.width = options.width;
+        window.height = options.height;
+    }
     auto renderer = engine::MakeRenderer(world, !options.headless || !options.screenshotDir.empty(), window);
+    // Without pixels the UI still lays out for the size asked.
+    if (options.width > 0 && !renderer->DrawsPixels())
+        engine::Display::SetWindowSize(static_cast<float>(options.width), static_cast<float>(options.height));
     if (!options.screenshotDir.empty()) renderer->SetScreenshots(options.screenshotDir, options.screenshotEvery);
     // The UI over the 3D, when pixels are drawn; goes before the renderer it draws in.
     engine::UiPainter uiPainter(world);
