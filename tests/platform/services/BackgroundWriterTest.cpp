@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
@@ -47,19 +49,36 @@ struct Disk {
     }
 };
 
+// A writer that never finishes fails here instead of hanging the suite.
+bool BoundedWait(BackgroundWriter& writer) {
+    auto done = std::async(std::launch::async, [&] { return writer.Wait(); });
+    if (done.wait_for(10s) != std::future_status::ready) {
+        std::fprintf(stderr, "BackgroundWriter::Wait did not return within 10 s\n");
+        std::abort(); // the stuck thread would block the future's destructor
+    }
+    return done.get();
+}
+
+void BoundedStart(Disk& disk) {
+    if (disk.firstStarted.get_future().wait_for(10s) != std::future_status::ready) {
+        std::fprintf(stderr, "the first write never started\n");
+        std::abort();
+    }
+}
+
 } // namespace
 
 TEST(BackgroundWriter, WritesInOrderAndAWaitingWriteTakesTheNewestText) {
     Disk disk;
     BackgroundWriter writer(disk.Fn());
     writer.Write("a", "a1");
-    disk.firstStarted.get_future().wait(); // a1 is being written now
+    BoundedStart(disk); // a1 is being written now
     writer.Write("a", "a2");               // waits its turn ...
     writer.Write("b", "b1");
     writer.Write("a", "a3");               // ... and is replaced in its place
     writer.Write("b", "b2");
     disk.release.set_value();
-    EXPECT_TRUE(writer.Wait());
+    EXPECT_TRUE(BoundedWait(writer));
     const std::vector<std::pair<std::string, std::string>> expected = {{"a", "a1"}, {"a", "a3"}, {"b", "b2"}};
     EXPECT_EQ(disk.landed, expected);
     EXPECT_EQ(writer.written(), 3u);
@@ -69,12 +88,13 @@ TEST(BackgroundWriter, WritesInOrderAndAWaitingWriteTakesTheNewestText) {
 TEST(BackgroundWriter, WaitReturnsOnlyOnceTheWriteInFlightIsDone) {
     Disk disk;
     BackgroundWriter writer(disk.Fn());
-    EXPECT_TRUE(writer.Wait()); // nothing asked: at once
+    EXPECT_TRUE(BoundedWait(writer)); // nothing asked: at once
     writer.Write("a", "a1");
-    disk.firstStarted.get_future().wait();
+    BoundedStart(disk);
     auto waited = std::async(std::launch::async, [&] { return writer.Wait(); });
     EXPECT_EQ(waited.wait_for(50ms), std::future_status::timeout) << "returned while the write was in flight";
     disk.release.set_value();
+    ASSERT_EQ(waited.wait_for(10s), std::future_status::ready) << "Wait never returned";
     EXPECT_TRUE(waited.get());
     EXPECT_EQ(disk.landed.size(), 1u);
 }
@@ -86,9 +106,9 @@ TEST(BackgroundWriter, AFailedWriteIsLoggedAndReportedByTheNextWaitOnly) {
     disk.fail = true;
     BackgroundWriter writer(disk.Fn());
     writer.Write("/data/SavedGame.json", "x", "SaveLoad");
-    EXPECT_FALSE(writer.Wait());
+    EXPECT_FALSE(BoundedWait(writer));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "SaveLoad: cannot write /data/SavedGame.json: disk full"));
-    EXPECT_TRUE(writer.Wait());
+    EXPECT_TRUE(BoundedWait(writer));
 }
 
 TEST(BackgroundWriter, EndingTheWriterFinishesWhatWasAskedAndTheRealOneWritesAtomically) {
