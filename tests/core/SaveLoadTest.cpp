@@ -466,7 +466,8 @@ TEST_F(SaveLoadTest, ABackgroundSaveWritesTheRecordAsItWasAskedAndInOrderWithThe
     SaveData::Instance->Coins = 1;
     ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
     VLK_SaveLoad::DeleteProgress();
-    EXPECT_FALSE(fs::exists(SavePath()));
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    EXPECT_FALSE(fs::exists(SavePath())) << "the save landed after the delete";
     SaveData::Instance->Coins = 2;
     ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
     SaveData::Instance->Coins = 3;
