@@ -121,10 +121,10 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out) {
         const double started = ThreadCpuSeconds();
         session.Frame();
         const double spent = (ThreadCpuSeconds() - started) * 1e6;
+        if (timed) CALLGRIND_TOGGLE_COLLECT;
         if (&world.activeScene() != levelScene) break; // that frame loaded the next scene
         if (f >= kWarmUpFrames) cpu.push_back(spent);
         if (outcomeFrames >= 0) out.outcomeMax = std::max(out.outcomeMax, spent);
-        if (timed) CALLGRIND_TOGGLE_COLLECT;
         if (timed && gAllocations.load() != before) {
             allocations += gAllocations.load() - before;
             ++allocatingFrames;
