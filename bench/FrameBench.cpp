@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kLevels = 6;
 constexpr int kWarmUpFrames = 60;
+bool gNoGl = false; // no OpenGL here: the drawn figures are skipped, not failed
 
 double CpuNow() {
     timespec t{};
@@ -77,7 +78,8 @@ bool RunLevel(int level, long long frames, bool gl, int width, int height, Figur
         options.offscreen = true;
         renderer = std::make_unique<engine::GLRenderer>(world, options);
         if (!renderer->ok()) {
-            std::printf("no OpenGL: %s\n", renderer->why().c_str());
+            std::printf("no OpenGL: %s; skipped (--null measures without drawing)\n", renderer->why().c_str());
+            gNoGl = true;
             return false;
         }
         world.AddSystem(renderer.get());
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     for (int level = 1; level <= kLevels; ++level) {
         Figures f;
         if (!RunLevel(level, frames, gl, width, height, f)) {
+            if (gNoGl) return 0;
             std::printf("%-6d could not run the level\n", level);
             status = 1;
             continue;
