@@ -22,6 +22,9 @@ std::optional<long long> ParseInteger(std::string_view text, long long min, long
 
 enum class Kind { Switch, Value, Repeatable };
 
+// What a GL drawable may be here; the renderer would clamp to the same.
+constexpr long long kMinSize = 16, kMaxSize = 8192;
+
 struct Flag {
     std::string_view name;
     Kind kind;
@@ -87,6 +90,18 @@ const std::vector<Flag>& Flags() {
              auto n = ParseInteger(v, 1, std::numeric_limits<int>::max());
              if (!n) return "--screenshot-every needs a whole number of frames >= 1, got '" + std::string(v) + "'";
              c.screenshotEvery = *n;
+             return std::string();
+         }},
+        {"--size", Kind::Value,
+         [](CommandLine& c, std::string_view v) {
+             const auto x = v.find('x');
+             const auto w = x == std::string_view::npos ? std::nullopt : ParseInteger(v.substr(0, x), kMinSize, kMaxSize);
+             const auto h = x == std::string_view::npos ? std::nullopt : ParseInteger(v.substr(x + 1), kMinSize, kMaxSize);
+             if (!w || !h)
+                 return "--size needs WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinSize) + " to " +
+                        std::to_string(kMaxSize) + ", got '" + std::string(v) + "'";
+             c.width = static_cast<int>(*w);
+             c.height = static_cast<int>(*h);
              return std::string();
          }},
         {"--log-file", Kind::Value, [](CommandLine& c, std::string_view v) { return TakeText(c.logFile, v, "--log-file"); }},
@@ -174,6 +189,8 @@ std::string Usage() {
   --watch PATH          add this object to the dumps (repeatable)
   --screenshot-dir DIR  draw (also with --headless, offscreen) and save PNG screenshots in DIR
   --screenshot-every N  save frame-NNNNNN.png every N frames (needs --screenshot-dir)
+  --size WxH            the window's size, or the offscreen frame's with --headless, in pixels
+                        (16..8192 each, default 1920x1080)
   --log-file FILE       also append every log line to FILE
   --no-ads              install no ad service
   --demo                the game plays itself: through the menus, then wins career levels

@@ -33,6 +33,8 @@ struct CommandLine {
     int demoLevels = 1;  // career levels it wins before it stops
     int demoFree = 0;    // free-mode rounds it wins after the career levels
     bool help = false;
+    // --size WxH: the window, or the offscreen frame, in pixels; 0 x 0: the default 1920 x 1080.
+    int width = 0, height = 0;
 };
 
 struct ParsedCommandLine {

@@ -15,6 +15,7 @@
 #include "app/StateDump.h"
 #include "app/Trace.h"
 #include "app/TypeRegistration.h"
+#include "core/VLK_SaveLoad.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
@@ -28,6 +29,8 @@
 #include "platform/services/Log.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
+#include "platform/services/Sha256.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/ScreenNote.h"
 #include "platform/ui/UiPainter.h"
 
@@ -199,6 +202,9 @@ int RunGame(const CommandLine& options) {
     }
     // Read now, so a broken settings file is reported at start and not when a link is first opened.
     engine::Settings::Get();
+    // OpenSSL sets itself up on the first digest (millions of instructions): here, not in the
+    // frame that wins a level and saves.
+    engine::PrepareSha256();
 
     engine::World world;
     // A recording says what it was made with; the command line still wins.
@@ -239,7 +245,14 @@ int RunGame(const CommandLine& options) {
     // only to take screenshots, offscreen. Destroyed before the world.
     engine::WindowOptions window;
     window.offscreen = options.headless;
+    if (options.width > 0) {
+        window.width = options.width;
+        window.height = options.height;
+    }
     auto renderer = engine::MakeRenderer(world, !options.headless || !options.screenshotDir.empty(), window);
+    // Without pixels the UI still lays out for the size asked.
+    if (options.width > 0 && !renderer->DrawsPixels())
+        engine::Display::SetWindowSize(static_cast<float>(options.width), static_cast<float>(options.height));
     if (!options.screenshotDir.empty()) renderer->SetScreenshots(options.screenshotDir, options.screenshotEvery);
     // The UI over the 3D, when pixels are drawn; goes before the renderer it draws in.
     engine::UiPainter uiPainter(world);
@@ -320,6 +333,8 @@ int RunGame(const CommandLine& options) {
         recorder->Close(session.frame());
         if (options.record.empty() || file != options.record) engine::Log::Info("recording saved: " + file.string());
     }
+    // Saves write in the background; the last one is on disk before the run reports or ends.
+    VLK_SaveLoad::WaitForSaves();
     if (demo) {
         const double wall = std::chrono::duration<double>(Clock::now() - started).count();
         std::printf("%s\n", demo->SummaryLine(wall).c_str());

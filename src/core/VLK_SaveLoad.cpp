@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/services/BackgroundWriter.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Files.h"
 #include "platform/services/Json.h"
@@ -95,26 +96,44 @@ std::string VLK_SaveLoad::SaveObjectJSON() { return RecordText(SaveObjectCreator
 
 std::string VLK_SaveLoad::HashGenerator(std::string saveContent) { return engine::Sha256Hex(saveContent); }
 
-bool VLK_SaveLoad::SaveProgress() {
+std::optional<std::string> VLK_SaveLoad::PrepareSave(const std::string& path) {
     SaveData* live = SaveData::Instance.get();
-    const std::string path = GetSavePath();
     if (!live) {
         engine::Log::Error("SaveLoad: no live record to save to " + path);
-        return false;
+        return std::nullopt;
     }
     // Both were said in one line already: another game owns the folder, or an unreadable file
     // sits at the path that a save would destroy.
-    if (!engine::DataDir::Writable() || leaveFileAlone_) return false;
+    if (!engine::DataDir::Writable() || leaveFileAlone_) return std::nullopt;
     live->hashOfSaveData = HashGenerator(SaveObjectJSON());
+    return RecordText(*live);
+}
+
+bool VLK_SaveLoad::SaveProgress() {
+    WaitForSaves();
+    const std::string path = GetSavePath();
+    const std::optional<std::string> text = PrepareSave(path);
+    if (!text) return false;
     std::string error;
-    if (!engine::WriteFileAtomic(path, RecordText(*live), &error)) {
+    if (!engine::WriteFileAtomic(path, *text, &error)) {
         engine::Log::Error("SaveLoad: cannot write " + path + ": " + error);
         return false;
     }
     return true;
 }
 
+bool VLK_SaveLoad::SaveProgressInBackground() {
+    const std::string path = GetSavePath();
+    std::optional<std::string> text = PrepareSave(path);
+    if (!text) return false;
+    engine::BackgroundWriter::Shared().Write(path, std::move(*text), "SaveLoad");
+    return true;
+}
+
+bool VLK_SaveLoad::WaitForSaves() { return engine::BackgroundWriter::Shared().Wait(); }
+
 void VLK_SaveLoad::DeleteProgress() {
+    WaitForSaves();
     const std::string path = GetSavePath();
     if (!engine::DataDir::Writable() || leaveFileAlone_) return;
     std::error_code ec;
@@ -171,6 +190,7 @@ void VLK_SaveLoad::SetUnreadableAside(const std::string& path, const std::string
 }
 
 void VLK_SaveLoad::LoadProgress() {
+    WaitForSaves();
     if (!SaveData::Instance) SaveData::Instance = std::make_shared<SaveData>();
     const std::string path = GetSavePath();
     leaveFileAlone_ = false;

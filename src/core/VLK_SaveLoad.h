@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ public:
     // the old file stays and an error is logged. Writes nothing (false) while another
     // game holds the data dir, or while an unreadable file could not be moved aside.
     static bool SaveProgress();
+    // The same save with the write and its fsyncs on the background writer: the record's text
+    // is made now, so later changes to the live record wait for the next save. False when
+    // nothing will be written (as SaveProgress); a failed write is logged when it happens.
+    static bool SaveProgressInBackground();
+    // Returns once every background save asked for is on disk; false when one failed. Loading,
+    // deleting and the synchronous save wait first, so files change in the order asked.
+    static bool WaitForSaves();
     // Call with a fresh record in the slot (an empty slot gets one).
     static void LoadProgress();
     static void DeleteProgress();
@@ -40,6 +48,8 @@ public:
     static std::string AsidePath(const std::string& path, std::time_t now);
 
 private:
+    // The text to write, with the digest stored in the live record; nullopt when not to write.
+    static std::optional<std::string> PrepareSave(const std::string& path);
     static void SetUnreadableAside(const std::string& path, const std::string& reason);
     static inline bool leaveFileAlone_ = false;
 };

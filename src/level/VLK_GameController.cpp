@@ -375,12 +375,12 @@ engine::Sequence VLK_GameController::OnLevelStatus() {
             SetActive(Game_Elements.LevelComplete, true);
         }
         // The panel's buttons work from now on; a player who leaves at once keeps the coins.
-        if (save) VLK_SaveLoad::SaveProgress();
+        if (save) VLK_SaveLoad::SaveProgressInBackground();
     }
 
     co_await engine::WaitRealSeconds(kFreezeDelay);
     engine::AudioSource::SetPausedAll(true);
-    if (SaveData::Instance) VLK_SaveLoad::SaveProgress();
+    if (SaveData::Instance) VLK_SaveLoad::SaveProgressInBackground();
     engine::Time::SetTimeScale(0);
 }
 
@@ -388,7 +388,7 @@ void VLK_GameController::UpdateLevel() {
     SaveData* save = SaveData::Instance.get();
     if (!save || currentLevel != save->Level) return;
     save->Level += 1;
-    VLK_SaveLoad::SaveProgress();
+    VLK_SaveLoad::SaveProgressInBackground();
 }
 
 void VLK_GameController::ShowPanels() {
@@ -498,7 +498,7 @@ void VLK_GameController::MainMenu() {
     gm.FreeMode = false;
     if (save) CoinBalance::Credit(save->Coins, std::int64_t{gm.levelPlayed} * kFreeModeLevelValue);
     gm.levelPlayed = 0;
-    if (save) VLK_SaveLoad::SaveProgress();
+    if (save) VLK_SaveLoad::SaveProgressInBackground();
     engine::LoadScene(SceneName(PreviousScene));
 }
 

@@ -63,6 +63,15 @@ TEST(CommandLine, AcceptedForms) {
              EXPECT_EQ(c.demoFree, 3);
          }},
         {{"--demo", "--demo-free=25"}, [](const CommandLine& c) { EXPECT_EQ(c.demoFree, 25); }},
+        {{"--size", "1280x720"}, [](const CommandLine& c) {
+             EXPECT_EQ(c.width, 1280);
+             EXPECT_EQ(c.height, 720);
+         }},
+        {{"--size=16x8192"}, [](const CommandLine& c) {
+             EXPECT_EQ(c.width, 16);
+             EXPECT_EQ(c.height, 8192);
+         }},
+        {{"--headless"}, [](const CommandLine& c) { EXPECT_EQ(c.width, 0) << "no size given: the default"; }},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);
@@ -103,6 +112,14 @@ TEST(CommandLine, RefusedWithAReason) {
         {{"--demo-free", "2"}, "--demo-free needs --demo"},
         {{"--demo", "--demo-free", "26"}, "--demo-free needs a whole number of free-mode rounds from 0 to 25"},
         {{"--demo", "--input", "t.json"}, "--demo and --input both drive the game"},
+        {{"--size", "1280"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "1280x"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "x720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "15x720"}, "each from 16 to 8192"},
+        {{"--size", "1280x8193"}, "each from 16 to 8192"},
+        {{"--size", "1280X720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "-1x720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "1280x720x3"}, "--size needs WIDTHxHEIGHT"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);

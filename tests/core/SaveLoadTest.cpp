@@ -451,6 +451,47 @@ TEST_F(SaveLoadTest, FailedWriteKeepsTheOldFileAndLogsWhy) {
     EXPECT_TRUE(log_.Contains(LogLevel::Error, SavePath().string()));
 }
 
+TEST_F(SaveLoadTest, ABackgroundSaveWritesTheRecordAsItWasAskedAndInOrderWithTheRest) {
+    Load();
+    SaveData::Instance->Coins = 300;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    SaveData::Instance->Coins = 999; // after the request: the next save's business
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    log_.Clear();
+    Load();
+    EXPECT_EQ(SaveData::Instance->Coins, 300);
+    EXPECT_EQ(log_.Count(LogLevel::Warning, ""), 0) << "the digest matches the text written";
+
+    // A delete or a synchronous save asked after a background save happens after it.
+    SaveData::Instance->Coins = 1;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    VLK_SaveLoad::DeleteProgress();
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    EXPECT_FALSE(fs::exists(SavePath())) << "the save landed after the delete";
+    SaveData::Instance->Coins = 2;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    SaveData::Instance->Coins = 3;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgress());
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    Load();
+    EXPECT_EQ(SaveData::Instance->Coins, 3);
+}
+
+TEST_F(SaveLoadTest, ABackgroundSaveThatFailsKeepsTheOldFileAndSaysSo) {
+    const std::string before = SaveSomeProgress();
+    SaveData::Instance->Coins = 5;
+    log_.Clear();
+    {
+        ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+        EXPECT_FALSE(VLK_SaveLoad::WaitForSaves());
+    }
+    EXPECT_EQ(FileText(), before);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "SaveLoad: cannot write " + SavePath().string()));
+    SaveData::Instance.reset();
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgressInBackground()) << "no live record";
+}
+
 TEST_F(SaveLoadTest, DeleteAndAnEmptySlotAreHandled) {
     VLK_SaveLoad::DeleteProgress(); // no file yet
     EXPECT_TRUE(log_.Lines().empty());

@@ -123,8 +123,9 @@ struct LevelFixture {
     }
     void Seconds(float seconds) { f.w.Step(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
-    // What is on disk now.
+    // What is on disk once the saves asked for so far are written.
     engine::Json SavedFile() const {
+        VLK_SaveLoad::WaitForSaves();
         std::ifstream in(VLK_SaveLoad::GetSavePath());
         std::string text((std::istreambuf_iterator<char>(in)), {});
         auto json = engine::ParseJson(text, nullptr);

@@ -402,6 +402,7 @@ TEST(FreeMode, TheMainMenuPaysTheWonLevelsAndTheCoinsAndEndsTheLoop) {
     EXPECT_FALSE(gm.FreeMode);
     EXPECT_FALSE(gm.SpawnNow);
     EXPECT_EQ(gm.levelPlayed, 0);
+    VLK_SaveLoad::WaitForSaves();
     std::ifstream saved(VLK_SaveLoad::GetSavePath());
     std::string text((std::istreambuf_iterator<char>(saved)), {});
     auto json = ParseJson(text, nullptr);

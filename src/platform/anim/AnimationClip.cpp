@@ -20,6 +20,23 @@ std::size_t KeyBefore(const std::vector<K>& keys, float time) {
     return it == keys.begin() ? 0 : static_cast<std::size_t>(it - keys.begin()) - 1;
 }
 
+// The last key at or before `time` (0 before the first), trying the cursor's key and the next
+// one before searching.
+template <class K>
+std::size_t KeyBefore(const std::vector<K>& keys, float time, std::uint32_t& cursor) {
+    const std::size_t i = cursor;
+    if (i < keys.size() && keys[i].time <= time) {
+        if (i + 1 >= keys.size() || time < keys[i + 1].time) return i;
+        if (i + 2 >= keys.size() || time < keys[i + 2].time) {
+            cursor = static_cast<std::uint32_t>(i + 1);
+            return i + 1;
+        }
+    }
+    const std::size_t found = KeyBefore(keys, time);
+    cursor = static_cast<std::uint32_t>(found);
+    return found;
+}
+
 template <class K>
 float Fraction(const K& a, const K& b, float time) {
     const float span = b.time - a.time;
@@ -130,14 +147,24 @@ RootDelta Compose(const RootDelta& a, const RootDelta& b) {
 }
 
 Vec3 AnimationClip::Sample(const std::vector<AnimKey<Vec3>>& keys, float time) {
-    const std::size_t i = KeyBefore(keys, time);
+    std::uint32_t cursor = 0;
+    return Sample(keys, time, cursor);
+}
+
+Quat AnimationClip::SampleRotation(const AnimCurve& curve, float time) {
+    std::uint32_t cursor = 0;
+    return SampleRotation(curve, time, cursor);
+}
+
+Vec3 AnimationClip::Sample(const std::vector<AnimKey<Vec3>>& keys, float time, std::uint32_t& cursor) {
+    const std::size_t i = KeyBefore(keys, time, cursor);
     if (i + 1 >= keys.size()) return keys[i].value;
     return glm::mix(keys[i].value, keys[i + 1].value, Fraction(keys[i], keys[i + 1], time));
 }
 
-Quat AnimationClip::SampleRotation(const AnimCurve& curve, float time) {
+Quat AnimationClip::SampleRotation(const AnimCurve& curve, float time, std::uint32_t& cursor) {
     const auto& keys = curve.rotation;
-    const std::size_t i = KeyBefore(keys, time);
+    const std::size_t i = KeyBefore(keys, time, cursor);
     if (i + 1 >= keys.size()) return keys[i].value;
     const float f = Fraction(keys[i], keys[i + 1], time);
     const Vec3 arc = curve.arcs[i];

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // An animation clip (assets/**/<name>.clip.json, see docs/animation.md): keyframed local poses of
 // child transforms, a root-motion track and timed events. Immutable once loaded, shared by every
 // controller and animator that uses it.
@@ -66,6 +67,10 @@ public:
 
     static Vec3 Sample(const std::vector<AnimKey<Vec3>>& keys, float time);
     static Quat SampleRotation(const AnimCurve& curve, float time);
+    // The same, starting from the key found last time (`cursor`, updated): a clip played frame
+    // after frame finds its key in one or two comparisons instead of a search.
+    static Vec3 Sample(const std::vector<AnimKey<Vec3>>& keys, float time, std::uint32_t& cursor);
+    static Quat SampleRotation(const AnimCurve& curve, float time, std::uint32_t& cursor);
     RootDelta RootPose(float time) const; // the track at `time`, relative to the clip's start frame
     // Root movement from `from` to `to` seconds within one pass (from <= to).
     RootDelta RootMotion(float from, float to) const;

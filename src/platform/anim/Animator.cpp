@@ -223,6 +223,14 @@ void Animator::Bind() {
     }
     pose_ = bindPose_;
     accum_.assign(clipPaths, Accum{});
+    cursorBase_.clear();
+    std::size_t channels = 0;
+    if (ctrl_)
+        for (const auto& clip : ctrl_->clips) {
+            cursorBase_.push_back(static_cast<std::uint32_t>(channels));
+            channels += 3 * (clip ? clip->curves.size() : 0);
+        }
+    cursors_.assign(channels, 0);
 }
 
 bool Animator::Alive(unsigned epoch) const { return epoch == epoch_ && !IsDestroyed() && !gameObject().IsDestroyed(); }
@@ -638,23 +646,29 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
         const AnimationClip& clip = *ctrl_->clips[slot];
         const float t = ClipTime(clip, p.time);
         const std::vector<int>& paths = ctrl_->curvePaths[slot];
+        // Cursors are only hints, but their slots must exist: a clip that does not match the
+        // table (never expected) samples with a scratch cursor.
+        std::uint32_t scratch[3] = {0, 0, 0};
+        const bool haveCursors =
+            slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size();
         for (std::size_t c = 0; c < clip.curves.size(); ++c) {
             const AnimCurve& curve = clip.curves[c];
             const auto bone = static_cast<std::size_t>(paths[c]);
             Accum& a = accum_[bone];
+            std::uint32_t* cursor = haveCursors ? cursors_.data() + cursorBase_[slot] + 3 * c : scratch;
             if (!curve.position.empty()) {
-                a.position += AnimationClip::Sample(curve.position, t) * cw;
+                a.position += AnimationClip::Sample(curve.position, t, cursor[0]) * cw;
                 a.wPosition += cw;
             }
             if (!curve.rotation.empty()) {
-                Quat q = AnimationClip::SampleRotation(curve, t);
+                Quat q = AnimationClip::SampleRotation(curve, t, cursor[1]);
                 // q and -q are the same turn; sum them on one side or they cancel out.
                 if (a.wRotation > 0 && glm::dot(q, a.rotation) < 0) q = -q;
                 a.rotation += q * cw;
                 a.wRotation += cw;
             }
             if (!curve.scale.empty()) {
-                a.scale += AnimationClip::Sample(curve.scale, t) * cw;
+                a.scale += AnimationClip::Sample(curve.scale, t, cursor[2]) * cw;
                 a.wScale += cw;
             }
         }

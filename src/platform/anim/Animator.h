@@ -202,6 +202,9 @@ private:
     std::vector<Pose> bindPose_;
     std::vector<Pose> pose_;
     std::vector<Accum> accum_;
+    // The key each curve channel was last sampled at: three a curve (position, rotation, scale),
+    // the clip slots' curves one after another from cursorBase_[slot].
+    std::vector<std::uint32_t> cursors_, cursorBase_;
     std::vector<float> weightScratch_;
     std::vector<PendingEvent> events_;
     RootDelta rootAccum_;

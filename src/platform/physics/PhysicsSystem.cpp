@@ -12,6 +12,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/BulletTags.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/ContactConfiguration.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
@@ -131,7 +132,7 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
 };
 
 struct PhysicsSystem::Bullet {
-    btDefaultCollisionConfiguration config;
+    bt::ContactConfiguration config;
     PairFilter filter;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
@@ -140,10 +141,6 @@ struct PhysicsSystem::Bullet {
 
     explicit Bullet(const PhysicsSystem* s)
         : dispatcher(&config, s), world(&dispatcher, &broadphase, &solver, &config) {
-        // Several contact points per step for boxes on planes and triangles, not one at a time:
-        // a box landing flat on them stays flat.
-        config.setPlaneConvexMultipointIterations();
-        config.setConvexConvexMultipointIterations();
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         // We update the boxes of what we move ourselves; sleeping and static objects stay put.
         world.setForceUpdateAllAabbs(false);
@@ -581,6 +578,11 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
         if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
         r.activate();
     }
+    // Contact algorithms are chosen per pair when it forms, by whether the body can tip over:
+    // a changed tilt freeze remakes the body's pairs.
+    const unsigned tilt = 8u | 32u;
+    if (b.inWorld_ && !readd && (now.freeze & tilt) != (was.freeze & tilt) && r.getBroadphaseHandle())
+        bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(r.getBroadphaseHandle(), &bt_->dispatcher);
     b.applied_ = now;
     if (readd) AddBodyToWorld(b);
 }

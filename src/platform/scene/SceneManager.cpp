@@ -1,6 +1,8 @@
 #include "platform/scene/SceneManager.h"
 
 #include <filesystem>
+#include <future>
+#include <optional>
 
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/World.h"
@@ -22,6 +24,13 @@ struct SceneManager::Job {
     Json document;
     std::unique_ptr<SceneLoader> loader;
     bool finished = false;
+    // A background load parses its file on a worker thread from the request on; the first end
+    // of frame after it takes the result (waiting if need be, so loads take the same frames on
+    // every run) and starts building.
+    std::future<std::pair<std::optional<Json>, std::string>> parsing;
+    std::string file, requested;
+    int buildIndex = -1;
+    const std::string& name() const { return scene ? scene->name() : requested; }
 };
 
 SceneManager::SceneManager(World& world) : world_(world), active_(std::make_unique<Scene>()) {
@@ -72,23 +81,30 @@ void SceneManager::LoadScene(int buildIndex) {
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
     auto op = std::make_shared<AsyncOperation>();
-    auto job = Begin(name);
-    if (!job) {
+    auto job = std::make_unique<Job>();
+    std::optional<std::string> text = ReadScene(name, job->file, job->buildIndex);
+    if (!text) {
         op->failed = true;
         op->isDone = true;
         return op;
     }
+    job->requested = std::string(name);
+    // Parsing the level file is the largest single piece of a load: off the frame.
+    job->parsing = std::async(std::launch::async, [text = std::move(*text)] {
+        std::string why;
+        std::optional<Json> doc = ParseJson(text, &why);
+        return std::make_pair(std::move(doc), std::move(why));
+    });
     // One background load at a time: the newer request wins.
-    CancelAsync(job->scene->name());
+    CancelAsync(job->requested);
     async_ = std::move(job);
     asyncOp_ = op;
     return op;
 }
 
-std::unique_ptr<SceneManager::Job> SceneManager::Begin(std::string_view nameOrFile) {
-    std::string file;
+std::optional<std::string> SceneManager::ReadScene(std::string_view nameOrFile, std::string& file, int& buildIndex) {
     std::optional<std::string> text;
-    int buildIndex = -1;
+    buildIndex = -1;
     if (IsFile(nameOrFile)) {
         file = std::string(nameOrFile);
         std::string why;
@@ -97,42 +113,55 @@ std::unique_ptr<SceneManager::Job> SceneManager::Begin(std::string_view nameOrFi
         else text = Resources::LoadText(file, kMaxSceneBytes);
         if (!text) {
             Log::Error("Cannot load scene file " + file + (why.empty() ? "" : ": " + why));
-            return nullptr;
+            return std::nullopt;
         }
         buildIndex = BuildIndexOf(std::filesystem::path(file).stem().string());
     } else {
         buildIndex = BuildIndexOf(nameOrFile);
         if (buildIndex < 0) {
             Log::Error("Scene '" + std::string(nameOrFile) + "' couldn't be loaded because it has not been added to the build list");
-            return nullptr;
+            return std::nullopt;
         }
         file = build_[static_cast<std::size_t>(buildIndex)].file;
         text = Resources::LoadText(file, kMaxSceneBytes);
-        if (!text) return nullptr;
     }
+    return text;
+}
+
+std::unique_ptr<SceneManager::Job> SceneManager::Begin(std::string_view nameOrFile) {
+    std::string file;
+    int buildIndex = -1;
+    std::optional<std::string> text = ReadScene(nameOrFile, file, buildIndex);
+    if (!text) return nullptr;
     return BeginFromText(*text, file, buildIndex);
 }
 
 std::unique_ptr<SceneManager::Job> SceneManager::BeginFromText(std::string_view text, const std::string& file,
                                                                int buildIndex) {
     auto job = std::make_unique<Job>();
+    job->file = file;
+    job->buildIndex = buildIndex;
     std::string why;
-    auto doc = ParseJson(text, &why);
-    if (!doc) {
-        Log::Error(file + ": not valid JSON: " + why);
-        return nullptr;
+    std::optional<Json> doc = ParseJson(text, &why);
+    if (doc) job->document = std::move(*doc);
+    return StartBuilding(*job, doc.has_value(), why) ? std::move(job) : nullptr;
+}
+
+bool SceneManager::StartBuilding(Job& job, bool parsed, const std::string& why) {
+    if (!parsed) {
+        Log::Error(job.file + ": not valid JSON: " + why);
+        return false;
     }
-    job->document = std::move(*doc);
-    job->scene = std::make_unique<Scene>();
-    job->scene->file_ = file;
-    job->scene->buildIndex_ = buildIndex;
-    job->loader = std::make_unique<SceneLoader>(world_, file, job->scene.get());
-    if (!job->loader->BeginScene(job->document)) {
-        Log::Error(job->loader->error());
-        return nullptr;
+    job.scene = std::make_unique<Scene>();
+    job.scene->file_ = job.file;
+    job.scene->buildIndex_ = job.buildIndex;
+    job.loader = std::make_unique<SceneLoader>(world_, job.file, job.scene.get());
+    if (!job.loader->BeginScene(job.document)) {
+        Log::Error(job.loader->error());
+        return false;
     }
-    job->scene->name_ = job->loader->sceneName();
-    return job;
+    job.scene->name_ = job.loader->sceneName();
+    return true;
 }
 
 void SceneManager::Activate(Job& job) {
@@ -181,10 +210,11 @@ bool SceneManager::Complete(std::unique_ptr<Job> job) {
 
 void SceneManager::CancelAsync(const std::string& replacement) {
     if (!async_) return;
-    Log::Warning("Background load of scene '" + async_->scene->name() + "' cancelled: scene '" + replacement +
+    Log::Warning("Background load of scene '" + async_->name() + "' cancelled: scene '" + replacement +
                  "' was asked for before it activated");
     // Its staged objects go without callbacks; they never joined the frame.
-    async_->loader->Discard();
+    if (async_->parsing.valid()) async_->parsing.wait();
+    if (async_->loader) async_->loader->Discard();
     async_.reset();
     if (asyncOp_) asyncOp_->failed = asyncOp_->isDone = true;
     asyncOp_.reset();
@@ -199,6 +229,16 @@ void SceneManager::EndOfFrame() {
     }
     if (!async_) return;
     Job& job = *async_;
+    if (job.parsing.valid()) {
+        auto [doc, why] = job.parsing.get();
+        if (doc) job.document = std::move(*doc);
+        if (!StartBuilding(job, doc.has_value(), why)) {
+            asyncOp_->failed = asyncOp_->isDone = true;
+            async_.reset();
+            asyncOp_.reset();
+            return;
+        }
+    }
     SceneLoader& loader = *job.loader;
     if (!job.finished) {
         if (!loader.BuildSome(objectsPerFrame) || (loader.AllBuilt() && !loader.Finish())) {
@@ -224,7 +264,8 @@ void SceneManager::EndOfFrame() {
 
 void SceneManager::UnloadAll() {
     if (async_) {
-        async_->loader->Discard();
+        if (async_->parsing.valid()) async_->parsing.wait();
+        if (async_->loader) async_->loader->Discard();
         async_.reset();
     }
     world_.UnloadScene(*active_);

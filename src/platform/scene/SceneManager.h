@@ -4,6 +4,7 @@
 // it (progress 1).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,11 @@ public:
 
 private:
     struct Job;
+    // The scene's file and text; nullopt with an error line when there is none.
+    std::optional<std::string> ReadScene(std::string_view nameOrFile, std::string& file, int& buildIndex);
     std::unique_ptr<Job> Begin(std::string_view nameOrFile);
+    // Stages the parsed job.document; `parsed` false: the file was not JSON (`why`).
+    bool StartBuilding(Job& job, bool parsed, const std::string& why);
     std::unique_ptr<Job> BeginFromText(std::string_view text, const std::string& file, int buildIndex);
     bool Complete(std::unique_ptr<Job> job);
     void Activate(Job& job);

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/services/BackgroundWriter.h"
 #include "platform/services/Files.h"
 #include "platform/services/Log.h"
 
@@ -84,6 +85,8 @@ void Lock(State& s) {
 } // namespace
 
 void Set(std::filesystem::path path) {
+    // Writes asked for in the old folder land there, under its lock, before it is let go.
+    BackgroundWriter::Shared().Wait();
     State& s = GetState();
     Unlock(s);
     s.path = std::move(path);

@@ -19,6 +19,8 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
     return digest;
 }
 
+void PrepareSha256() { (void)Sha256({}); }
+
 std::string Sha256Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;

@@ -9,5 +9,7 @@ namespace engine {
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 // 64 lowercase hex digits.
 std::string Sha256Hex(std::string_view bytes);
+// Pays OpenSSL's one-time set-up (its providers and the digest's tables) now, at start-up.
+void PrepareSha256();
 
 } // namespace engine

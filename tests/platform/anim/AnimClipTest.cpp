@@ -338,3 +338,31 @@ TEST_F(AnimClip, DampedFloatApproachesWithoutOvershootAtAnyFrameRate) {
     a.SetFloat("Forward", 0.5f, 0.2f, 1 / 60.0f);
     EXPECT_FLOAT_EQ(a.GetFloat("Forward"), 0.5f);
 }
+
+// Sampling from the key found last time gives exactly what a fresh search gives, however the
+// time moves: small steps, a loop back to the start, jumps either way, before the first key and
+// after the last, keys at equal times.
+TEST(AnimClipCursor, SamplingFromTheLastKeyEqualsASearch) {
+    using engine::AnimKey;
+    using engine::AnimationClip;
+    using engine::Vec3;
+    const std::vector<std::vector<AnimKey<Vec3>>> tracks = {
+        {{0.0f, Vec3(0)}},
+        {{0.2f, Vec3(1, 0, 0)}, {0.5f, Vec3(0, 2, 0)}},
+        {{0.0f, Vec3(0)}, {0.1f, Vec3(1)}, {0.1f, Vec3(5)}, {0.4f, Vec3(2)}, {0.7f, Vec3(-1)}, {1.0f, Vec3(3)}},
+    };
+    std::vector<float> times;
+    for (float t = -0.1f; t < 1.2f; t += 1.0f / 60.0f) times.push_back(t); // frame by frame
+    for (float t : {0.1f, 0.0f, 0.95f, 0.1f, 0.4f, 0.4f, 2.0f, -1.0f, 0.7f, 0.69f, 0.1f}) times.push_back(t);
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        std::uint32_t cursor = 0;
+        for (const float t : times) {
+            const Vec3 searched = AnimationClip::Sample(tracks[k], t);
+            const Vec3 cursored = AnimationClip::Sample(tracks[k], t, cursor);
+            ASSERT_EQ(searched, cursored) << "track " << k << " at " << t;
+            ASSERT_LT(cursor, tracks[k].size());
+        }
+        cursor = 1000; // a stale cursor from another clip is only a hint
+        EXPECT_EQ(AnimationClip::Sample(tracks[k], 0.3f, cursor), AnimationClip::Sample(tracks[k], 0.3f));
+    }
+}

@@ -34,15 +34,29 @@ TEST(RenderCommandLine, ScreenshotFlags) {
     }
 }
 
-apptest::ProcessResult RunWithShots(const TempDir& dir) {
+apptest::ProcessResult RunWithShots(const TempDir& dir, std::vector<std::string> extra = {}) {
     const auto scene = dir / "view.json";
     std::ofstream(scene) << R"({"scene": "view", "objects": [
         {"name": "Cam", "components": [{"type": "Camera"}]},
         {"name": "Box", "position": [0, 0, 5], "components": [{"type": "MeshFilter", "mesh": "Cube"},
             {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]}]})";
-    return apptest::RunTriform({"--headless", "--no-ads", "--frames", "6", "--scene", scene.string(), "--data-dir",
-                                (dir / "data").string(), "--screenshot-dir", (dir / "shots").string(), "--screenshot-every", "3"},
-                               dir.Path());
+    std::vector<std::string> args = {"--headless", "--no-ads", "--frames", "6", "--scene", scene.string(), "--data-dir",
+                                     (dir / "data").string(), "--screenshot-dir", (dir / "shots").string(),
+                                     "--screenshot-every", "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return apptest::RunTriform(args, dir.Path());
+}
+
+// Width and height from a PNG's header.
+std::pair<unsigned, unsigned> PngSize(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto be = [&](int at) {
+        return (unsigned{header[at]} << 24) | (unsigned{header[at + 1]} << 16) | (unsigned{header[at + 2]} << 8) |
+               unsigned{header[at + 3]};
+    };
+    return {be(16), be(20)};
 }
 
 // The whole program, headless, drawing offscreen for its screenshots.
@@ -56,6 +70,18 @@ TEST(RenderRun, HeadlessRunWritesNumberedFrames) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000006.png"}));
     EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+}
+
+TEST(RenderRun, TheSizeOptionSizesTheOffscreenFrame) {
+    for (const auto& [size, expected] : {std::pair<std::string, std::pair<unsigned, unsigned>>{"", {1920, 1080}},
+                                         {"320x200", {320, 200}}, {"200x320", {200, 320}}}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const auto run = RunWithShots(dir, size.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--size", size});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (run.err.find("cannot start drawing") != std::string::npos) GTEST_SKIP() << "no OpenGL here: " << run.err;
+        EXPECT_EQ(PngSize(dir / "shots" / "frame-000003.png"), expected);
+    }
 }
 
 // A video driver without GL: one warning, and the run goes on without a picture.

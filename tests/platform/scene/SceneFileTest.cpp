@@ -263,6 +263,33 @@ TEST_F(SceneFile, ASecondLoadWhileOneIsStagedCancelsTheFirst) {
     }
 }
 
+// A background load's file is parsed off the frame; a file that is not JSON fails its operation
+// at the next end of frame with one error line, and one replaced while it parses leaves nothing.
+TEST_F(SceneFile, ABackgroundLoadOfABrokenFileFailsAtTheNextFrameAndChangesNothing) {
+    std::ofstream(root_ / "start.json") << R"({"scene": "Start", "objects": [{"name": "Keep"}]})";
+    std::ofstream(root_ / "broken.json") << R"({"scene": "Broken", "objects": [)";
+    std::ofstream(root_ / "small.json") << R"({"scene": "Small", "objects": [{"name": "S"}]})";
+    TestWorld w;
+    w.world.scenes().SetBuildList({{"Start", "start.json"}, {"Broken", "broken.json"}, {"Small", "small.json"}});
+    ASSERT_TRUE(w.world.scenes().LoadNow("Start"));
+    auto broken = w.world.scenes().LoadSceneAsync("Broken");
+    EXPECT_FALSE(broken->isDone);
+    w.Step();
+    EXPECT_TRUE(broken->isDone && broken->failed);
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "broken.json: not valid JSON"), 1);
+    EXPECT_EQ(w.world.activeScene().name(), "Start");
+    EXPECT_NE(w.world.Find("Keep"), nullptr);
+
+    auto first = w.world.scenes().LoadSceneAsync("Broken"); // replaced before its parse is taken
+    auto second = w.world.scenes().LoadSceneAsync("Small");
+    EXPECT_TRUE(first->isDone && first->failed);
+    EXPECT_EQ(w.log.Count(LogLevel::Warning, "Background load of scene 'Broken' cancelled: scene 'Small'"), 1);
+    for (int frame = 0; frame < 5 && !second->isDone; ++frame) w.Step();
+    EXPECT_TRUE(second->isDone && !second->failed);
+    EXPECT_EQ(w.world.activeScene().name(), "Small");
+    EXPECT_EQ(w.log.Count(LogLevel::Error, "not valid JSON"), 1) << "the replaced load was never built";
+}
+
 // The build list and the requests that cannot start: each is refused with one error line and
 // changes nothing; activation listeners hear every switch until removed.
 TEST_F(SceneFile, BuildListFaultsAndUnknownScenesAreRefusedWithOneLine) {

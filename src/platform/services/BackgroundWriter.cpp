@@ -1,0 +1,82 @@
+#include "platform/services/BackgroundWriter.h"
+
+#include "platform/services/Files.h"
+#include "platform/services/Log.h"
+
+namespace engine {
+
+BackgroundWriter::BackgroundWriter(WriteFn write) : write_(std::move(write)) {
+    if (!write_)
+        write_ = [](const std::filesystem::path& p, std::string_view text, std::string* error) {
+            return WriteFileAtomic(p, text, error);
+        };
+}
+
+BackgroundWriter::~BackgroundWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+BackgroundWriter& BackgroundWriter::Shared() {
+    static BackgroundWriter writer;
+    return writer;
+}
+
+void BackgroundWriter::Write(std::filesystem::path path, std::string text, std::string who) {
+    {
+        std::lock_guard lock(mutex_);
+        for (Job& waiting : queue_)
+            if (waiting.path == path) {
+                waiting.text = std::move(text);
+                ++coalesced_;
+                return;
+            }
+        queue_.push_back({std::move(path), std::move(text), std::move(who)});
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_one();
+}
+
+bool BackgroundWriter::Wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    const bool ok = !failed_;
+    failed_ = false;
+    return ok;
+}
+
+std::uint64_t BackgroundWriter::written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
+std::uint64_t BackgroundWriter::coalesced() const {
+    std::lock_guard lock(mutex_);
+    return coalesced_;
+}
+
+void BackgroundWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return; // stopping, and nothing left to write
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::string error;
+        const bool ok = write_(job.path, job.text, &error);
+        if (!ok) Log::Error(job.who + ": cannot write " + job.path.string() + ": " + error);
+        lock.lock();
+        busy_ = false;
+        ++written_;
+        if (!ok) failed_ = true;
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+} // namespace engine
