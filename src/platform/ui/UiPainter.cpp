@@ -476,6 +476,20 @@ void UiPainter::DrawImage(const Image& image, const Rect& units, float alpha, co
     }
 }
 
+bool UiPainter::LabelSource(TextLabel& label, Source& source) {
+    source = {label.texture, {}};
+    if (label.width <= kAtlasLabelWidth && label.height <= kAtlasLabelHeight &&
+        PlaceInAtlas(label.width, label.height, label.rgba.data(), label.revision, label.place)) {
+        source = {atlasTexture_, label.place.uv};
+    } else if (restart_) {
+        return false; // the atlas is being rebuilt: this pass is drawn again
+    } else if (glOk_ && label.uploadedRevision != label.revision) {
+        source.texture = label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
+        label.uploadedRevision = label.revision;
+    }
+    return true;
+}
+
 void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const CanvasSpace& space) {
     if (text.text.empty()) return;
     Color color = text.color;
@@ -494,16 +508,8 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
     if (!text_) text_ = std::make_unique<TextCache>();
     TextLabel& label = text_->Get(&text, text.text, pixelSize, wrap, text.bold, column, frame_);
     if (label.width <= 0 || label.height <= 0) return;
-    Source source{label.texture, {}};
-    if (label.width <= kAtlasLabelWidth && label.height <= kAtlasLabelHeight &&
-        PlaceInAtlas(label.width, label.height, label.rgba.data(), label.revision, label.place)) {
-        source = {atlasTexture_, label.place.uv};
-    } else if (restart_) {
-        return;
-    } else if (glOk_ && label.uploadedRevision != label.revision) {
-        source.texture = label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
-        label.uploadedRevision = label.revision;
-    }
+    Source source{};
+    if (!LabelSource(label, source)) return;
     const float w = static_cast<float>(label.width) / textScale * space.pixelsPerUnit.x;
     const float h = static_cast<float>(label.height) / textScale * space.pixelsPerUnit.y;
     float x = column == 0 ? px.x : column == 1 ? px.x + (px.width - w) * 0.5f : px.xMax() - w;
@@ -525,16 +531,8 @@ void UiPainter::DrawNote(Vec2 screen) {
     const int pixelSize = std::clamp(static_cast<int>(screen.y / 30.0f), 12, 48);
     TextLabel& label = text_->Get(&kOwner, note, pixelSize, 0, true, 1, frame_);
     if (label.width <= 0 || label.height <= 0) return;
-    Source source{label.texture, {}};
-    if (label.width <= kAtlasLabelWidth && label.height <= kAtlasLabelHeight &&
-        PlaceInAtlas(label.width, label.height, label.rgba.data(), label.revision, label.place)) {
-        source = {atlasTexture_, label.place.uv};
-    } else if (restart_) {
-        return;
-    } else if (glOk_ && label.uploadedRevision != label.revision) {
-        source.texture = label.texture = Upload(label.width, label.height, label.rgba.data(), false, label.texture);
-        label.uploadedRevision = label.revision;
-    }
+    Source source{};
+    if (!LabelSource(label, source)) return;
     const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
     const float pad = h * 0.4f;
     const float x = std::round((screen.x - w) * 0.5f), y = std::round(screen.y - h - pad * 3.0f);

@@ -22,6 +22,7 @@ class Image;
 class Renderer;
 class SceneObject;
 class TextCache;
+struct TextLabel;
 class World;
 struct TextureImage;
 
@@ -90,6 +91,9 @@ private:
     void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
     void DrawText(const class Text& text, const Rect& units, float alpha, const CanvasSpace& space);
+    // Where a rendered label is drawn from: the atlas, or a texture of its own (uploaded when it
+    // changed). False while the atlas is being rebuilt.
+    bool LabelSource(TextLabel& label, Source& source);
     // The screen note (ScreenNote) on a dark plate at the top, over every canvas.
     void DrawNote(Vec2 screen);
     unsigned TextureOf(const TextureImage& image);
