@@ -110,8 +110,8 @@ void SessionRecorder::EndFrame() {
     pending_.clear();
 }
 
-bool SessionRecorder::Flush() {
-    if (fd_ < 0) return true;
+void SessionRecorder::Flush() {
+    if (fd_ < 0) return;
     // One write: the frame's steps over the old closing, and the closing after them.
     pending_.append(kClosing);
     const auto n = ::pwrite(fd_, pending_.data(), pending_.size(), tail_);
@@ -121,10 +121,9 @@ bool SessionRecorder::Flush() {
                            "); the recording stops here");
         ::close(fd_);
         fd_ = -1;
-        return false;
+        return;
     }
     tail_ += static_cast<long long>(pending_.size());
-    return true;
 }
 
 void SessionRecorder::BeginStep() {

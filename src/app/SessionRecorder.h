@@ -65,7 +65,7 @@ private:
     void Append(std::string_view text) { pending_.append(text); }
     void AppendNumber(double value);
     void AppendName(engine::NameId name);
-    bool Flush();
+    void Flush();
 
     engine::VirtualInput& input_;
     std::string all_;     // every step so far, each ending ",\n" but the last
