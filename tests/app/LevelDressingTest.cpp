@@ -84,10 +84,9 @@ TEST_P(CareerDressing, AFrameStaysWithinItsDrawCalls) {
     level.f.w.world.AddSystem(&gl);
     level.f.w.Step(3);
     EXPECT_GT(gl.stats().objectsDrawn, 20);
-    // The goal is 40; the characters (each enemy look, raider and gunner car, rifleman and turret
-    // in its own paints) still take most of the calls, so this holds the line where it stands
-    // (level 6, with every kind of enemy, is the most: 68).
-    EXPECT_LE(gl.stats().drawCalls, 70) << "level " << n;
+    // Every enemy look, car, rifleman and turret in its own paints: the colours travel with the
+    // instances, so a level's characters take a call per mesh kind, not per paint.
+    EXPECT_LE(gl.stats().drawCalls, 40) << "level " << n;
     std::printf("level %d: %d draw calls, %d drawn\n", n, gl.stats().drawCalls, gl.stats().objectsDrawn);
     // TRIFORM_LEVEL_SHOTS=DIR: the pictures for docs/screenshots (one wide, one in the fight) and
     // the frame time, at the window size asked for (TRIFORM_LEVEL_SHOT_SIZE=1280x720).

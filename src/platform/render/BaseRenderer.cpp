@@ -61,7 +61,8 @@ void BaseRenderer::AppendMesh(const Mesh& mesh, const Mat4& model, int firstSlot
         if (slots > 0 && slot >= slots) slot = slots - 1;
         // No material is drawn plain white, so a forgotten one shows instead of hiding the object.
         const Material* m = drawMaterial(slot);
-        out.push_back({&mesh, m ? m : &fallback, model, sub.firstIndex, sub.indexCount, castShadows, receiveShadows});
+        if (!m) m = &fallback;
+        out.push_back({&mesh, m, m->color, model, sub.firstIndex, sub.indexCount, castShadows, receiveShadows});
     }
 }
 

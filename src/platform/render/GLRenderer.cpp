@@ -34,6 +34,7 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
 layout(location = 7) in vec4 aColor;
+layout(location = 8) in vec4 aTint; // the material's colour, per instance
 uniform mat4 uViewProj;
 uniform vec2 uWaves; // height (0: not water), time
 out vec3 vWorld;
@@ -48,7 +49,7 @@ void main() {
         world.y += uWaves.x * (sin(world.x * 0.8 + uWaves.y * 1.5) + sin(world.z * 0.6 - uWaves.y * 1.2)) * 0.5;
     vWorld = world.xyz;
     vUv = aUv;
-    vColor = aColor;
+    vColor = aTint * aColor;
     vScale = vec2(length(aModel[2].xyz), length(aModel[0].xyz));
     gl_Position = uViewProj * world;
 }
@@ -60,7 +61,6 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vScale;
-uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uLightViewProj;
@@ -100,7 +100,7 @@ vec3 PointLights(vec3 n) {
     return light;
 }
 void main() {
-    vec4 base = uColor * vColor * texture(uMainTex, vUv);
+    vec4 base = vColor * texture(uMainTex, vUv);
     vec3 n = normalize(vNormal);
     vec3 toEye = normalize(uCameraPos - vWorld);
     vec3 c;
@@ -408,8 +408,8 @@ bool GLRenderer::Start(const WindowOptions& options) {
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
-    instanceData_.resize(static_cast<std::size_t>(kMaxInstancesPerDraw) * 16);
+    glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
+    instanceData_.resize(static_cast<std::size_t>(kMaxInstancesPerDraw) * kInstanceFloats);
 
     // Particles: centre and size, then colour, one per instance.
     glGenVertexArrays(1, &particleVao_);
@@ -460,7 +460,7 @@ bool GLRenderer::MakePrograms() {
     effectProgram_ = particleProgram_ ? Link(prefix, kEffectVertex, kEffectFragment, why_) : 0;
     if (!effectProgram_) return false;
     auto at = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
-    lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uColor"),         at(litProgram_, "uMainTex"),
+    lit_ = {at(litProgram_, "uViewProj"),   at(litProgram_, "uMainTex"),
             at(litProgram_, "uLightDir"),   at(litProgram_, "uLightColor"),    at(litProgram_, "uAmbient"),
             at(litProgram_, "uCameraPos"),  at(litProgram_, "uFogColor"),      at(litProgram_, "uFog"),
             at(litProgram_, "uPointCount"), at(litProgram_, "uPointPos"),      at(litProgram_, "uPointColor"),
@@ -571,13 +571,15 @@ const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
-    // The per-instance model matrix: four vec4 columns from the shared instance buffer.
+    // Per instance from the shared instance buffer: the model matrix's four vec4 columns, then
+    // the material's colour.
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (int c = 0; c < 4; ++c) {
-        glEnableVertexAttribArray(static_cast<GLuint>(3 + c));
-        glVertexAttribPointer(static_cast<GLuint>(3 + c), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+    for (int c = 0; c < 5; ++c) {
+        const GLuint location = static_cast<GLuint>(c < 4 ? 3 + c : 8);
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
                               reinterpret_cast<void*>(static_cast<std::size_t>(c) * 4 * sizeof(float)));
-        glVertexAttribDivisor(static_cast<GLuint>(3 + c), 1);
+        glVertexAttribDivisor(location, 1);
     }
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(mesh.indices.size());
@@ -662,8 +664,6 @@ void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vect
         const GpuMesh& gpu = Upload(*b.mesh);
         if (b.indexCount == 0 || b.firstIndex + b.indexCount > static_cast<std::uint32_t>(gpu.indexCount)) continue;
         if (lit) {
-            const Color& c = b.material->color;
-            glUniform4f(lit_.color, c.r, c.g, c.b, c.a);
             glUniform2f(lit_.waves, b.material->waves, time_);
             glUniform3f(lit_.shadow, b.receiveShadows ? shadowOn_ : 0.0f, shadowStrength_, shadowOffset_);
             glActiveTexture(GL_TEXTURE0);
@@ -675,12 +675,16 @@ void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vect
             reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t));
         for (std::size_t done = 0; done < b.count;) {
             const std::size_t n = std::min<std::size_t>(b.count - done, kMaxInstancesPerDraw);
-            for (std::size_t i = 0; i < n; ++i)
-                std::memcpy(&instanceData_[i * 16], glm::value_ptr(items[b.first + done + i].model),
-                            16 * sizeof(float));
+            for (std::size_t i = 0; i < n; ++i) {
+                const DrawItem& item = items[b.first + done + i];
+                float* to = &instanceData_[i * kInstanceFloats];
+                std::memcpy(to, glm::value_ptr(item.model), 16 * sizeof(float));
+                to[16] = item.color.r, to[17] = item.color.g, to[18] = item.color.b, to[19] = item.color.a;
+            }
             // Orphan the buffer so the driver need not wait for the last draw still reading it.
-            glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 16 * sizeof(float)), instanceData_.data());
+            glBufferData(GL_ARRAY_BUFFER, kMaxInstancesPerDraw * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * kInstanceFloats * sizeof(float)),
+                            instanceData_.data());
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT, offset,
                                     static_cast<GLsizei>(n));
             ++stats_.drawCalls;

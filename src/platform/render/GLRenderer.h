@@ -24,6 +24,8 @@ class GLRenderer final : public Renderer {
 public:
     // Instances per draw call; a bigger group takes several calls.
     static constexpr int kMaxInstancesPerDraw = 1024;
+    // A model matrix and a colour.
+    static constexpr int kInstanceFloats = 20;
 
     GLRenderer(World& world, const WindowOptions& options);
     ~GLRenderer() override;
@@ -69,8 +71,7 @@ private:
     // Lit, only the opaque batches or only the translucent ones; unlit (shadows), all of them.
     void DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit,
                      bool blended);
-    // Drawn blended after the opaque scene: see-through colours and water.
-    static bool IsBlended(const Material& m) { return m.color.a < 0.999f || m.waves > 0; }
+    static bool IsBlended(const Material& m) { return DrawsBlended(m); }
     void DrawShadowMap(const ViewDraw& view);
     void DrawParticles(const Camera& camera, const ViewDraw& view);
     void DrawEffects(const Camera& camera, const ViewDraw& view);
@@ -102,7 +103,7 @@ private:
 
     // Uniform locations, looked up once.
     struct {
-        int viewProj, color, mainTex, lightDir, lightColor, ambient, cameraPos, fogColor, fog, pointCount, pointPos, pointColor;
+        int viewProj, mainTex, lightDir, lightColor, ambient, cameraPos, fogColor, fog, pointCount, pointPos, pointColor;
         int shadowMap, lightViewProj, shadow, rim, waves;
     } lit_{};
     struct {

@@ -24,6 +24,9 @@ public:
     std::string assetPath;       // the file it came from; empty for inline and instances
 };
 
+// Drawn after the opaque scene, blended and without writing depth: see-through colours and water.
+inline bool DrawsBlended(const Material& m) { return m.color.a < 0.999f || m.waves > 0; }
+
 inline constexpr std::size_t kMaxMaterialFileBytes = 64u << 10;
 
 namespace MaterialLibrary {

@@ -79,20 +79,20 @@ void Renderer::Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batch
 
 namespace {
 
-bool SameLook(const Material& a, const Material& b) {
-    return a.color == b.color && a.waves == b.waves && a.mainTexture == b.mainTexture;
+// What a draw call binds: the texture, the water and the blending. The colour is per instance.
+bool SameKind(const Material& a, const Material& b) {
+    return a.waves == b.waves && DrawsBlended(a) == DrawsBlended(b) && a.mainTexture == b.mainTexture;
 }
 
-std::size_t LookHash(const Material& m) {
+std::size_t KindHash(const Material& m) {
     std::size_t h = std::hash<std::string>{}(m.mainTexture);
-    for (float v : {m.color.r, m.color.g, m.color.b, m.color.a, m.waves})
-        h = h * 1000003u ^ std::hash<float>{}(v);
-    return h;
+    h = h * 1000003u ^ std::hash<float>{}(m.waves);
+    return h * 1000003u ^ static_cast<std::size_t>(DrawsBlended(m));
 }
 
 } // namespace
 
-void Renderer::ShareEqualMaterials(std::vector<DrawItem>& items) {
+void Renderer::ShareMaterialKinds(std::vector<DrawItem>& items) {
     // Once per distinct material, not per item; the vectors keep their room between frames.
     materialSlots_.clear();
     for (const DrawItem& it : items) materialSlots_.push_back({0, it.material, it.material});
@@ -101,13 +101,13 @@ void Renderer::ShareEqualMaterials(std::vector<DrawItem>& items) {
     materialSlots_.erase(std::unique(materialSlots_.begin(), materialSlots_.end(),
                                      [](const MaterialSlot& a, const MaterialSlot& b) { return a.material == b.material; }),
                          materialSlots_.end());
-    for (MaterialSlot& s : materialSlots_) s.hash = LookHash(*s.material);
+    for (MaterialSlot& s : materialSlots_) s.hash = KindHash(*s.material);
     std::sort(materialSlots_.begin(), materialSlots_.end(), [](const MaterialSlot& a, const MaterialSlot& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.material < b.material;
     });
     for (std::size_t i = 0; i < materialSlots_.size(); ++i)
         for (std::size_t j = i; j-- > 0 && materialSlots_[j].hash == materialSlots_[i].hash;)
-            if (materialSlots_[j].shared == materialSlots_[j].material && SameLook(*materialSlots_[j].material, *materialSlots_[i].material))
+            if (materialSlots_[j].shared == materialSlots_[j].material && SameKind(*materialSlots_[j].material, *materialSlots_[i].material))
                 materialSlots_[i].shared = materialSlots_[j].material;
     std::sort(materialSlots_.begin(), materialSlots_.end(),
               [](const MaterialSlot& a, const MaterialSlot& b) { return a.material < b.material; });
@@ -123,7 +123,7 @@ void Renderer::Gather(const Camera& camera) {
     const Frustum frustum(camera.viewProjectionMatrix());
     for (const BaseRenderer* r : scene_.renderers())
         r->AppendDrawItems(frustum, *defaultMaterial_, items_, stats_.objectsCulled);
-    ShareEqualMaterials(items_);
+    ShareMaterialKinds(items_);
     Batch(items_, batches_, true);
     stats_.objectsDrawn += static_cast<int>(items_.size());
 

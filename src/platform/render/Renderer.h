@@ -51,10 +51,12 @@ struct RenderStats {
     int objectsCulled = 0;
 };
 
-// One submesh of one renderer, placed in the world.
+// One submesh of one renderer, placed in the world. `color` is its material's colour, drawn per
+// instance, so materials that differ only in colour share one call.
 struct DrawItem {
     const Mesh* mesh;
     const Material* material;
+    Color color;
     Mat4 model;
     std::uint32_t firstIndex;
     std::uint32_t indexCount;
@@ -62,7 +64,7 @@ struct DrawItem {
     bool receiveShadows;
 };
 
-// Items of one submesh and material, drawn as instances.
+// Items of one submesh and material kind (texture, waves, blended), drawn as instances.
 struct DrawBatch {
     const Mesh* mesh;
     const Material* material;
@@ -157,9 +159,9 @@ private:
     void Gather(const Camera& camera);
     // Casters inside the light's box around the view; false when this frame has no shadow.
     bool GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Vec3& lightDir, float& texel);
-    // Items whose materials are equal in content take one of them, so they group together (the
-    // robots' plates, each painted through its own copy of the same skin).
-    void ShareEqualMaterials(std::vector<DrawItem>& items);
+    // Items whose materials differ at most in colour take one of them, so they group together:
+    // the colour travels with each instance (the characters' parts in their many paints).
+    void ShareMaterialKinds(std::vector<DrawItem>& items);
     // Shadow casters group by submesh alone: depth needs no material.
     static void Batch(std::vector<DrawItem>& items, std::vector<DrawBatch>& batches, bool byMaterial);
     void TakeScreenshots();

@@ -42,7 +42,7 @@ TEST_F(RenderGLTest, SeeThroughAndWaterSurfacesBlendOverWhatLiesBehind) {
     EXPECT_LT(Pixel({80, 60})[0], 20);
 }
 
-TEST_F(RenderGLTest, OwnCopiesThatLookAlikeDrawAsOneGroupAndEachDifferenceSplitsOneOff) {
+TEST_F(RenderGLTest, MaterialsApartOnlyInColourDrawAsOneGroupEachInItsOwnColour) {
     LoadView();
     w.world.Find("Sun")->GetComponent<DirectionalLight>()->shadows = false; // lit calls alone
     auto shared = MaterialLibrary::Fallback();
@@ -58,16 +58,32 @@ TEST_F(RenderGLTest, OwnCopiesThatLookAlikeDrawAsOneGroupAndEachDifferenceSplits
     for (int i = 0; i < 20; ++i) own(i); // twenty copies, all alike
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, base);
+    // Colours of their own: still one call, and each cube shows its own paint.
+    own(0).color = {1, 0, 0, 1};
+    own(1).color = {0, 0, 1, 1};
+    own(2).color = {0, 1, 0, 1};
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, base);
+    const std::array<Vec3, 3> at{Vec3(-3, -2, 12), Vec3(-1.5f, -2, 12), Vec3(0, -2, 12)};
+    for (int i = 0; i < 3; ++i) {
+        const auto c = Pixel(cam->WorldToScreenPoint(at[static_cast<std::size_t>(i)]));
+        for (int ch = 0; ch < 3; ++ch)
+            if (ch == (i == 0 ? 0 : i == 1 ? 2 : 1)) EXPECT_GT(c[ch], 60) << i << ": " << ToString(c);
+            else EXPECT_LT(c[ch], 30) << i << ": " << ToString(c);
+    }
+    const auto white = Pixel(cam->WorldToScreenPoint({1.5f, -2, 12}));
+    EXPECT_GT(std::min({white[0], white[1], white[2]}), 100) << ToString(white);
+    // What a call binds splits one off: a texture, water, see-through paint.
     own(3).mainTexture = "gen:tiles";
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, base + 1);
     own(4).waves = 0.1f;
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, base + 2);
-    own(5).color = {0.5f, 1, 1, 1};
+    own(5).color = {0.5f, 1, 1, 0.5f};
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, base + 3);
-    own(6).color = {0.5f, 1, 1, 1}; // like 5: joins it
+    own(6).color = {1, 0.5f, 1, 0.3f}; // see-through too, in another colour: joins it
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, base + 3);
 }

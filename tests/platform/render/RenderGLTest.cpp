@@ -70,9 +70,13 @@ TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
     EXPECT_LE(gl->stats().drawCalls, 10);
     EXPECT_GE(gl->stats().drawCalls, 2); // the sky and at least one instanced call
 
-    // One renderer's own material splits it off into its own group: one more call, not 2,000.
+    // One renderer's own texture splits it off into its own group: one more call, not 2,000;
+    // a colour of its own travels with its instance and costs no call.
     const int before = gl->stats().drawCalls;
-    w.world.Find("C7")->GetComponent<MeshRenderer>()->material().color = {1, 0, 0, 1};
+    w.world.Find("C8")->GetComponent<MeshRenderer>()->material().color = {1, 0, 0, 1};
+    w.Step();
+    EXPECT_EQ(gl->stats().drawCalls, before);
+    w.world.Find("C7")->GetComponent<MeshRenderer>()->material().mainTexture = "gen:tiles";
     w.Step();
     EXPECT_EQ(gl->stats().drawCalls, before + 1);
 
