@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "app/DemoBot.h"
+#include "app/OptionsApplier.h"
 #include "app/SessionRecorder.h"
 #include "app/StateDump.h"
 #include "app/Trace.h"
@@ -282,6 +283,16 @@ int RunGame(const CommandLine& options) {
     if (!options.headless && recorder)
         world.System<engine::SdlInput>().AddEventListener([&toggleRecording](const SDL_Event& e) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9) toggleRecording = true;
+        });
+
+    // The player's options (volumes, look, pacing) from the data dir, headless too: a replay on a
+    // copy of that folder then plays as the recorded run did.
+    OptionsApplier playerOptions(world);
+    if (!options.headless)
+        world.System<engine::SdlInput>().AddEventListener([&playerOptions](const SDL_Event& e) {
+            if (e.type != SDL_WINDOWEVENT) return;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) playerOptions.SetFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) playerOptions.SetFocused(true);
         });
 
     std::unique_ptr<DemoBot> demo;
