@@ -97,6 +97,7 @@ TEST_F(OptionsTest, EachUnusableValueFallsBackAloneWithOneWarningNamingItsKey) {
         {R"({"sound":{"music":18446744073709551615}})", "sound.music"},
         {R"({"sound":{"muteOnFocusLoss":1}})", "sound.muteOnFocusLoss"},
         {R"({"camera":{"mouseSensitivity":24}})", "camera.mouseSensitivity"},
+        {R"({"camera":{"mouseSensitivity":301}})", "camera.mouseSensitivity"},
         {R"({"camera":{"stickSensitivity":301}})", "camera.stickSensitivity"},
         {R"({"camera":{"distance":"Far"}})", "camera.distance"},
         {R"({"camera":{"distance":2}})", "camera.distance"},
@@ -188,9 +189,13 @@ TEST_F(OptionsTest, ListenersHearTheStateAtOnceThenEveryChangeOnly) {
     Options::Set(o);
     EXPECT_EQ(heard, (std::vector<int>{100, 20, 30}));
 
+    // A file read again is a change too.
+    LoadFrom(R"({"sound":{"music":55}})");
+    EXPECT_EQ(heard.back(), 55);
+
     Options::RemoveListener(id);
     Options::ResetToDefaults();
-    EXPECT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard.size(), 4u);
 }
 
 TEST_F(OptionsTest, TheDataDirIsFollowed) {
