@@ -14,22 +14,11 @@ namespace engine {
 
 namespace {
 
-enum class Kind { Percent, Flag, FrameCap, Distance };
-
-struct Field {
-    const char* section;
-    const char* name;
-    Kind kind;
-    int lo = 0, hi = 0;       // Percent
-    int PlayerOptions::*number = nullptr;
-    bool PlayerOptions::*flag = nullptr;
-};
-
-constexpr Field Percent(const char* s, const char* n, int PlayerOptions::*m, int lo, int hi) {
-    return {s, n, Kind::Percent, lo, hi, m, nullptr};
+constexpr OptionField Percent(const char* s, const char* n, int PlayerOptions::*m, int lo, int hi) {
+    return {s, n, OptionKind::Percent, lo, hi, m, nullptr};
 }
-constexpr Field Flag(const char* s, const char* n, bool PlayerOptions::*m) {
-    return {s, n, Kind::Flag, 0, 0, nullptr, m};
+constexpr OptionField Flag(const char* s, const char* n, bool PlayerOptions::*m) {
+    return {s, n, OptionKind::Flag, 0, 0, nullptr, m};
 }
 
 // The file's layout: one object per section, in the settings screen's order.
@@ -41,12 +30,12 @@ const std::array kFields = {
     Percent("camera", "touchSensitivity", &PlayerOptions::touchSensitivity, 25, 300),
     Percent("camera", "stickSensitivity", &PlayerOptions::stickSensitivity, 25, 300),
     Flag("camera", "invertY", &PlayerOptions::invertY),
-    Field{"camera", "distance", Kind::Distance},
+    OptionField{"camera", "distance", OptionKind::Distance},
     Percent("controls", "size", &PlayerOptions::controlsSize, 50, 150),
     Percent("controls", "opacity", &PlayerOptions::controlsOpacity, 20, 100),
     Flag("display", "fullscreen", &PlayerOptions::fullscreen),
     Flag("display", "vsync", &PlayerOptions::vsync),
-    Field{"display", "frameRateCap", Kind::FrameCap, 0, 0, &PlayerOptions::frameRateCap},
+    OptionField{"display", "frameRateCap", OptionKind::FrameCap, 0, 0, &PlayerOptions::frameRateCap},
     Percent("display", "renderScale", &PlayerOptions::renderScale, 50, 100),
     Flag("display", "shadows", &PlayerOptions::shadows),
     Flag("display", "showFps", &PlayerOptions::showFps),
@@ -59,12 +48,25 @@ const std::array kFields = {
 
 constexpr std::array kFrameCaps = {0, 30, 60, 120};
 
-bool KnownSection(std::string_view name) {
-    return std::any_of(kFields.begin(), kFields.end(), [&](const Field& f) { return name == f.section; });
+} // namespace
+
+std::span<const OptionField> OptionFields() { return kFields; }
+std::span<const int> FrameRateCaps() { return kFrameCaps; }
+
+const OptionField* FindOptionField(std::string_view name) {
+    for (const OptionField& f : kFields)
+        if (name == f.name) return &f;
+    return nullptr;
 }
 
-const Field* FindField(std::string_view section, std::string_view name) {
-    for (const Field& f : kFields)
+namespace {
+
+bool KnownSection(std::string_view name) {
+    return std::any_of(kFields.begin(), kFields.end(), [&](const OptionField& f) { return name == f.section; });
+}
+
+const OptionField* FindField(std::string_view section, std::string_view name) {
+    for (const OptionField& f : kFields)
         if (section == f.section && name == f.name) return &f;
     return nullptr;
 }
@@ -76,24 +78,24 @@ std::string Quoted(const Json& value) {
     return text;
 }
 
-std::string DefaultText(const Field& f) {
+std::string DefaultText(const OptionField& f) {
     const PlayerOptions defaults;
     switch (f.kind) {
-    case Kind::Flag: return defaults.*f.flag ? "true" : "false";
-    case Kind::Distance: return std::string("\"") + CameraDistanceName(defaults.cameraDistance) + "\"";
+    case OptionKind::Flag: return defaults.*f.flag ? "true" : "false";
+    case OptionKind::Distance: return std::string("\"") + CameraDistanceName(defaults.cameraDistance) + "\"";
     default: return std::to_string(defaults.*f.number);
     }
 }
 
 // Takes one value into `out`; false (with what was expected) when it cannot be used.
-bool Take(const Field& f, const Json& value, PlayerOptions& out, std::string& expected) {
+bool Take(const OptionField& f, const Json& value, PlayerOptions& out, std::string& expected) {
     switch (f.kind) {
-    case Kind::Flag:
+    case OptionKind::Flag:
         expected = "true or false";
         if (!value.is_boolean()) return false;
         out.*f.flag = value.get<bool>();
         return true;
-    case Kind::Percent:
+    case OptionKind::Percent:
         expected = "a whole number " + std::to_string(f.lo) + ".." + std::to_string(f.hi);
         // Positive numbers come as unsigned: a huge one must not wrap into range.
         if (!value.is_number_integer() ||
@@ -102,7 +104,7 @@ bool Take(const Field& f, const Json& value, PlayerOptions& out, std::string& ex
             return false;
         out.*f.number = static_cast<int>(value.get<std::int64_t>());
         return true;
-    case Kind::FrameCap:
+    case OptionKind::FrameCap:
         expected = "30, 60, 120 or 0 (unlimited)";
         if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<std::uint64_t>() > 1000)) return false;
         for (int cap : kFrameCaps)
@@ -111,7 +113,7 @@ bool Take(const Field& f, const Json& value, PlayerOptions& out, std::string& ex
                 return true;
             }
         return false;
-    case Kind::Distance:
+    case OptionKind::Distance:
         expected = "\"near\", \"normal\" or \"far\"";
         if (!value.is_string()) return false;
         for (CameraDistance d : {CameraDistance::Near, CameraDistance::Normal, CameraDistance::Far})
@@ -159,7 +161,7 @@ PlayerOptions ParseOptions(std::string_view text, std::vector<std::string>* warn
             continue;
         }
         for (const auto& [name, value] : members.items()) {
-            const Field* field = FindField(section, name);
+            const OptionField* field = FindField(section, name);
             if (!field) {
                 warn(section + "." + name + ": unknown setting; ignored");
                 continue;
@@ -175,11 +177,11 @@ PlayerOptions ParseOptions(std::string_view text, std::vector<std::string>* warn
 
 std::string OptionsToJson(const PlayerOptions& options) {
     Json doc = Json::object();
-    for (const Field& f : kFields) {
+    for (const OptionField& f : kFields) {
         Json& section = doc[f.section];
         switch (f.kind) {
-        case Kind::Flag: section[f.name] = options.*f.flag; break;
-        case Kind::Distance: section[f.name] = CameraDistanceName(options.cameraDistance); break;
+        case OptionKind::Flag: section[f.name] = options.*f.flag; break;
+        case OptionKind::Distance: section[f.name] = CameraDistanceName(options.cameraDistance); break;
         default: section[f.name] = options.*f.number; break;
         }
     }

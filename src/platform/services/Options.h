@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,20 @@ struct PlayerOptions {
 
     bool operator==(const PlayerOptions&) const = default;
 };
+
+// The file's members, in the settings screen's order: "section": {"name": value}.
+enum class OptionKind { Percent, Flag, FrameCap, Distance };
+struct OptionField {
+    const char* section;
+    const char* name; // unique over all sections
+    OptionKind kind;
+    int lo = 0, hi = 0; // Percent
+    int PlayerOptions::*number = nullptr; // Percent, FrameCap
+    bool PlayerOptions::*flag = nullptr;  // Flag
+};
+std::span<const OptionField> OptionFields();
+const OptionField* FindOptionField(std::string_view name); // by name alone; null when unknown
+std::span<const int> FrameRateCaps(); // 0 (unlimited), 30, 60, 120
 
 // Reads an options document. Whatever cannot be used (a member nobody knows, a value of the
 // wrong type or out of range, a document that is not an object) falls back to its default and
