@@ -8,12 +8,24 @@
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 using namespace engine;
 
 namespace {
+
+// What is on (the chosen tab, an option switched on) is lit like the game's main buttons.
+constexpr Color kLit{0.949f, 0.647f, 0.086f, 1}; // #f2a516
+constexpr Color kDark{0.086f, 0.094f, 0.114f, 1};
+constexpr Color kUnlit{0.180f, 0.231f, 0.361f, 1}; // #2e3b5c
+constexpr Color kLight{0.957f, 0.965f, 0.984f, 1};
+
+void Light(Image* image, Text* text, bool on) {
+    if (image) image->color = on ? kLit : kUnlit;
+    if (text) text->color = on ? kDark : kLight;
+}
 
 constexpr CameraDistance kDistances[] = {CameraDistance::Near, CameraDistance::Normal, CameraDistance::Far};
 
@@ -61,6 +73,8 @@ void SettingsPanel::Awake() {
         if (Transform* page = self.Find("Pages/" + name)) pages_[i] = &page->gameObject();
         if (auto* tabButton = Part<Button>(self, "Tabs/" + name))
             tabButton->AddListener([this, i] { ShowTab(static_cast<int>(i)); });
+        tabImages_[i] = Part<Image>(self, "Tabs/" + name);
+        tabTexts_[i] = Part<Text>(self, "Tabs/" + name + "/Label");
     }
     if (auto* b = Part<Button>(self, "Defaults")) b->AddListener([this] { Defaults(); });
     if (auto* b = Part<Button>(self, "Back")) b->AddListener([this] { Close(); });
@@ -79,6 +93,7 @@ void SettingsPanel::Awake() {
             row.value = Part<Text>(*child, "Value");
             row.toggle = Part<Button>(*child, "Toggle");
             row.toggleText = Part<Text>(*child, "Toggle/Label");
+            row.toggleImage = Part<Image>(*child, "Toggle");
             row.dropdown = Part<Dropdown>(*child, "Dropdown");
             rows_.push_back(row);
         }
@@ -118,8 +133,10 @@ void SettingsPanel::OnDisable() {
 
 void SettingsPanel::ShowTab(int index) {
     tab_ = std::clamp(index, 0, static_cast<int>(kTabs.size()) - 1);
-    for (std::size_t i = 0; i < pages_.size(); ++i)
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i]) pages_[i]->SetActive(static_cast<int>(i) == tab_);
+        Light(tabImages_[i], tabTexts_[i], static_cast<int>(i) == tab_);
+    }
 }
 
 void SettingsPanel::Defaults() { Options::ResetToDefaults(); }
@@ -133,6 +150,7 @@ void SettingsPanel::Show(const PlayerOptions& options) {
         if (row.slider) row.slider->SetValueWithoutNotify(static_cast<float>(v));
         if (row.value) row.value->SetText(std::to_string(v) + " %");
         if (row.toggleText) row.toggleText->SetText(v ? "ON" : "OFF");
+        Light(row.toggleImage, row.toggleText, v != 0);
         if (row.dropdown) {
             row.dropdown->SetValueWithoutNotify(v);
             row.dropdown->RefreshShownValue();

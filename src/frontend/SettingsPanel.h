@@ -8,6 +8,7 @@
 namespace engine {
 class Button;
 class Dropdown;
+class Image;
 class Slider;
 class Text;
 } // namespace engine
@@ -42,6 +43,7 @@ private:
         engine::Text* value = nullptr;
         engine::Button* toggle = nullptr;
         engine::Text* toggleText = nullptr;
+        engine::Image* toggleImage = nullptr;
         engine::Dropdown* dropdown = nullptr;
     };
     void Show(const engine::PlayerOptions& options);
@@ -49,6 +51,8 @@ private:
 
     std::vector<Row> rows_;
     std::array<engine::SceneObject*, kTabs.size()> pages_{};
+    std::array<engine::Image*, kTabs.size()> tabImages_{};
+    std::array<engine::Text*, kTabs.size()> tabTexts_{};
     int tab_ = 0;
     int listener_ = 0;
     bool showing_ = false; // putting values into the controls: their change events are ours
