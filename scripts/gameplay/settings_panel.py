@@ -17,9 +17,10 @@ PAGES = [
     ("Camera", [("distance", "Camera distance", "choice"), ("invertY", "Invert look up / down", "toggle")]),
     ("Controls", [("mouseSensitivity", "Mouse look speed", "percent"), ("touchSensitivity", "Touch look speed", "percent"),
                   ("stickSensitivity", "Stick look speed", "percent")]),
-    ("Display", [("frameRateCap", "Frame-rate cap", "choice"), ("vsync", "Vertical sync", "toggle"),
+    ("Display", [("fullscreen", "Fullscreen", "toggle"), ("frameRateCap", "Frame-rate cap", "choice"),
+                 ("vsync", "Vertical sync", "toggle"),
                  ("pauseOnFocusLoss", "Pause when in the background", "toggle")]),
-    ("Accessibility", [("reducedShake", "Reduced camera shake", "toggle")]),
+    ("Accessibility", [("reducedShake", "Reduced camera shake", "toggle"), ("noFlash", "No flash when hit", "toggle")]),
 ]
 
 CARD = (1560, 900)

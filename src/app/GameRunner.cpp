@@ -20,6 +20,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
+#include "platform/render/GLRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
@@ -287,7 +288,13 @@ int RunGame(const CommandLine& options) {
 
     // The player's options (volumes, look, pacing) from the data dir, headless too: a replay on a
     // copy of that folder then plays as the recorded run did.
-    OptionsApplier playerOptions(world);
+    std::function<void(bool)> setFullscreen;
+    if (!options.headless)
+        if (auto* gl = dynamic_cast<engine::GLRenderer*>(renderer.get()))
+            setFullscreen = [gl](bool on) {
+                if (gl->fullscreen() != on) gl->SetFullscreen(on);
+            };
+    OptionsApplier playerOptions(world, std::move(setFullscreen));
     if (!options.headless)
         world.System<engine::SdlInput>().AddEventListener([&playerOptions](const SDL_Event& e) {
             if (e.type != SDL_WINDOWEVENT) return;

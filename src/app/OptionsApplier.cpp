@@ -1,6 +1,9 @@
 #include "app/OptionsApplier.h"
 
+#include <utility>
+
 #include "app/ScenarioRunner.h"
+#include "combat/HealthManager.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
 #include "platform/audio/AudioSystem.h"
@@ -29,8 +32,15 @@ float DistanceScale(engine::CameraDistance d) {
 }
 } // namespace
 
-OptionsApplier::OptionsApplier(engine::World& world) : world_(world) {
-    listener_ = engine::Options::AddListener([this](const engine::PlayerOptions& o) { Apply(o, focused_); });
+OptionsApplier::OptionsApplier(engine::World& world, std::function<void(bool)> setFullscreen)
+    : world_(world), setFullscreen_(std::move(setFullscreen)) {
+    listener_ = engine::Options::AddListener([this](const engine::PlayerOptions& o) {
+        Apply(o, focused_);
+        if (setFullscreen_ && fullscreen_ != static_cast<int>(o.fullscreen)) {
+            fullscreen_ = o.fullscreen;
+            setFullscreen_(o.fullscreen);
+        }
+    });
 }
 
 OptionsApplier::~OptionsApplier() {
@@ -46,6 +56,7 @@ void OptionsApplier::Apply(const engine::PlayerOptions& o, bool focused) {
     engine::TouchLook::SetPlayerLook(Percent(o.touchSensitivity), o.invertY);
     FollowCamera::SetDistanceScale(DistanceScale(o.cameraDistance));
     engine::CameraShake::SetPowerScale(o.reducedShake ? kReducedShake : 1.0f);
+    HealthManager::SetHitFlash(!o.noFlash);
     engine::FramePacing::SetPlayerFrameRateCap(o.frameRateCap);
     engine::FramePacing::SetPlayerVSync(o.vsync);
 }

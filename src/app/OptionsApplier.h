@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "platform/services/Options.h"
 
 namespace engine {
@@ -13,7 +15,9 @@ namespace app {
 // the pause panel (option).
 class OptionsApplier {
 public:
-    explicit OptionsApplier(engine::World& world);
+    // `setFullscreen` (the window's, none headless) is called when the fullscreen option changes,
+    // and at once when it differs from the window: F11 may toggle the window in between.
+    explicit OptionsApplier(engine::World& world, std::function<void(bool)> setFullscreen = {});
     ~OptionsApplier();
     OptionsApplier(const OptionsApplier&) = delete;
     OptionsApplier& operator=(const OptionsApplier&) = delete;
@@ -29,6 +33,8 @@ private:
     void PauseLevel();
 
     engine::World& world_;
+    std::function<void(bool)> setFullscreen_;
+    int fullscreen_ = -1; // the option last seen; -1 before the first
     int listener_ = 0;
     bool focused_ = true;
 };

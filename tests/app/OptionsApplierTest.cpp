@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "combat/HealthManager.h"
 #include "platform/addons/AddonFixture.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
@@ -136,6 +137,20 @@ TEST_F(OptionsApplierTest, TheFrameCapHoldsTheGamesOwnRateUnderIt) {
     EXPECT_EQ(FramePacing::VSyncCount(), 0);
     Change([](PlayerOptions& o) { o.vsync = true; });
     EXPECT_EQ(FramePacing::VSyncCount(), 1);
+}
+
+TEST_F(OptionsApplierTest, FullscreenFollowsTheOptionOnlyWhenItChangesAndTheHitFlashGoes) {
+    std::vector<bool> calls;
+    applier_ = std::make_unique<app::OptionsApplier>(w.world, [&](bool on) { calls.push_back(on); });
+    EXPECT_EQ(calls, std::vector<bool>{false}); // the window is set as the option says at once
+    Change([](PlayerOptions& o) { o.musicVolume = 10; });
+    EXPECT_EQ(calls.size(), 1u); // F11 may have changed the window since: left alone
+    Change([](PlayerOptions& o) { o.fullscreen = true; });
+    EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+
+    EXPECT_TRUE(HealthManager::HitFlash());
+    Change([](PlayerOptions& o) { o.noFlash = true; });
+    EXPECT_FALSE(HealthManager::HitFlash());
 }
 
 TEST_F(OptionsApplierTest, LosingFocusPausesARunningLevelOnceThroughItsPauseButton) {
