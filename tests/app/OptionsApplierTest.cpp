@@ -9,6 +9,7 @@
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
 #include "platform/services/DataDir.h"
 #include "platform/time/Clock.h"
@@ -98,7 +99,13 @@ TEST_F(OptionsApplierTest, InvertYAndTouchSpeedTurnTheCameraTheOtherWayAndFurthe
     Change([](PlayerOptions& o) { o.invertY = true; });
     EXPECT_FLOAT_EQ(pitchAfterStickUp(), 4);
 
-    Change([](PlayerOptions& o) { o.touchSensitivity = 200; });
+    Change([](PlayerOptions& o) {
+        o.touchSensitivity = 200;
+        o.mouseSensitivity = 150;
+        o.stickSensitivity = 50;
+    });
+    EXPECT_FLOAT_EQ(SdlInput::MouseLookScale(), 1.5f); // the device layer's, so recordings hold it
+    EXPECT_FLOAT_EQ(SdlInput::StickLookScale(), 0.5f);
     input.SetTouch(1, {960, 540}, true);
     w.Step();
     input.SetTouch(1, {960 + 108, 540}, true);

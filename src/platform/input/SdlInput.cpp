@@ -198,6 +198,9 @@ void SdlInput::SetLookScales(float mouse, float stick) {
     gStickLookScale = std::isfinite(stick) ? std::clamp(stick, 0.0f, 10.0f) : 1.0f;
 }
 
+float SdlInput::MouseLookScale() { return gMouseLookScale; }
+float SdlInput::StickLookScale() { return gStickLookScale; }
+
 void SdlInput::Dispatch(const SDL_Event& event) {
     if (listeners_.empty() && addedListeners_.empty()) return;
     dispatching_ = true;
