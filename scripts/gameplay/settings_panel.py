@@ -18,7 +18,7 @@ PAGES = [
     ("Controls", [("mouseSensitivity", "Mouse look speed", "percent"), ("touchSensitivity", "Touch look speed", "percent"),
                   ("stickSensitivity", "Stick look speed", "percent")]),
     ("Display", [("fullscreen", "Fullscreen", "toggle"), ("frameRateCap", "Frame-rate cap", "choice"),
-                 ("vsync", "Vertical sync", "toggle"),
+                 ("vsync", "Vertical sync", "toggle"), ("showFps", "Frames-per-second counter", "toggle"),
                  ("pauseOnFocusLoss", "Pause when in the background", "toggle")]),
     ("Accessibility", [("reducedShake", "Reduced camera shake", "toggle"), ("noFlash", "No flash when hit", "toggle")]),
 ]
@@ -71,7 +71,7 @@ def template():
         x = (i - (len(PAGES) - 1) / 2) * (width + 16)
         tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=32))
         pages.append({"name": tab, "active": i == 0, "components": [_rect((0, -30), (1400, 480))],
-                      "children": [_row(key, caption, kind, 180 - j * 120) for j, (key, caption, kind) in enumerate(rows)]})
+                      "children": [_row(key, caption, kind, 190 - j * 100) for j, (key, caption, kind) in enumerate(rows)]})
     return {
         "name": "SettingsPanel",
         "components": [

@@ -32,6 +32,7 @@
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
 #include "platform/services/Sha256.h"
+#include "platform/ui/FpsCounter.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/ScreenNote.h"
 #include "platform/ui/UiPainter.h"
@@ -323,6 +324,7 @@ int RunGame(const CommandLine& options) {
         last = Clock::now();
         if (demo) demo->BeforeFrame();
         session.Frame(dt);
+        engine::FpsCounter::Tick(dt);
         if (toggleRecording) {
             toggleRecording = false;
             ToggleRecording(*recorder, session.frame());

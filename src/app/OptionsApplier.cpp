@@ -12,6 +12,7 @@
 #include "platform/scene/World.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FpsCounter.h"
 #include "player/FollowCamera.h"
 
 namespace app {
@@ -57,6 +58,7 @@ void OptionsApplier::Apply(const engine::PlayerOptions& o, bool focused) {
     FollowCamera::SetDistanceScale(DistanceScale(o.cameraDistance));
     engine::CameraShake::SetPowerScale(o.reducedShake ? kReducedShake : 1.0f);
     HealthManager::SetHitFlash(!o.noFlash);
+    engine::FpsCounter::SetShown(o.showFps);
     engine::FramePacing::SetPlayerFrameRateCap(o.frameRateCap);
     engine::FramePacing::SetPlayerVSync(o.vsync);
 }

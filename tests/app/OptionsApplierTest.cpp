@@ -14,6 +14,7 @@
 #include "platform/services/DataDir.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FpsCounter.h"
 #include "player/FollowCamera.h"
 
 using namespace engine;
@@ -158,6 +159,11 @@ TEST_F(OptionsApplierTest, FullscreenFollowsTheOptionOnlyWhenItChangesAndTheHitF
     EXPECT_TRUE(HealthManager::HitFlash());
     Change([](PlayerOptions& o) { o.noFlash = true; });
     EXPECT_FALSE(HealthManager::HitFlash());
+    Change([](PlayerOptions& o) { o.showFps = true; });
+    EXPECT_TRUE(FpsCounter::Shown());
+    applier_.reset();
+    EXPECT_FALSE(FpsCounter::Shown());
+    EXPECT_TRUE(HealthManager::HitFlash());
 }
 
 TEST_F(OptionsApplierTest, LosingFocusPausesARunningLevelOnceThroughItsPauseButton) {
