@@ -9,6 +9,7 @@
 #include "platform/services/Options.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -50,13 +51,18 @@ TEST_F(SettingsPanelTest, TheMainMenuOpensItAndEachKindOfControlChangesTheStore)
     auto* music = Get<Slider>("Canvas/SettingsPanel/Pages/Sound/music/Slider");
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->value(), 100);
-    music->SetValue(40);
+    music->SetValue(39.6f); // a drag lands between whole percents
+    EXPECT_EQ(music->value(), 40);
     EXPECT_EQ(Options::Get().musicVolume, 40);
     EXPECT_EQ(Get<Text>("Canvas/SettingsPanel/Pages/Sound/music/Value")->text, "40 %");
 
     // Tabs show one page at a time; a toggle flips its option and says so.
     Click("Canvas/SettingsPanel/Tabs/Camera");
     EXPECT_FALSE(app::FindObjectByPath(f.w.world, "Canvas/SettingsPanel/Pages/Sound")->activeSelf());
+    const Color lit = Get<Image>("Canvas/SettingsPanel/Tabs/Camera")->color;
+    const Color unlit = Get<Image>("Canvas/SettingsPanel/Tabs/Sound")->color;
+    EXPECT_GT(lit.r, unlit.r + 0.5f) << "the chosen tab is lit";
+    EXPECT_NE(Get<Text>("Canvas/SettingsPanel/Tabs/Camera/Label")->color.r, Get<Text>("Canvas/SettingsPanel/Tabs/Sound/Label")->color.r);
     Click("Canvas/SettingsPanel/Pages/Camera/invertY/Toggle");
     EXPECT_TRUE(Options::Get().invertY);
     EXPECT_EQ(Get<Text>("Canvas/SettingsPanel/Pages/Camera/invertY/Toggle/Label")->text, "ON");
