@@ -6,6 +6,7 @@ import zlib
 
 from .builders import obj, rect, stretch, image, text, label, call, button
 from .files import ASSETS
+from .settings_panel import add_to as add_settings_panel
 from .stance_hud import HELP_LINE as STANCE_HELP, lock_on_marker, stance_controls
 
 # The transform buttons' icons: one badge per destination form.
@@ -385,6 +386,7 @@ def panels():
                       [button("Stay", "STAY", (-200, btn_y), (360, 110), [call("@Canvas/GameExit", "SceneObject.SetActive", 0)], ["Escape"], "#e6e8ef"),
                        button("Leave", "LEAVE", (200, btn_y), (360, 110), [call(gc, "VLK_GameController.MainMenu")], ["Return"])],
                       [label("Text", "Coins picked up in this level will be lost.", 46, (0, 60), (1000, 160), "#ffffff")]))
+    add_settings_panel(out)
     loading = obj("LoadingScreen", active=False, comps=[stretch(), image("#ffffff", "gen:gradient?top=#22345c&bottom=#090d18")],
                   children=[label("Text", "LOADING...", 80, (0, 0), (900, 140), "#f2a516", bold=True)])
     return out, loading

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "app/DemoBot.h"
+#include "app/OptionsApplier.h"
 #include "app/SessionRecorder.h"
 #include "app/StateDump.h"
 #include "app/Trace.h"
@@ -19,6 +20,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
+#include "platform/render/GLRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
@@ -30,6 +32,7 @@
 #include "platform/services/Resources.h"
 #include "platform/services/Settings.h"
 #include "platform/services/Sha256.h"
+#include "platform/ui/FpsCounter.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/ScreenNote.h"
 #include "platform/ui/UiPainter.h"
@@ -284,6 +287,22 @@ int RunGame(const CommandLine& options) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9) toggleRecording = true;
         });
 
+    // The player's options (volumes, look, pacing) from the data dir, headless too: a replay on a
+    // copy of that folder then plays as the recorded run did.
+    std::function<void(bool)> setFullscreen;
+    if (!options.headless)
+        if (auto* gl = dynamic_cast<engine::GLRenderer*>(renderer.get()))
+            setFullscreen = [gl](bool on) {
+                if (gl->fullscreen() != on) gl->SetFullscreen(on);
+            };
+    OptionsApplier playerOptions(world, std::move(setFullscreen));
+    if (!options.headless)
+        world.System<engine::SdlInput>().AddEventListener([&playerOptions](const SDL_Event& e) {
+            if (e.type != SDL_WINDOWEVENT) return;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) playerOptions.SetFocused(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) playerOptions.SetFocused(true);
+        });
+
     std::unique_ptr<DemoBot> demo;
     if (options.demo) demo = std::make_unique<DemoBot>(world, session.input(), options.demoLevels, options.demoFree);
 
@@ -305,6 +324,7 @@ int RunGame(const CommandLine& options) {
         last = Clock::now();
         if (demo) demo->BeforeFrame();
         session.Frame(dt);
+        engine::FpsCounter::Tick(dt);
         if (toggleRecording) {
             toggleRecording = false;
             ToggleRecording(*recorder, session.frame());

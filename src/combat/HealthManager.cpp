@@ -37,7 +37,7 @@ void HealthManager::ApplyDamage(float Damage) {
     playerHealth -= Damage;
     UpdateSlider();
 
-    if (DamagImg) {
+    if (DamagImg && HitFlash()) {
         DamagImg->SetActive(true);
         StartSequence(CloseImg());
     }
@@ -70,6 +70,13 @@ void HealthManager::Die() {
 void HealthManager::DisableAllControlles() {
     for (const auto& o : disableControlles) SetActive(o, false);
 }
+
+namespace {
+bool gHitFlash = true;
+}
+
+void HealthManager::SetHitFlash(bool on) { gHitFlash = on; }
+bool HealthManager::HitFlash() { return gHitFlash; }
 
 Sequence HealthManager::CloseImg() {
     co_await WaitRealSeconds(kFlashSeconds);

@@ -30,6 +30,9 @@ public:
     void UpdateSlider();
     void DisableAllControlles();
     engine::Sequence CloseImg();
+    // The player's "no full-screen flash" (settings): off, a hit shows no DamagImg.
+    static void SetHitFlash(bool on);
+    static bool HitFlash();
 
     static void Describe(engine::TypeBuilder<HealthManager>& t);
 

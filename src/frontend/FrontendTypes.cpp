@@ -8,6 +8,7 @@
 #include "frontend/ShowcaseSkin.h"
 #include "frontend/UIAdjuster.h"
 #include "frontend/VLK_LevelSelection.h"
+#include "frontend/SettingsPanel.h"
 #include "frontend/VLK_MainMenu.h"
 #include "frontend/VLK_PlayerSelection.h"
 #include "frontend/VLK_SplashScreen.h"
@@ -16,6 +17,7 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<ConscentScene>();
     engine::TypeRegistry::Register<VLK_SplashScreen>();
     engine::TypeRegistry::Register<VLK_MainMenu>();
+    engine::TypeRegistry::Register<SettingsPanel>();
     engine::TypeRegistry::Register<CountDown>();
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();

@@ -1,6 +1,7 @@
 #include "player/FollowCamera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/math/Smooth.h"
 #include "platform/render/BaseRenderer.h"
@@ -17,9 +18,14 @@ Quat Nlerp(const Quat& a, Quat b, float t) {
     return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
 }
 
+float gDistanceScale = 1;
+
 Vec3 Backward(float pitch, float yaw) { return QuatFromEuler({pitch, yaw, 0}) * Vec3(0, 0, -1); }
 
 } // namespace
+
+void FollowCamera::SetDistanceScale(float scale) { gDistanceScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 2.0f) : 1.0f; }
+float FollowCamera::DistanceScale() { return gDistanceScale; }
 
 void FollowCamera::Start() {
     target = Target;
@@ -66,8 +72,9 @@ void FollowCamera::OnDisable() { HideTarget(false); }
 float FollowCamera::AdjustLineOfSight(const Vec3& pivot, const Vec3& direction) const {
     RaycastHit hit;
     // Triggers (pickups, checkpoints) never block the view.
-    if (!Physics::Raycast(pivot, direction, hit, distance, lineOfSightMask, QueryTriggerInteraction::Ignore))
-        return distance;
+    const float far = distance * gDistanceScale;
+    if (!Physics::Raycast(pivot, direction, hit, far, lineOfSightMask, QueryTriggerInteraction::Ignore))
+        return far;
     // Off the surface by the near plane and a little more, so the lens never cuts into it.
     return std::max(0.0f, hit.distance - (nearPlane_ + kWallMargin));
 }

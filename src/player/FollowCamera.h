@@ -51,6 +51,12 @@ public:
 
     static void Describe(engine::TypeBuilder<FollowCamera>& t);
 
+    // The player's camera distance (settings): every follow camera's `distance` times this.
+    static void SetDistanceScale(float scale);
+    static float DistanceScale();
+    static constexpr float kNearScale = 0.7f;
+    static constexpr float kFarScale = 1.4f;
+
 private:
     engine::Camera* Lens();
     float WantedRaise(const engine::Vec3& pivot, float yaw);

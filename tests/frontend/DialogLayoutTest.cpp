@@ -91,8 +91,8 @@ TEST(DialogLayout, EveryDialogKeepsItsContentOnItsCardAtEveryScreen) {
     const struct {
         const char* scene;
         int cards; // at least: a dialog dropped from a scene fails here, not silently
-    } scenes[] = {{"Consent", 1}, {"SplashScreen", 0}, {"MainMenu", 3}, {"LevelSelection", 0},
-                  {"PlayerSelection", 1}, {"GamePlay", 7}};
+    } scenes[] = {{"Consent", 1}, {"SplashScreen", 0}, {"MainMenu", 4}, {"LevelSelection", 0},
+                  {"PlayerSelection", 1}, {"GamePlay", 8}};
     for (const auto& s : scenes) {
         SCOPED_TRACE(s.scene);
         GameFixture f;

@@ -24,12 +24,20 @@ Transform* CameraShake::Target() {
 
 float CameraShake::amplitude() const { return duration_ > 0 ? power_ * std::max(remaining_, 0.0f) / duration_ : 0; }
 
+namespace {
+float gPowerScale = 1;
+}
+
+void CameraShake::SetPowerScale(float scale) { gPowerScale = std::isfinite(scale) ? std::clamp(scale, 0.0f, 1.0f) : 1.0f; }
+float CameraShake::PowerScale() { return gPowerScale; }
+
 void CameraShake::Shake(float power, float duration) {
     if (!std::isfinite(power) || !std::isfinite(duration)) {
         Log::Warning(gameObject().Path() + ": CameraShake.Shake(" + std::to_string(power) + ", " +
                      std::to_string(duration) + "): not a number; no shake");
         return;
     }
+    power *= PowerScale();
     if (power <= 0 || duration <= 0) return;
     const float now = amplitude();
     const float end = std::max(remaining_, duration);

@@ -18,6 +18,9 @@ public:
     // Power: the largest position offset, in world units. A shake while one runs keeps the
     // stronger of the two and the later end.
     void Shake(float power, float duration);
+    // The player's reduced shake (settings): every shake's power times this (1: as asked).
+    static void SetPowerScale(float scale);
+    static float PowerScale();
     bool shaking() const { return remaining_ > 0; }
     // The strength now: power fading to 0 over the duration.
     float amplitude() const;

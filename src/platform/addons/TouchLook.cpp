@@ -60,6 +60,18 @@ void TouchLook::Apply(float dYaw, float dPitch) {
     pitch_ = std::clamp(pitch_ + dPitch, minPitch, maxPitch);
 }
 
+namespace {
+float gTouchScale = 1;
+bool gInvertY = false;
+} // namespace
+
+void TouchLook::SetPlayerLook(float touchScale, bool invert) {
+    gTouchScale = std::isfinite(touchScale) ? std::clamp(touchScale, 0.1f, 10.0f) : 1.0f;
+    gInvertY = invert;
+}
+float TouchLook::PlayerTouchScale() { return gTouchScale; }
+bool TouchLook::PlayerInvertY() { return gInvertY; }
+
 void TouchLook::Update() {
     Transform& self = transform();
     if (needsSync_) {
@@ -69,12 +81,12 @@ void TouchLook::Update() {
         needsSync_ = false;
     }
     float dYaw = 0, dPitch = 0;
-    const float ySign = invertY ? -1.0f : 1.0f;
+    const float ySign = invertY != gInvertY ? -1.0f : 1.0f;
 
     if (const VirtualInput* in = VirtualInput::Current()) {
         const std::span<const TouchState> touches = in->Touches();
         const float height = Display::WindowSize().y;
-        const float degPerPixel = height > 0 ? touchSensitivity / height : 0.0f;
+        const float degPerPixel = height > 0 ? touchSensitivity * gTouchScale / height : 0.0f;
         if (dragging_) {
             const TouchState* finger = nullptr;
             for (const TouchState& t : touches)

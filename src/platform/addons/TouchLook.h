@@ -40,6 +40,13 @@ public:
 
     static void Describe(TypeBuilder<TouchLook>& t);
 
+    // The player's look settings (settings screen), over every TouchLook: the touch drag's
+    // speed times `touchScale`, and Y inverted on top of the scene's invertY. The mouse's and
+    // the stick's speeds are SdlInput's (SetLookScales), so a recording holds them already.
+    static void SetPlayerLook(float touchScale, bool invertY);
+    static float PlayerTouchScale();
+    static bool PlayerInvertY();
+
 private:
     bool MayStartDrag(Vec2 windowPixels) const;
     void Apply(float dYaw, float dPitch);

@@ -18,6 +18,9 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
 constexpr float kTriggerHeld = 0.5f; // a trigger read as a button is held past half travel
 
+float gMouseLookScale = 1;
+float gStickLookScale = 1;
+
 std::size_t Index(GamepadAxis a) { return static_cast<std::size_t>(a); }
 std::size_t Index(GamepadButton b) { return static_cast<std::size_t>(b); }
 
@@ -181,7 +184,7 @@ void SdlInput::BeginFrame() {
     }
     VirtualInput* in = VirtualInput::Current();
     if (!in) return;
-    const float s = bindings_.mouseSensitivity;
+    const float s = bindings_.mouseSensitivity * gMouseLookScale;
     for (const AxisBinding& a : bindings_.axes) {
         // Screen y grows downwards; the axis reads +1 for up, like the sticks.
         float v = 0.0f;
@@ -189,6 +192,14 @@ void SdlInput::BeginFrame() {
         in->SetAxis(mouse_, a.name, v);
     }
 }
+
+void SdlInput::SetLookScales(float mouse, float stick) {
+    gMouseLookScale = std::isfinite(mouse) ? std::clamp(mouse, 0.0f, 10.0f) : 1.0f;
+    gStickLookScale = std::isfinite(stick) ? std::clamp(stick, 0.0f, 10.0f) : 1.0f;
+}
+
+float SdlInput::MouseLookScale() { return gMouseLookScale; }
+float SdlInput::StickLookScale() { return gStickLookScale; }
 
 void SdlInput::Dispatch(const SDL_Event& event) {
     if (listeners_.empty() && addedListeners_.empty()) return;
@@ -389,6 +400,7 @@ void SdlInput::UpdateGamepads(VirtualInput& in) {
                 const float pv = p.axes[Index(*a.gamepadAxis)];
                 if (std::fabs(pv) > std::fabs(v)) v = pv;
             }
+        if (a.mouseAxis) v *= gStickLookScale; // a look axis
         in.SetAxis(gamepad_, a.name, v);
     }
     for (const ButtonBinding& b : bindings_.buttons) {

@@ -41,6 +41,12 @@ public:
 
     std::size_t GamepadCount() const { return pads_.size(); }
 
+    // The player's look speeds (settings), process-wide: mouse motion times `mouse` on top of
+    // mouseSensitivity, and the sticks times `stick` on the look axes (those bound to mouse motion).
+    static void SetLookScales(float mouse, float stick);
+    static float MouseLookScale();
+    static float StickLookScale();
+
     // The key name of an SDL scancode, and back; kNoKey / -1 where there is none.
     static constexpr NameId kNoKey = ~NameId(0);
     static NameId KeyOfScancode(int scancode);

@@ -13,13 +13,22 @@ namespace {
 constexpr std::size_t kMaxSettingsBytes = 64u << 10;
 int gTarget = kDefaultTargetFrameRate;
 int gVSync = 0;
+int gPlayerCap = 0;
+bool gPlayerVSync = false;
 } // namespace
 
 void SetTargetFrameRate(int framesPerSecond) { gTarget = std::min(framesPerSecond, kMaxTargetFrameRate); }
 int TargetFrameRate() { return gTarget; }
 void SetVSyncCount(int count) { gVSync = std::clamp(count, 0, 4); }
-int VSyncCount() { return gVSync; }
-double FramePeriod() { return gTarget > 0 ? 1.0 / gTarget : 0.0; }
+int VSyncCount() { return gPlayerVSync ? std::max(gVSync, 1) : gVSync; }
+void SetPlayerFrameRateCap(int framesPerSecond) { gPlayerCap = std::clamp(framesPerSecond, 0, kMaxTargetFrameRate); }
+int PlayerFrameRateCap() { return gPlayerCap; }
+void SetPlayerVSync(bool on) { gPlayerVSync = on; }
+double FramePeriod() {
+    int rate = gTarget;
+    if (gPlayerCap > 0 && (rate <= 0 || rate > gPlayerCap)) rate = gPlayerCap;
+    return rate > 0 ? 1.0 / rate : 0.0;
+}
 
 void Reset() {
     gTarget = kDefaultTargetFrameRate;

@@ -12,9 +12,15 @@ inline constexpr int kMaxTargetFrameRate = 1000;
 void SetTargetFrameRate(int framesPerSecond);
 int TargetFrameRate();
 // 0: show frames at once; 1 or more: wait for the refresh (the display paces the loop then).
+// VSyncCount is at least 1 while the player forces vertical sync.
 void SetVSyncCount(int count);
 int VSyncCount();
-// Seconds a frame should last; 0 when unpaced.
+// The player's own limits (the settings screen), over whatever the game asks: a frame-rate cap
+// (0: none) and vertical sync forced on. Reset leaves them alone.
+void SetPlayerFrameRateCap(int framesPerSecond);
+int PlayerFrameRateCap();
+void SetPlayerVSync(bool on);
+// Seconds a frame should last (the game's rate, held under the player's cap); 0 when unpaced.
 double FramePeriod();
 
 // From assets/settings.json: "targetFrameRate" (integer) and "vSyncCount" (0 or more). Missing

@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/FpsCounter.h"
 #include "platform/ui/ScreenNote.h"
 #include "platform/ui/TextCache.h"
 
@@ -319,6 +320,7 @@ void UiPainter::Paint(Vec2 screen) {
             Walk(canvas->gameObject(), canvas->rect(), 1.0f, true, space);
         }
         if (!restart_) DrawNote(screen);
+        if (!restart_) DrawFps(screen);
         if (!restart_) break;
     }
     if (!batches_.empty()) batches_.back().count = static_cast<int>(vertices_.size()) - batches_.back().first;
@@ -540,6 +542,25 @@ void UiPainter::DrawNote(Vec2 screen) {
     UiMesh::AddRect(vertices_, {x - pad, y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(Color{0.05f, 0.06f, 0.1f, 0.8f}));
     BeginBatch(source.texture);
     UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(Color{1, 1, 1, 1}));
+}
+
+void UiPainter::DrawFps(Vec2 screen) {
+    const std::string_view fps = FpsCounter::Text();
+    if (fps.empty()) return;
+    if (!text_) text_ = std::make_unique<TextCache>();
+    static const char kOwner = 0; // the counter's label in the cache
+    const int pixelSize = std::clamp(static_cast<int>(screen.y / 40.0f), 12, 36);
+    TextLabel& label = text_->Get(&kOwner, fps, pixelSize, 0, true, 0, frame_);
+    if (label.width <= 0 || label.height <= 0) return;
+    Source source{};
+    if (!LabelSource(label, source)) return;
+    const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
+    const float pad = std::round(h * 0.3f);
+    BeginBatch(0);
+    const float x = pad, y = std::round(screen.y - h - 3 * pad); // the top left corner
+    UiMesh::AddRect(vertices_, {x, y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(Color{0.05f, 0.06f, 0.1f, 0.7f}));
+    BeginBatch(source.texture);
+    UiMesh::AddRect(vertices_, {x + pad, y, w, h}, source.uv, UiColor32::From(Color{0.6f, 1, 0.6f, 1}));
 }
 
 void UiPainter::PaintWorldCanvas(Canvas& canvas) {

@@ -96,6 +96,7 @@ private:
     bool LabelSource(TextLabel& label, Source& source);
     // The screen note (ScreenNote) on a dark plate at the top, over every canvas.
     void DrawNote(Vec2 screen);
+    void DrawFps(Vec2 screen);
     unsigned TextureOf(const TextureImage& image);
     Source SourceOf(const TextureImage& image);
     bool PlaceInAtlas(int w, int h, const unsigned char* rgba, unsigned revision, AtlasPlace& place);

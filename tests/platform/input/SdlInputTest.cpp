@@ -370,3 +370,21 @@ TEST_F(InputSdl, WindowCloseQuits) {
     EXPECT_TRUE(engine::Application::QuitRequested());
     engine::Application::ResetQuit();
 }
+
+TEST_F(InputSdl, ThePlayersLookSpeedsScaleTheMouseAndTheSticksLookOnly) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    w.Step();
+    ASSERT_EQ(sdl.GamepadCount(), 1u);
+    SdlInput::SetLookScales(2.0f, 0.5f);
+    const float s = sdl.bindings().mouseSensitivity;
+    MouseMotion(10, 10, 3, 0);
+    PadAxis(pad.Instance(), SDL_CONTROLLER_AXIS_RIGHTY, -32767); // up
+    PadAxis(pad.Instance(), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    w.Step();
+    const float mouseX = input.GetAxis("Mouse X"), lookY = input.GetAxis("Mouse Y"), move = input.GetAxis("Horizontal");
+    SdlInput::SetLookScales(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(mouseX, 3 * s * 2);
+    EXPECT_FLOAT_EQ(lookY, 0.5f);
+    EXPECT_FLOAT_EQ(move, 1.0f) << "walking is no look";
+}
