@@ -159,8 +159,9 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     EXPECT_LT(glm::length(s.pc->bullets->transform().localEulerAngles()), 1e-3f);
     EXPECT_EQ(selector->value(), static_cast<int>(AttackType::Melee));
     for (const Shown& c : controls)
-        if (std::string_view(c.path) != "Aim" && std::string_view(c.path) != "Missile")
+        if (std::string_view(c.path) != "Aim" && std::string_view(c.path) != "Missile") {
             EXPECT_EQ(s.Shown(c.path), !c.inStance) << c.path;
+        }
 }
 
 TEST(Stance, TheAttackTypeSelectorLeavesTheStanceInMelee) {
@@ -200,7 +201,9 @@ TEST(Stance, MissileButtonFollowsThePreferenceWhichIsNeverWritten) {
         s.pc->GroundShootingMode();
         EXPECT_FALSE(s.Shown("Missile"));
         EXPECT_EQ(Prefs::HasKey("bazokaActivated"), c.set);
-        if (c.set) EXPECT_EQ(Prefs::GetInt("bazokaActivated"), c.stored);
+        if (c.set) {
+            EXPECT_EQ(Prefs::GetInt("bazokaActivated"), c.stored);
+        }
     }
 }
 
