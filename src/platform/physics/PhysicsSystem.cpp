@@ -129,18 +129,19 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
     }
     void removeRigidBody(btRigidBody* body) override {
         btAlignedObjectArray<btRigidBody*>& list = m_nonStaticRigidBodies;
-        const int slot = body->getUserIndex2();
+        int slot = body->getUserIndex2();
         if (slot < 0 || slot >= list.size() || list[slot] != body) {
-            // Bullet lists only what was not static when it came in (NoteSlot saw that).
-            if (slot < 0 && body->isStaticObject()) btCollisionWorld::removeCollisionObject(body);
-            else btDiscreteDynamicsWorld::removeRigidBody(body);
-            return;
+            // Bullet lists only what was not static when it came in (NoteSlot saw that); anything
+            // else not noted is searched for, as Bullet does.
+            slot = slot < 0 && body->isStaticObject() ? list.size() : list.findLinearSearch(body);
         }
-        // As Bullet removes it: the last one takes its place.
-        btRigidBody* last = list[list.size() - 1];
-        list[slot] = last;
-        last->setUserIndex2(slot);
-        list.pop_back();
+        if (slot < list.size()) {
+            // As Bullet removes it: the last one takes its place.
+            btRigidBody* last = list[list.size() - 1];
+            list[slot] = last;
+            last->setUserIndex2(slot);
+            list.pop_back();
+        }
         body->setUserIndex2(-1);
         btCollisionWorld::removeCollisionObject(body);
     }
