@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <valgrind/callgrind.h>
 
 #include "AllocationCounter.h"
 #include "app/TypeRegistration.h"
@@ -156,11 +157,18 @@ void Rounds(benchmark::State& state) {
     const int shotsBefore = r.Shots();
     const long long allocsBefore = gAllocations.load();
     long long frames = 0;
+    // Under callgrind (--collect-atstart=no) only the timed frames are counted: instructions are
+    // steady on a busy machine where times are not.
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         frame();
         ++frames;
     }
+    CALLGRIND_TOGGLE_COLLECT;
     const int live = r.LiveRounds();
+    if (RUNNING_ON_VALGRIND)
+        std::fprintf(stderr, "callgrind: %lld timed frames with %d rounds in the air (%lld round-frames)\n", frames,
+                     live, frames * live);
     const int shots = r.Shots() - shotsBefore;
     state.counters["live rounds"] = live;
     state.counters["ns/round"] = benchmark::Counter(static_cast<double>(live) * static_cast<double>(frames),

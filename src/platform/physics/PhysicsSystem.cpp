@@ -13,6 +13,7 @@
 #include "platform/physics/BulletTags.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactConfiguration.h"
+#include "platform/physics/PairCache.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Log.h"
 #include "platform/time/Clock.h"
@@ -87,6 +88,8 @@ struct PairFilter final : btOverlapFilterCallback {
         Rigidbody* ha = PhysicsSystem::HolderOf(a);
         Rigidbody* hb = PhysicsSystem::HolderOf(b);
         if (ha && ha == hb) return false; // a body never touches what rides on it
+        // A body whose colliders all ride along (a round's trigger) has an empty shape of its own.
+        if (PhysicsSystem::IsShapelessBody(a) || PhysicsSystem::IsShapelessBody(b)) return false;
         // A trigger reports against anything when one side has a body; solids need a dynamic body.
         if (PhysicsSystem::IsTriggerObject(a) || PhysicsSystem::IsTriggerObject(b)) return ha || hb;
         return PhysicsSystem::IsDynamicObject(a) || PhysicsSystem::IsDynamicObject(b);
@@ -110,8 +113,42 @@ struct Dispatcher final : btCollisionDispatcher {
 
 // Bullet's own fixed-step loop keeps a running clock and may make one step fewer when a float
 // sum falls short; this one makes exactly `slices` steps that together last dt.
+//
+// Each moving body also keeps its place in the world's list of them (userIndex2): Bullet finds a
+// leaving body by searching that list from the front, and pooled rounds leaving and coming back
+// made each shot cost a search as long as the rounds in the air.
 struct SlicedWorld final : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        NoteSlot(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        NoteSlot(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        btAlignedObjectArray<btRigidBody*>& list = m_nonStaticRigidBodies;
+        int slot = body->getUserIndex2();
+        if (slot < 0 || slot >= list.size() || list[slot] != body) {
+            // Bullet lists only what was not static when it came in (NoteSlot saw that); anything
+            // else not noted is searched for, as Bullet does.
+            slot = slot < 0 && body->isStaticObject() ? list.size() : list.findLinearSearch(body);
+        }
+        if (slot < list.size()) {
+            // As Bullet removes it: the last one takes its place.
+            btRigidBody* last = list[list.size() - 1];
+            list[slot] = last;
+            last->setUserIndex2(slot);
+            list.pop_back();
+        }
+        body->setUserIndex2(-1);
+        btCollisionWorld::removeCollisionObject(body);
+    }
+    void NoteSlot(btRigidBody* body) {
+        const int n = m_nonStaticRigidBodies.size();
+        body->setUserIndex2(n > 0 && m_nonStaticRigidBodies[n - 1] == body ? n - 1 : -1);
+    }
     void StepSliced(btScalar dt, int slices) {
         if (slices <= 1) {
             stepSimulation(dt, 0, dt);
@@ -135,12 +172,14 @@ struct PhysicsSystem::Bullet {
     bt::ContactConfiguration config;
     PairFilter filter;
     Dispatcher dispatcher;
+    bt::PairCache pairs; // before the broadphase, which keeps a pointer to it
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SlicedWorld world;
 
     explicit Bullet(const PhysicsSystem* s)
-        : dispatcher(&config, s), world(&dispatcher, &broadphase, &solver, &config) {
+        : dispatcher(&config, s), broadphase(&pairs), world(&dispatcher, &broadphase, &solver, &config) {
+        pairs.SetBroadphase(&broadphase);
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         // We update the boxes of what we move ourselves; sleeping and static objects stay put.
         world.setForceUpdateAllAabbs(false);
@@ -214,6 +253,10 @@ Rigidbody* PhysicsSystem::HolderOf(const btCollisionObject* o) {
 
 bool PhysicsSystem::IsTriggerObject(const btCollisionObject* o) {
     return o->getUserIndex() == kKindCollider && static_cast<Collider*>(o->getUserPointer())->appliedTrigger_;
+}
+
+bool PhysicsSystem::IsShapelessBody(const btCollisionObject* o) {
+    return o->getUserIndex() == kKindBody && static_cast<Rigidbody*>(o->getUserPointer())->solids_.empty();
 }
 
 bool PhysicsSystem::IsDynamicObject(const btCollisionObject* o) {

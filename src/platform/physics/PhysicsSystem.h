@@ -76,6 +76,8 @@ public:
     static Rigidbody* HolderOf(const btCollisionObject* object);
     static bool IsTriggerObject(const btCollisionObject* object);
     static bool IsDynamicObject(const btCollisionObject* object);
+    static bool IsShapelessBody(const btCollisionObject* object); // a body with no solid collider
+
     static bool ShapePairAllowed(const btCollisionShape* a, const btCollisionShape* b);
     // Whether a query with this mask and trigger choice may report the collider.
     bool Admits(const Collider& c, LayerMask mask, bool hitTriggers) const;
