@@ -202,6 +202,7 @@ void Transform::SetSiblingIndex(int index) {
     };
     if (parent_) move(parent_->children_, this);
     else if (owner_.scene_) move(owner_.scene_->roots_, &owner_);
+    owner_.world_.NoteStructureChanged();
 }
 
 } // namespace engine
