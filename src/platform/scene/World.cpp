@@ -88,7 +88,8 @@ void World::RemoveSystem(WorldSystem* system) {
 
 SceneObject* World::CreateStaged(std::string name, Scene* scene, Transform* parent) {
     auto* o = new SceneObject(*this, std::move(name));
-    ++structureVersion_;
+    o->treeStamp_ = ++structureVersion_;
+    if (parent) NoteTreeChanged(parent->owner_);
     o->worldSlot_ = static_cast<int>(objects_.size());
     objects_.push_back(o);
     o->scene_ = parent ? parent->gameObject().scene_ : scene;
@@ -117,7 +118,7 @@ void World::Attach(SceneObject& root) {
         for (Transform* c : o.transform_.children_) self(self, c->owner_);
     };
     mark(mark, root);
-    ++structureVersion_;
+    NoteTreeChanged(root);
     if (root.activeInHierarchy_) AwakeAndEnable(root);
 }
 
@@ -139,7 +140,7 @@ void World::AwakeAndEnable(SceneObject& o) {
 
 void World::OnComponentAdded(Component& c) {
     SceneObject& o = *c.owner_;
-    ++structureVersion_;
+    NoteTreeChanged(o);
     if (!o.attached_) return;
     IndexComponent(c);
     if (!o.activeInHierarchy_) return;
@@ -177,8 +178,8 @@ void World::Disable(Component& c) {
 
 void World::SetComponentEnabled(Component& c, bool enabled) {
     c.enabled_ = enabled;
-    ++structureVersion_;
     SceneObject& o = *c.owner_;
+    NoteTreeChanged(o);
     if (!o.attached_ || !o.activeInHierarchy_) return;
     if (enabled) {
         if (!c.awoken_) {
@@ -197,7 +198,7 @@ void World::SetObjectActive(SceneObject& o, bool active) {
     const Transform* p = o.transform_.parent_;
     const bool now = active && (!p || p->owner_.activeInHierarchy_);
     if (now == o.activeInHierarchy_) return;
-    ++structureVersion_;
+    NoteTreeChanged(o);
     if (now) ActivateTree(o);
     else DeactivateTree(o, true);
 }
@@ -237,8 +238,14 @@ void World::DeactivateTree(SceneObject& root, bool stopSequences) {
     --deactivateDepth_;
 }
 
+void World::NoteTreeChanged(SceneObject& o) {
+    SceneObject* root = &o;
+    while (root->transform_.parent_) root = &root->transform_.parent_->owner_;
+    root->treeStamp_ = ++structureVersion_;
+}
+
 void World::OnReparented(SceneObject& o) {
-    ++structureVersion_; // the children lists changed, whatever the activation does
+    NoteTreeChanged(o); // the children lists changed, whatever the activation does
     if (!o.attached_ || o.IsDestroyed()) return;
     const Transform* p = o.transform_.parent_;
     const bool now = o.activeSelf_ && (!p || p->owner_.activeInHierarchy_);
@@ -390,14 +397,14 @@ void World::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     StopSequences(*component);
     CancelScheduled(*component);
-    ++structureVersion_;
+    NoteTreeChanged(*component->owner_);
     if (component->owner_->attached_) UnindexComponent(*component);
     component->ReleaseHandle();
     componentDestroyQueue_.push_back(component);
 }
 
 void World::MarkDestroyed(SceneObject& o) {
-    ++structureVersion_;
+    NoteTreeChanged(o);
     if (o.attached_) Unindex(o);
     for (auto& c : o.components_) {
         StopSequences(*c);
@@ -411,7 +418,7 @@ void World::MarkDestroyed(SceneObject& o) {
 
 void World::DestroyNow(SceneObject& root) {
     // Callbacks first for the whole tree, then unlink and free.
-    ++structureVersion_;
+    NoteTreeChanged(root);
     std::vector<SceneObject*> tree = std::move(spareTree_); // keeps its capacity from the last time
     tree.clear();
     auto collect = [&tree](auto&& self, SceneObject& o) -> void {
@@ -467,7 +474,7 @@ void World::FlushDestroyed() {
             if (c->awoken_ && c->type_->Has(kCbOnDestroy)) c->OnDestroy();
             if (c->startQueued_) std::erase(startQueue_, c);
             std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
-            ++structureVersion_;
+            NoteTreeChanged(o);
         }
         comps.clear();
         spareComponents_ = std::move(comps);

@@ -102,11 +102,13 @@ public:
     // Times every phase of the following frames into `profiler` (null: off, the default).
     void SetProfiler(FrameProfiler* profiler) { profiler_ = profiler; }
     std::size_t ObjectCount() const { return objects_.size(); }
-    // Changes whenever an object joins, leaves, moves in the hierarchy or changes its activation,
-    // or a component is added, removed or enabled: walks that cache what they found (the UI's
-    // routing targets) compare it instead of walking every frame. Plain field writes do not count.
+    // Grows whenever an object joins, leaves, moves in the hierarchy or changes its activation,
+    // or a component is added, removed or enabled; the root of the hierarchy it happened in takes
+    // the new value (SceneObject::TreeStamp). Walks that cache what they found in a hierarchy
+    // (the UI's routing targets) compare stamps instead of walking every frame. Plain field
+    // writes do not count.
     std::uint64_t StructureVersion() const { return structureVersion_; }
-    void NoteStructureChanged() { ++structureVersion_; }
+    void NoteTreeChanged(SceneObject& o);
 
     // Used by the scene loader: objects built staged join the world here, in hierarchy order.
     SceneObject* CreateStaged(std::string name, Scene* scene, Transform* parent);

@@ -110,9 +110,14 @@ void UiSystem::Collect() {
         while (at != order_.begin() && (at - 1)->canvas->sortingOrder > c->sortingOrder) --at;
         order_.insert(at, info);
     }
-    if (!built_ || builtVersion_ != world_.StructureVersion() || OrderChanged()) {
+    // A canvas's hierarchy stamps its root when something in it changes (scene layer).
+    std::uint64_t newest = 0;
+    for (const CanvasInfo& info : order_)
+        newest = std::max(newest, info.canvas->transform().root()->gameObject().TreeStamp());
+    if (!built_ || newest > builtVersion_ || OrderChanged() || GraphicWoke()) {
         nodes_.clear();
         ops_.clear();
+        sleeping_.clear();
         buttons_.clear();
         holds_.clear();
         sticks_.clear();
@@ -126,6 +131,10 @@ void UiSystem::Collect() {
     Refresh();
 }
 
+bool UiSystem::GraphicWoke() const {
+    return std::any_of(sleeping_.begin(), sleeping_.end(), [](const bool* raycastTarget) { return *raycastTarget; });
+}
+
 bool UiSystem::OrderChanged() const {
     if (order_.size() != builtFor_.size()) return true;
     for (std::size_t i = 0; i < order_.size(); ++i)
@@ -133,9 +142,11 @@ bool UiSystem::OrderChanged() const {
     return false;
 }
 
-void UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
-    if (!object.activeInHierarchy()) return;
+bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
+    if (!object.activeInHierarchy()) return false;
+    const std::size_t nodesBefore = nodes_.size();
     const auto firstOp = static_cast<std::uint32_t>(ops_.size());
+    bool matters = false; // something here or below can catch a pointer
     Button* button = nullptr;
     HoldButton* hold = nullptr;
     VirtualJoystick* stick = nullptr;
@@ -147,9 +158,9 @@ void UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         } else if (auto* g = As<CanvasGroup>(c)) {
             if (g->enabled()) ops_.push_back({OpKind::Group, g});
         } else if (auto* image = As<Image>(c)) {
-            if (image->enabled()) ops_.push_back({OpKind::Image, image});
+            if (image->enabled()) matters = Graphic(OpKind::Image, image, image->raycastTarget) || matters;
         } else if (auto* text = As<Text>(c)) {
-            if (text->enabled()) ops_.push_back({OpKind::Text, text});
+            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget) || matters;
         } else if (auto* b = As<Button>(c)) {
             if (b->enabled()) button = b;
         } else if (auto* h = As<HoldButton>(c)) {
@@ -168,6 +179,7 @@ void UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
     const auto endOp = static_cast<std::uint32_t>(ops_.size());
     if (endOp != firstOp || hold || stick || root) {
         Node node{&object, in.node, canvas, firstOp, endOp, nullptr, Kind::None, -1, -1};
+        matters = matters || hold || stick;
         if (hold) {
             node.hold = static_cast<int>(holds_.size());
             holds_.push_back({hold, false});
@@ -185,7 +197,24 @@ void UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         in.node = static_cast<int>(nodes_.size());
         nodes_.push_back(node);
     }
-    for (Transform* child : object.transform().children()) Walk(child->gameObject(), in, canvas, false);
+    for (Transform* child : object.transform().children())
+        matters = Walk(child->gameObject(), in, canvas, false) || matters;
+    // A subtree nothing in which can catch a pointer (the minimap's tiles) is left out of the
+    // per-frame refresh; its graphics are watched for becoming raycast targets.
+    if (!matters) {
+        nodes_.resize(nodesBefore);
+        ops_.resize(firstOp);
+    }
+    return matters;
+}
+
+bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget) {
+    if (!raycastTarget) {
+        sleeping_.push_back(&raycastTarget);
+        return false;
+    }
+    ops_.push_back({kind, graphic});
+    return true;
 }
 
 void UiSystem::Refresh() {

@@ -73,8 +73,8 @@ private:
         int canvas;
         bool interactable;
     };
-    // What the walk found that bears on layout and routing, kept while the scene's structure
-    // stays: rects, group flags and raycast flags are plain fields, so Refresh re-reads them each
+    // What the walk found that bears on layout and routing, kept while the canvases' hierarchies
+    // stay: rects, group flags and raycast flags are plain fields, so Refresh re-reads them each
     // frame from this flat list instead of walking the hierarchy.
     enum class OpKind : std::uint8_t { Rect, Group, Image, Text };
     struct Op {
@@ -113,7 +113,9 @@ private:
 
     void Collect();
     bool OrderChanged() const;
-    void Walk(SceneObject& object, Inherited in, int canvas, bool root);
+    bool GraphicWoke() const;
+    bool Walk(SceneObject& object, Inherited in, int canvas, bool root);
+    bool Graphic(OpKind kind, Component* graphic, const bool& raycastTarget);
     void Refresh();
     int HitIndex(Vec2 windowPixels) const;
     void Route(PointerRecord& rec, const PointerState& state);
@@ -128,11 +130,12 @@ private:
     // Capacity stays, so steady frames allocate nothing.
     std::vector<CanvasInfo> order_;     // root canvases, bottom to top, this frame
     std::vector<CanvasInfo> builtFor_;  // the order the nodes below were walked in
-    std::uint64_t builtVersion_ = 0;
+    std::uint64_t builtVersion_ = 0; // the world's structure version at the last walk
     bool built_ = false;
     std::size_t walks_ = 0;
     std::vector<Node> nodes_;           // the walk's result, parents first
     std::vector<Op> ops_;
+    std::vector<const bool*> sleeping_; // raycastTarget of the enabled graphics that take no pointers
     std::vector<NodeState> states_;     // per node, this frame
     std::vector<Target> targets_;       // bottom to top, this frame
     std::vector<Button*> buttons_;      // draw order

@@ -64,6 +64,7 @@ TEST_F(UiRouteCache, EveryChangeBetweenFramesReachesTheRouting) {
         {"its image destroyed", [this] { Destroy(Panel().GetComponent<Image>()); }, "Play"},
         {"moved under an inactive object",
          [this] { Panel().transform().SetParent(&Obj("Off").transform(), false); }, "Play"},
+        {"moved out of the canvas", [this] { Panel().transform().SetParent(nullptr, false); }, "Play"},
         {"moved below Play", [this] { Panel().transform().SetSiblingIndex(0); }, "Play"},
         {"a label made on the panel",
          [this] {
@@ -94,12 +95,27 @@ TEST_F(UiRouteCache, EveryChangeBetweenFramesReachesTheRouting) {
     }
 }
 
+TEST_F(UiRouteCache, AGraphicMadeARaycastTargetLaterCatchesThePointer) {
+    ASSERT_TRUE(Load(kScene));
+    Image* image = Panel().GetComponent<Image>();
+    image->raycastTarget = false;
+    w.Step(2);
+    ASSERT_EQ(HitName(), "Play");
+    image->raycastTarget = true; // a plain field, no structure change
+    w.Step();
+    EXPECT_EQ(HitName(), "Panel");
+}
+
 TEST_F(UiRouteCache, SteadyFramesWalkNothingAndAChangeWalksOnce) {
     ASSERT_TRUE(Load(kScene));
+    SceneObject* elsewhere = w.world.CreateObject("Elsewhere"); // no UI in its hierarchy
     w.Step();
     const std::size_t walks = Ui().WalkCount();
     Panel().GetComponent<RectTransform>()->anchoredPosition = {1000, 700}; // plain fields need no walk
-    w.Step(10);
+    for (int i = 0; i < 10; ++i) {
+        elsewhere->SetActive(i % 2 == 0); // nor changes in another hierarchy
+        w.Step();
+    }
     EXPECT_EQ(Ui().WalkCount(), walks);
     EXPECT_EQ(HitName(), "Play");
     Panel().SetActive(false);
