@@ -50,6 +50,7 @@ struct Split {
     long long frames = 0;
     long long allocations = 0;      // heap allocations over the timed frames, the bot's own excluded
     long long allocatingFrames = 0; // frames with any: events (a pickup dropped, an enemy removed)
+    long long uiWalks = 0;          // timed frames whose UI routing walked the canvases again
     // Main-thread CPU of every frame from the warm-up's end through the outcome (the win and its
     // saves included), sorted: microseconds.
     std::vector<double> frameCpu;
@@ -98,7 +99,8 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out) {
     if (!controller) return false;
     const engine::Scene* levelScene = &world.activeScene();
     engine::FrameProfiler profiler;
-    long long allocations = 0, allocatingFrames = 0;
+    long long allocations = 0, allocatingFrames = 0, uiWalks = 0;
+    const engine::UiSystem* ui = engine::UiSystem::Find(world);
     std::vector<double> cpu;
     cpu.reserve(static_cast<std::size_t>(frames + kOutcomeFrames));
     long long outcomeFrames = -1; // counts once the outcome began
@@ -116,6 +118,7 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out) {
         }
         bot.BeforeFrame();
         const long long before = gAllocations.load();
+        const std::size_t walksBefore = ui ? ui->WalkCount() : 0;
         const bool timed = f >= kWarmUpFrames && f < split && outcomeFrames < 0;
         if (timed) CALLGRIND_TOGGLE_COLLECT;
         const double started = ThreadCpuSeconds();
@@ -125,6 +128,7 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out) {
         if (&world.activeScene() != levelScene) break; // that frame loaded the next scene
         if (f >= kWarmUpFrames) cpu.push_back(spent);
         if (outcomeFrames >= 0) out.outcomeMax = std::max(out.outcomeMax, spent);
+        if (timed && ui && ui->WalkCount() != walksBefore) ++uiWalks;
         if (timed && gAllocations.load() != before) {
             allocations += gAllocations.load() - before;
             ++allocatingFrames;
@@ -139,6 +143,7 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out) {
     out.frameCpu = std::move(cpu);
     out.allocations = allocations;
     out.allocatingFrames = allocatingFrames;
+    out.uiWalks = uiWalks;
     return true;
 }
 
@@ -199,10 +204,10 @@ int main(int argc, char** argv) {
     engine::DataDir::Set(data.Path());
     engine::LogCapture quiet;
 
-    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "level", "frames", "physics", "components",
-                "animation", "ui", "other", "rest/physics", "allocs", "frames");
-    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s\n", "", "", "us/frame", "us/frame", "us/frame",
-                "us/frame", "us/frame", "(goal <=0.25)", "in all", "allocating");
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s %10s\n", "level", "frames", "physics", "components",
+                "animation", "ui", "other", "rest/physics", "allocs", "frames", "ui walks");
+    std::printf("%-6s %7s %10s %10s %10s %10s %10s %12s %10s %10s %10s\n", "", "", "us/frame", "us/frame", "us/frame",
+                "us/frame", "us/frame", "(goal <=0.25)", "in all", "allocating", "(frames)");
     int status = 0;
     std::vector<Split> splits(kLevels);
     for (int level = 1; level <= kLevels; ++level) {
@@ -219,9 +224,9 @@ int main(int argc, char** argv) {
         }
         const double us = 1e6 / static_cast<double>(s.frames);
         const double rest = s.components + s.animation + s.ui + s.other;
-        std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %10lld %10lld\n", level, s.frames,
+        std::printf("%-6d %7lld %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %10lld %10lld %10lld\n", level, s.frames,
                     s.physics * us, s.components * us, s.animation * us, s.ui * us, s.other * us,
-                    s.physics > 0 ? rest / s.physics : 0.0, s.allocations, s.allocatingFrames);
+                    s.physics > 0 ? rest / s.physics : 0.0, s.allocations, s.allocatingFrames, s.uiWalks);
     }
     if (!underCallgrind) {
         std::printf("\n%-6s %7s %10s %10s %10s %12s %12s\n", "level", "frames", "median", "p99", "max", "max/median",

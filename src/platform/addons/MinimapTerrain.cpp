@@ -6,6 +6,7 @@
 #include "platform/addons/Minimap.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderScene.h"
@@ -96,8 +97,10 @@ bool MinimapTerrain::OnRoad(const Vec3& world) const {
 MinimapTerrain::Kind MinimapTerrain::Probe(const Vec3& world) const {
     static const NameId kWater = InternName("Water");
     const Vec3 from(world.x, lastOrigin_.y + probeHeight, world.z);
-    for (const RaycastHit& hit :
-         Physics::RaycastAll(from, {0, -1, 0}, probeHeight + 50, kAllLayers, QueryTriggerInteraction::Collide)) {
+    // Into a kept buffer: a probe runs for every new cell the map scrolls over.
+    PhysicsSystem::Current().RaycastAll(from, {0, -1, 0}, probeHeight + 50, kAllLayers, QueryTriggerInteraction::Collide,
+                                        probeHits_);
+    for (const RaycastHit& hit : probeHits_) {
         const Collider* c = hit.collider;
         if (!c) continue;
         if (c->isTrigger) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/physics/Physics.h"
 #include "platform/scene/Reflect.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ private:
 
     Minimap* map_ = nullptr;
     std::unordered_map<std::uint64_t, Kind> kinds_;
+    mutable std::vector<RaycastHit> probeHits_;
     std::vector<Road> roads_;
     bool roadsFound_ = false;
     std::vector<Tile> tiles_; // pooled: grows to the most tiles ever shown

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
     void SendMessage(std::string_view message, const Arg& arg = {});
     void SendMessage(NameId message, const Arg& arg);
 
+    // On a root: the world's structure version when this hierarchy last changed (World.h).
+    std::uint64_t TreeStamp() const { return treeStamp_; }
+
     // "Root/Child/Name", the path scene files and the scenario runner use.
     std::string Path() const;
 
@@ -82,6 +86,7 @@ private:
     int worldSlot_ = -1;
     int tagSlot_ = -1;
     int nameSlot_ = -1;
+    std::uint64_t treeStamp_ = 0;
 };
 
 template <class T>

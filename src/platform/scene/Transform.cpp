@@ -122,6 +122,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 worldScale = lossyScale();
 
     SceneObject& self = owner_;
+    self.world_.NoteTreeChanged(self); // the hierarchy it leaves; OnReparented stamps the one it joins
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::find(sib.begin(), sib.end(), this));
@@ -202,6 +203,7 @@ void Transform::SetSiblingIndex(int index) {
     };
     if (parent_) move(parent_->children_, this);
     else if (owner_.scene_) move(owner_.scene_->roots_, &owner_);
+    owner_.world_.NoteTreeChanged(owner_);
 }
 
 } // namespace engine

@@ -88,6 +88,8 @@ void World::RemoveSystem(WorldSystem* system) {
 
 SceneObject* World::CreateStaged(std::string name, Scene* scene, Transform* parent) {
     auto* o = new SceneObject(*this, std::move(name));
+    o->treeStamp_ = ++structureVersion_;
+    if (parent) NoteTreeChanged(parent->owner_);
     o->worldSlot_ = static_cast<int>(objects_.size());
     objects_.push_back(o);
     o->scene_ = parent ? parent->gameObject().scene_ : scene;
@@ -116,6 +118,7 @@ void World::Attach(SceneObject& root) {
         for (Transform* c : o.transform_.children_) self(self, c->owner_);
     };
     mark(mark, root);
+    NoteTreeChanged(root);
     if (root.activeInHierarchy_) AwakeAndEnable(root);
 }
 
@@ -137,6 +140,7 @@ void World::AwakeAndEnable(SceneObject& o) {
 
 void World::OnComponentAdded(Component& c) {
     SceneObject& o = *c.owner_;
+    NoteTreeChanged(o);
     if (!o.attached_) return;
     IndexComponent(c);
     if (!o.activeInHierarchy_) return;
@@ -175,6 +179,7 @@ void World::Disable(Component& c) {
 void World::SetComponentEnabled(Component& c, bool enabled) {
     c.enabled_ = enabled;
     SceneObject& o = *c.owner_;
+    NoteTreeChanged(o);
     if (!o.attached_ || !o.activeInHierarchy_) return;
     if (enabled) {
         if (!c.awoken_) {
@@ -193,6 +198,7 @@ void World::SetObjectActive(SceneObject& o, bool active) {
     const Transform* p = o.transform_.parent_;
     const bool now = active && (!p || p->owner_.activeInHierarchy_);
     if (now == o.activeInHierarchy_) return;
+    NoteTreeChanged(o);
     if (now) ActivateTree(o);
     else DeactivateTree(o, true);
 }
@@ -232,7 +238,14 @@ void World::DeactivateTree(SceneObject& root, bool stopSequences) {
     --deactivateDepth_;
 }
 
+void World::NoteTreeChanged(SceneObject& o) {
+    SceneObject* root = &o;
+    while (root->transform_.parent_) root = &root->transform_.parent_->owner_;
+    root->treeStamp_ = ++structureVersion_;
+}
+
 void World::OnReparented(SceneObject& o) {
+    NoteTreeChanged(o); // the children lists changed, whatever the activation does
     if (!o.attached_ || o.IsDestroyed()) return;
     const Transform* p = o.transform_.parent_;
     const bool now = o.activeSelf_ && (!p || p->owner_.activeInHierarchy_);
@@ -384,12 +397,14 @@ void World::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     StopSequences(*component);
     CancelScheduled(*component);
+    NoteTreeChanged(*component->owner_);
     if (component->owner_->attached_) UnindexComponent(*component);
     component->ReleaseHandle();
     componentDestroyQueue_.push_back(component);
 }
 
 void World::MarkDestroyed(SceneObject& o) {
+    NoteTreeChanged(o);
     if (o.attached_) Unindex(o);
     for (auto& c : o.components_) {
         StopSequences(*c);
@@ -403,7 +418,9 @@ void World::MarkDestroyed(SceneObject& o) {
 
 void World::DestroyNow(SceneObject& root) {
     // Callbacks first for the whole tree, then unlink and free.
-    std::vector<SceneObject*> tree;
+    NoteTreeChanged(root);
+    std::vector<SceneObject*> tree = std::move(spareTree_); // keeps its capacity from the last time
+    tree.clear();
     auto collect = [&tree](auto&& self, SceneObject& o) -> void {
         tree.push_back(&o);
         for (Transform* c : o.transform_.children_) self(self, c->owner_);
@@ -434,6 +451,8 @@ void World::DestroyNow(SceneObject& root) {
         o->transform_.children_.clear();
         delete o;
     }
+    tree.clear();
+    spareTree_ = std::move(tree);
 }
 
 void World::DiscardStaged(SceneObject& root) {
@@ -444,7 +463,9 @@ void World::DiscardStaged(SceneObject& root) {
 void World::FlushDestroyed() {
     // OnDestroy may destroy more; loop until quiet.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> comps;
+        // The queues swap with spare buffers, so a removal in steady play allocates nothing.
+        std::vector<Component*> comps = std::move(spareComponents_);
+        comps.clear();
         comps.swap(componentDestroyQueue_);
         for (Component* c : comps) {
             SceneObject& o = *c->owner_;
@@ -453,8 +474,12 @@ void World::FlushDestroyed() {
             if (c->awoken_ && c->type_->Has(kCbOnDestroy)) c->OnDestroy();
             if (c->startQueued_) std::erase(startQueue_, c);
             std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
+            NoteTreeChanged(o);
         }
-        std::vector<SceneObject*> objs;
+        comps.clear();
+        spareComponents_ = std::move(comps);
+        std::vector<SceneObject*> objs = std::move(spareObjects_);
+        objs.clear();
         objs.swap(destroyQueue_);
         // A destroyed parent is queued too (Destroy marks whole subtrees): the child goes with it.
         // Sort out the roots before freeing anything.
@@ -463,6 +488,8 @@ void World::FlushDestroyed() {
             return p && p->owner_.IsDestroyed();
         });
         for (SceneObject* o : objs) DestroyNow(*o);
+        objs.clear();
+        spareObjects_ = std::move(objs);
     }
 }
 

@@ -4,6 +4,7 @@
 //   input -> fixed steps (FixedUpdate, physics, contacts) -> Start, Update -> sequences and
 //   scheduled calls -> animation -> LateUpdate -> draw -> destroy queue, scene switch.
 #include <coroutine>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -101,6 +102,13 @@ public:
     // Times every phase of the following frames into `profiler` (null: off, the default).
     void SetProfiler(FrameProfiler* profiler) { profiler_ = profiler; }
     std::size_t ObjectCount() const { return objects_.size(); }
+    // Grows whenever an object joins, leaves, moves in the hierarchy or changes its activation,
+    // or a component is added, removed or enabled; the root of the hierarchy it happened in takes
+    // the new value (SceneObject::TreeStamp). Walks that cache what they found in a hierarchy
+    // (the UI's routing targets) compare stamps instead of walking every frame. Plain field
+    // writes do not count.
+    std::uint64_t StructureVersion() const { return structureVersion_; }
+    void NoteTreeChanged(SceneObject& o);
 
     // Used by the scene loader: objects built staged join the world here, in hierarchy order.
     SceneObject* CreateStaged(std::string name, Scene* scene, Transform* parent);
@@ -194,7 +202,11 @@ private:
     std::vector<Component*> startBatch_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<SceneObject*> destroyQueue_;
+    // Emptied buffers kept for the next removal (a nested one makes its own).
+    std::vector<Component*> spareComponents_;
+    std::vector<SceneObject*> spareObjects_, spareTree_;
     bool listsDirty_ = false;
+    std::uint64_t structureVersion_ = 0;
 
     std::vector<RunningSequence> sequences_;
     std::vector<ScheduledCall> scheduled_;

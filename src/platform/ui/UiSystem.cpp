@@ -99,11 +99,6 @@ void UiSystem::BeginFrame() {
 
 void UiSystem::Collect() {
     order_.clear();
-    targets_.clear();
-    buttons_.clear();
-    holds_.clear();
-    sticks_.clear();
-
     // Bottom to top: sortingOrder, then the order canvases were enabled (file order in a scene).
     // Insertion sort: stable, no allocation, and there are few canvases.
     for (Canvas* c : canvases_) {
@@ -115,15 +110,43 @@ void UiSystem::Collect() {
         while (at != order_.begin() && (at - 1)->canvas->sortingOrder > c->sortingOrder) --at;
         order_.insert(at, info);
     }
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        const Canvas& c = *order_[i].canvas;
-        Walk(c.gameObject(), Inherited{c.rect(), static_cast<int>(i), true, true, nullptr, Kind::None}, true);
+    // A canvas's hierarchy stamps its root when something in it changes (scene layer).
+    std::uint64_t newest = 0;
+    for (const CanvasInfo& info : order_)
+        newest = std::max(newest, info.canvas->transform().root()->gameObject().TreeStamp());
+    if (!built_ || newest > builtVersion_ || OrderChanged() || GraphicWoke()) {
+        nodes_.clear();
+        ops_.clear();
+        sleeping_.clear();
+        buttons_.clear();
+        holds_.clear();
+        sticks_.clear();
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            Walk(order_[i].canvas->gameObject(), Inherited{-1, nullptr, Kind::None}, static_cast<int>(i), true);
+        builtFor_.assign(order_.begin(), order_.end());
+        builtVersion_ = world_.StructureVersion();
+        built_ = true;
+        ++walks_;
     }
+    Refresh();
 }
 
-void UiSystem::Walk(SceneObject& object, Inherited in, bool root) {
-    if (!object.activeInHierarchy()) return;
-    bool graphic = false;
+bool UiSystem::GraphicWoke() const {
+    return std::any_of(sleeping_.begin(), sleeping_.end(), [](const bool* raycastTarget) { return *raycastTarget; });
+}
+
+bool UiSystem::OrderChanged() const {
+    if (order_.size() != builtFor_.size()) return true;
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (order_[i].canvas != builtFor_[i].canvas || order_[i].pointable != builtFor_[i].pointable) return true;
+    return false;
+}
+
+bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
+    if (!object.activeInHierarchy()) return false;
+    const std::size_t nodesBefore = nodes_.size();
+    const auto firstOp = static_cast<std::uint32_t>(ops_.size());
+    bool matters = false; // something here or below can catch a pointer
     Button* button = nullptr;
     HoldButton* hold = nullptr;
     VirtualJoystick* stick = nullptr;
@@ -131,16 +154,13 @@ void UiSystem::Walk(SceneObject& object, Inherited in, bool root) {
         Component* c = owned.get();
         if (c->IsDestroyed()) continue;
         if (auto* rt = As<RectTransform>(c)) {
-            if (!root) in.rect = rt->RectIn(in.rect); // the root canvas's rect is the canvas itself
+            if (!root) ops_.push_back({OpKind::Rect, rt}); // the root canvas's rect is the canvas itself
         } else if (auto* g = As<CanvasGroup>(c)) {
-            if (g->enabled()) {
-                in.blocks = in.blocks && g->blocksRaycasts;
-                in.interactable = in.interactable && g->interactable;
-            }
+            if (g->enabled()) ops_.push_back({OpKind::Group, g});
         } else if (auto* image = As<Image>(c)) {
-            graphic = graphic || (image->enabled() && image->raycastTarget);
+            if (image->enabled()) matters = Graphic(OpKind::Image, image, image->raycastTarget) || matters;
         } else if (auto* text = As<Text>(c)) {
-            graphic = graphic || (text->enabled() && text->raycastTarget);
+            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget) || matters;
         } else if (auto* b = As<Button>(c)) {
             if (b->enabled()) button = b;
         } else if (auto* h = As<HoldButton>(c)) {
@@ -155,18 +175,79 @@ void UiSystem::Walk(SceneObject& object, Inherited in, bool root) {
         in.control = button;
         in.kind = Kind::Button;
     }
-    if (hold) {
-        holds_.push_back({hold, in.interactable});
-        in.control = hold;
-        in.kind = Kind::Hold;
+    // An object that changes nothing of its parent's state needs no node of its own.
+    const auto endOp = static_cast<std::uint32_t>(ops_.size());
+    if (endOp != firstOp || hold || stick || root) {
+        Node node{&object, in.node, canvas, firstOp, endOp, nullptr, Kind::None, -1, -1};
+        matters = matters || hold || stick;
+        if (hold) {
+            node.hold = static_cast<int>(holds_.size());
+            holds_.push_back({hold, false});
+            in.control = hold;
+            in.kind = Kind::Hold;
+        }
+        if (stick) {
+            node.stick = static_cast<int>(sticks_.size());
+            sticks_.push_back({stick, Rect{}, canvas, false});
+            in.control = stick;
+            in.kind = Kind::Stick;
+        }
+        node.control = in.control;
+        node.kind = in.kind;
+        in.node = static_cast<int>(nodes_.size());
+        nodes_.push_back(node);
     }
-    if (stick) {
-        sticks_.push_back({stick, in.rect, in.canvas, in.interactable});
-        in.control = stick;
-        in.kind = Kind::Stick;
+    for (Transform* child : object.transform().children())
+        matters = Walk(child->gameObject(), in, canvas, false) || matters;
+    // A subtree nothing in which can catch a pointer (the minimap's tiles) is left out of the
+    // per-frame refresh; its graphics are watched for becoming raycast targets.
+    if (!matters) {
+        nodes_.resize(nodesBefore);
+        ops_.resize(firstOp);
     }
-    if (graphic && in.blocks) targets_.push_back({&object, in.control, in.kind, in.rect, in.canvas});
-    for (Transform* child : object.transform().children()) Walk(child->gameObject(), in, false);
+    return matters;
+}
+
+bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget) {
+    if (!raycastTarget) {
+        sleeping_.push_back(&raycastTarget);
+        return false;
+    }
+    ops_.push_back({kind, graphic});
+    return true;
+}
+
+void UiSystem::Refresh() {
+    targets_.clear();
+    states_.resize(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        NodeState in = node.parent < 0 ? NodeState{order_[node.canvas].canvas->rect(), true, true}
+                                       : states_[static_cast<std::size_t>(node.parent)];
+        bool graphic = false;
+        for (std::uint32_t k = node.firstOp; k < node.endOp; ++k) {
+            const Op& op = ops_[k];
+            switch (op.kind) {
+            case OpKind::Rect: in.rect = static_cast<const RectTransform*>(op.component)->RectIn(in.rect); break;
+            case OpKind::Group: {
+                const auto* g = static_cast<const CanvasGroup*>(op.component);
+                in.blocks = in.blocks && g->blocksRaycasts;
+                in.interactable = in.interactable && g->interactable;
+                break;
+            }
+            case OpKind::Image: graphic = graphic || static_cast<const Image*>(op.component)->raycastTarget; break;
+            case OpKind::Text: graphic = graphic || static_cast<const Text*>(op.component)->raycastTarget; break;
+            }
+        }
+        states_[i] = in;
+        if (node.hold >= 0) holds_[static_cast<std::size_t>(node.hold)].interactable = in.interactable;
+        if (node.stick >= 0) {
+            Stick& s = sticks_[static_cast<std::size_t>(node.stick)];
+            s.rect = in.rect;
+            s.interactable = in.interactable;
+        }
+        if (graphic && in.blocks) targets_.push_back({node.object, node.control, node.kind, in.rect, node.canvas});
+    }
 }
 
 int UiSystem::HitIndex(Vec2 windowPixels) const {

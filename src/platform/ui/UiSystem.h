@@ -43,6 +43,8 @@ public:
     bool IsPressed(const Component& control) const;
     // The mouse is over `control` and not pressing something else.
     bool IsHovered(const Component& control) const;
+    // How many times the hierarchy was walked (the rest of the frames reused the last walk).
+    std::size_t WalkCount() const { return walks_; }
 
     SystemPhase phase() const override { return SystemPhase::Interface; }
     void BeginFrame() override;
@@ -71,11 +73,31 @@ private:
         int canvas;
         bool interactable;
     };
-    struct Inherited {
-        Rect rect;
+    // What the walk found that bears on layout and routing, kept while the canvases' hierarchies
+    // stay: rects, group flags and raycast flags are plain fields, so Refresh re-reads them each
+    // frame from this flat list instead of walking the hierarchy.
+    enum class OpKind : std::uint8_t { Rect, Group, Image, Text };
+    struct Op {
+        OpKind kind;
+        Component* component;
+    };
+    struct Node {
+        SceneObject* object;
+        int parent; // node index; -1: the canvas's root, laid out as the canvas itself
         int canvas;
+        std::uint32_t firstOp, endOp;
+        Component* control; // the nearest control at or above it
+        Kind kind;
+        int hold;  // index in holds_, or -1
+        int stick; // index in sticks_, or -1
+    };
+    struct NodeState {
+        Rect rect;
         bool blocks;
         bool interactable;
+    };
+    struct Inherited {
+        int node; // the nearest node at or above, -1 at the root
         Component* control;
         Kind kind;
     };
@@ -90,7 +112,11 @@ private:
     };
 
     void Collect();
-    void Walk(SceneObject& object, Inherited in, bool root);
+    bool OrderChanged() const;
+    bool GraphicWoke() const;
+    bool Walk(SceneObject& object, Inherited in, int canvas, bool root);
+    bool Graphic(OpKind kind, Component* graphic, const bool& raycastTarget);
+    void Refresh();
     int HitIndex(Vec2 windowPixels) const;
     void Route(PointerRecord& rec, const PointerState& state);
     void Press(PointerRecord& rec, int hit);
@@ -101,10 +127,18 @@ private:
 
     World& world_;
     std::vector<Canvas*> canvases_; // enabled, in the order they were enabled
-    // Rebuilt each frame; capacity stays, so steady frames allocate nothing.
-    std::vector<CanvasInfo> order_; // root canvases, bottom to top
-    std::vector<Target> targets_;   // bottom to top
-    std::vector<Button*> buttons_;  // draw order
+    // Capacity stays, so steady frames allocate nothing.
+    std::vector<CanvasInfo> order_;     // root canvases, bottom to top, this frame
+    std::vector<CanvasInfo> builtFor_;  // the order the nodes below were walked in
+    std::uint64_t builtVersion_ = 0; // the world's structure version at the last walk
+    bool built_ = false;
+    std::size_t walks_ = 0;
+    std::vector<Node> nodes_;           // the walk's result, parents first
+    std::vector<Op> ops_;
+    std::vector<const bool*> sleeping_; // raycastTarget of the enabled graphics that take no pointers
+    std::vector<NodeState> states_;     // per node, this frame
+    std::vector<Target> targets_;       // bottom to top, this frame
+    std::vector<Button*> buttons_;      // draw order
     std::vector<Hold> holds_;
     std::vector<Stick> sticks_;
     std::vector<NameId> claimed_;

@@ -1,0 +1,126 @@
+// The routing keeps its last walk of the canvases while the scene's structure stays, and re-reads
+// the plain layout fields every frame: every kind of change between two frames must reach it.
+#include "UiRouteFixture.h"
+
+#include <functional>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+using namespace engine;
+using namespace uiroute;
+
+namespace {
+
+// Play at (100, 100) below Panel (0, 0, 800 x 600, an image and a group); Off is inactive.
+const std::string kScene =
+    CanvasObj("Canvas", El("Play", 100, 100, 200, 100, kButton) + "," +
+                            El("Panel", 0, 0, 800, 600, R"({"type": "Image"}, {"type": "CanvasGroup"})") + "," +
+                            R"({"name": "Off", "active": false})");
+
+} // namespace
+
+class UiRouteCache : public UiFixture {
+protected:
+    // Below the canvas, inactive objects too (World::Find sees active ones only).
+    SceneObject& Obj(std::string_view path) {
+        Transform& canvas = w.world.Find("Canvas")->transform();
+        return path.empty() ? canvas.gameObject() : canvas.Find(path)->gameObject();
+    }
+    SceneObject& Panel() { return Obj("Panel"); }
+    std::string HitName() {
+        const SceneObject* hit = Ui().Raycast(Px(150, 150));
+        return hit ? hit->name() : "";
+    }
+};
+
+TEST_F(UiRouteCache, EveryChangeBetweenFramesReachesTheRouting) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* hit; // at Play's spot, the frame after the change
+    };
+    const Case cases[] = {
+        {"panel switched off", [this] { Panel().SetActive(false); }, "Play"},
+        {"its image disabled", [this] { Panel().GetComponent<Image>()->SetEnabled(false); }, "Play"},
+        {"its image no raycast target (a plain field)",
+         [this] { Panel().GetComponent<Image>()->raycastTarget = false; }, "Play"},
+        {"its group lets pointers through (a plain field)",
+         [this] { Panel().GetComponent<CanvasGroup>()->blocksRaycasts = false; }, "Play"},
+        {"moved away (a plain field)",
+         [this] { Panel().GetComponent<RectTransform>()->anchoredPosition = {1000, 700}; }, "Play"},
+        {"anchored to the canvas's right half (a plain field)",
+         [this] {
+             auto* rt = Panel().GetComponent<RectTransform>();
+             rt->anchorMin = {0.5f, 0};
+             rt->anchorMax = {1, 1};
+             rt->sizeDelta = {0, 0};
+         },
+         "Play"},
+        {"destroyed", [this] { Destroy(&Panel()); }, "Play"},
+        {"its image destroyed", [this] { Destroy(Panel().GetComponent<Image>()); }, "Play"},
+        {"moved under an inactive object",
+         [this] { Panel().transform().SetParent(&Obj("Off").transform(), false); }, "Play"},
+        {"moved out of the canvas", [this] { Panel().transform().SetParent(nullptr, false); }, "Play"},
+        {"moved below Play", [this] { Panel().transform().SetSiblingIndex(0); }, "Play"},
+        {"a label made on the panel",
+         [this] {
+             SceneObject* label = w.world.CreateObject("Label", &Obj("Panel").transform());
+             auto* rt = label->AddComponent<RectTransform>();
+             rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+             rt->anchoredPosition = {100, 100};
+             rt->sizeDelta = {200, 100};
+             label->AddComponent<Text>()->raycastTarget = true;
+         },
+         "Label"},
+        {"an image added to Off, switched on",
+         [this] {
+             SceneObject& off = Obj("Off");
+             off.AddComponent<Image>();
+             off.SetActive(true); // no rect of its own: the canvas's whole rect
+         },
+         "Off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(kScene));
+        w.Step(2);
+        ASSERT_EQ(HitName(), "Panel");
+        c.change();
+        w.Step();
+        EXPECT_EQ(HitName(), c.hit);
+    }
+}
+
+TEST_F(UiRouteCache, AGraphicMadeARaycastTargetLaterCatchesThePointer) {
+    ASSERT_TRUE(Load(kScene));
+    Image* image = Panel().GetComponent<Image>();
+    image->raycastTarget = false;
+    w.Step(2);
+    ASSERT_EQ(HitName(), "Play");
+    image->raycastTarget = true; // a plain field, no structure change
+    w.Step();
+    EXPECT_EQ(HitName(), "Panel");
+}
+
+TEST_F(UiRouteCache, SteadyFramesWalkNothingAndAChangeWalksOnce) {
+    ASSERT_TRUE(Load(kScene));
+    SceneObject* elsewhere = w.world.CreateObject("Elsewhere"); // no UI in its hierarchy
+    w.Step();
+    const std::size_t walks = Ui().WalkCount();
+    Panel().GetComponent<RectTransform>()->anchoredPosition = {1000, 700}; // plain fields need no walk
+    for (int i = 0; i < 10; ++i) {
+        elsewhere->SetActive(i % 2 == 0); // nor changes in another hierarchy
+        w.Step();
+    }
+    EXPECT_EQ(Ui().WalkCount(), walks);
+    EXPECT_EQ(HitName(), "Play");
+    Panel().SetActive(false);
+    w.Step(10);
+    EXPECT_EQ(Ui().WalkCount(), walks + 1);
+    MouseClick(Px(150, 150));
+    EXPECT_EQ(TakeClicks(), Clicks{"Play"});
+}
