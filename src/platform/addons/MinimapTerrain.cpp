@@ -167,6 +167,10 @@ void MinimapTerrain::LateUpdate() {
         const float size = cell * scale * (map_->rotateWithTarget ? 1.42f : 1.04f);
         const int reach = static_cast<int>(std::ceil(range / cell)) + 1;
         const int cx = static_cast<int>(std::floor(origin.x / cell)), cz = static_cast<int>(std::floor(origin.z / cell));
+        // Every tile the square round the player could need, made at once: a tile made later
+        // would change the HUD's hierarchy as the map scrolls.
+        const std::size_t most = static_cast<std::size_t>(2 * reach + 1) * static_cast<std::size_t>(2 * reach + 1);
+        for (std::size_t i = tiles_.size(); i < most; ++i) Hide(TileAt(i));
         for (int z = cz - reach; z <= cz + reach; ++z)
             for (int x = cx - reach; x <= cx + reach; ++x) {
                 const Vec3 at((static_cast<float>(x) + 0.5f) * cell, origin.y, (static_cast<float>(z) + 0.5f) * cell);
@@ -176,7 +180,6 @@ void MinimapTerrain::LateUpdate() {
                 const Kind kind = KindAt(at);
                 if (kind == Kind::Nothing) continue;
                 Tile& t = TileAt(used++);
-                if (!t.object->activeSelf()) t.object->SetActive(true);
                 t.rect->anchoredPosition = p;
                 t.rect->sizeDelta = Vec2(size);
                 t.image->color = ColorOf(kind);
@@ -184,8 +187,15 @@ void MinimapTerrain::LateUpdate() {
     }
     if (!ready) laidHalf_ = -1; // lay out afresh once it can
     shown_ = static_cast<int>(used);
+    // Spare tiles are hidden, not switched off: switching would change the HUD's hierarchy, and
+    // the UI would walk it again every frame the map scrolls.
     for (std::size_t i = used; i < tiles_.size(); ++i)
-        if (tiles_[i].object && tiles_[i].object->activeSelf()) tiles_[i].object->SetActive(false);
+        if (tiles_[i].object && tiles_[i].image->color.a != 0) Hide(tiles_[i]);
+}
+
+void MinimapTerrain::Hide(Tile& tile) {
+    tile.image->color.a = 0;
+    tile.rect->sizeDelta = Vec2(0.0f);
 }
 
 } // namespace engine

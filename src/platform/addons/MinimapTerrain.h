@@ -60,6 +60,7 @@ private:
     void FindRoads();
     Tile& TileAt(std::size_t index);
     const Color& ColorOf(Kind kind) const;
+    static void Hide(Tile& tile);
 
     Minimap* map_ = nullptr;
     std::unordered_map<std::uint64_t, Kind> kinds_;

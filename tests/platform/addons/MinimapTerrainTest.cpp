@@ -8,6 +8,7 @@
 #include "platform/scene/Transform.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 using namespace engine;
 
@@ -66,7 +67,7 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     int shown = 0, walls = 0;
     for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children()) {
         const SceneObject& tile = child->gameObject();
-        if (!tile.activeSelf()) continue;
+        if (tile.GetComponent<Image>()->color.a == 0) continue; // a spare tile, hidden
         ++shown;
         const auto* rt = tile.GetComponent<RectTransform>();
         EXPECT_LE(glm::length(rt->anchoredPosition) + rt->sizeDelta.x * 0.7071f, 100.01f) << "a corner past the circle";
@@ -84,7 +85,7 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     // Half a metre east, the whole ground slides 2.5 units west with it.
     SceneObject* first = nullptr;
     for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children())
-        if (child->gameObject().activeSelf()) first = &child->gameObject();
+        if (child->gameObject().GetComponent<Image>()->color.a > 0) first = &child->gameObject();
     ASSERT_NE(first, nullptr);
     const Vec2 before = first->GetComponent<RectTransform>()->anchoredPosition;
     Obj("Player")->transform().SetPosition({0.5f, 0, 0});
@@ -102,4 +103,20 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     Obj("Player")->transform().SetPosition({0, 0, 0});
     w.Step(2);
     EXPECT_EQ(t.VisibleTileCount(), shown);
+}
+
+// A map that scrolls as the player walks lays its tiles out anew but leaves the UI's hierarchy as
+// it was: the pointer routing does not walk the canvases again for it.
+TEST_F(MinimapTerrainTest, ScrollingTheMapLeavesTheUiWalkAlone) {
+    ASSERT_TRUE(Load(kYard));
+    w.Step(4);
+    UiSystem* ui = UiSystem::Find(w.world);
+    if (!ui) GTEST_SKIP() << "no UI system in this fixture";
+    w.Step(2);
+    const std::size_t walks = ui->WalkCount();
+    for (int i = 1; i <= 30; ++i) { // 3 m east and back in 0.1 m steps: tiles come and go at the rim
+        Obj("Player")->transform().SetPosition({0.1f * static_cast<float>(i <= 15 ? i : 30 - i) * 2.0f, 0, 0});
+        w.Step();
+    }
+    EXPECT_EQ(ui->WalkCount(), walks);
 }
