@@ -27,6 +27,11 @@ struct Broadphase {
     btCollisionObject objects[4];
     btBroadphaseProxy* proxies[4] = {};
     Broadphase() { cache.SetBroadphase(&tree); }
+    // The tree does not free the proxies still in it.
+    ~Broadphase() {
+        for (int i = 0; i < 4; ++i)
+            if (proxies[i]) Remove(i);
+    }
     btBroadphaseProxy* Add(int i, btVector3 at) {
         proxies[i] = tree.createProxy(at - btVector3(1, 1, 1), at + btVector3(1, 1, 1), SPHERE_SHAPE_PROXYTYPE,
                                       &objects[i], 1, -1, nullptr);
