@@ -24,9 +24,12 @@ def enemy_body(node):
     return out
 
 
+# The body every enemy on foot stands in: upright, the robot's size.
+ON_FOOT = [{"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True, "interpolate": True},
+           {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]}]
+
 ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
-    {"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True, "interpolate": True},
-    {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]},
+    *ON_FOOT,
     {"type": "Animator", "controller": "anim/robot/enemy_melee.controller.json"},
     {"type": "EnemyHealthManager", "Health": 80, "TotalHealth": 80, "HB": "@HealthBar/Fill"},
     # AttackRange is to the form's body: 0.95 past the robot's 0.3 capsule is 1.25 between pivots.
@@ -121,8 +124,7 @@ def launcher(missile, fire_rate, ammo, reload, spread, muzzles, flash_life=0.08,
 
 
 SOLDIER = obj("Soldier", tag="Enemy", layer=10, comps=[
-    {"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True, "interpolate": True},
-    {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]},
+    *ON_FOOT,
     {"type": "Animator", "controller": "anim/robot/enemy_soldier.controller.json"},
     {"type": "EnemyHealthManager", "Health": 70, "TotalHealth": 70, "HB": "@HealthBar/Fill"},
     # Four shots at least 0.9 s apart, then 2.2 s to reload: the gaps to close in.
