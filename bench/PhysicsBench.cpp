@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "RawBulletWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
@@ -121,17 +122,8 @@ BENCHMARK(OurLayer)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 void RawBullet(benchmark::State& state) {
     StepAllocations allocations;
     const Layout& l = TheLayout();
-    btDefaultCollisionConfiguration config;
-    config.setPlaneConvexMultipointIterations();
-    config.setConvexConvexMultipointIterations();
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setForceUpdateAllAabbs(false);
-    world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
-    world.getSolverInfo().m_erp2 = 0.8f;
-    world.setGravity({0, -9.81f, 0});
+    RawBulletWorld raw(-9.81f);
+    btDiscreteDynamicsWorld& world = raw.world;
 
     btBoxShape groundShape({100, 0.5f, 100});
     btRigidBody groundBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "RawBulletWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -186,17 +187,8 @@ Figures RunRaw(const Layout& l, int frames) {
     FrameLog log;
     InstructionCounter counter;
     {
-        btDefaultCollisionConfiguration config;
-        config.setPlaneConvexMultipointIterations();
-        config.setConvexConvexMultipointIterations();
-        btCollisionDispatcher dispatcher(&config);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-        world.setForceUpdateAllAabbs(false);
-        world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
-        world.getSolverInfo().m_erp2 = 0.8f;
-        world.setGravity({0, kGravity, 0});
+        RawBulletWorld raw(kGravity);
+        btDiscreteDynamicsWorld& world = raw.world;
 
         btStaticPlaneShape groundShape({0, 1, 0}, 0);
         btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
