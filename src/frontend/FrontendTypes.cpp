@@ -1,5 +1,6 @@
 #include "frontend/FrontendTypes.h"
 
+#include "frontend/BindingsPage.h"
 #include "frontend/ConscentScene.h"
 #include "frontend/CountDown.h"
 #include "frontend/CursorLockHide.h"
@@ -18,6 +19,7 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<VLK_SplashScreen>();
     engine::TypeRegistry::Register<VLK_MainMenu>();
     engine::TypeRegistry::Register<SettingsPanel>();
+    engine::TypeRegistry::Register<BindingsPage>();
     engine::TypeRegistry::Register<CountDown>();
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();
