@@ -39,14 +39,15 @@ def page(y):
                    _label("Pad", "PAD", 24, (x + 260, 0), (170, 34), "#8a93a8", bold=True)]
     rows = [_row(a, COLUMN_X[i // ROWS_PER_COLUMN], TOP_ROW_Y - (i % ROWS_PER_COLUMN) * ROW_STEP)
             for i, a in enumerate(ACTIONS)]
-    # Over the whole card but its bottom buttons (which take no keys while it shows), so a
-    # click elsewhere cancels rather than changing a tab.
+    # Over the whole card but its bottom buttons (which take no keys while it shows): it takes
+    # every key and every click, so nothing below changes while a key is chosen.
     capture = {"name": "Capture", "active": False,
                "components": [_rect((0, 97), (1520, 745)), {"type": "Image", "color": [0.03, 0.05, 0.1, 0.9]},
                               {"type": "Button"}],
                "children": [{"name": "Box", "components": [_rect((0, -60), (900, 240)),
                                                             {"type": "Image", "sprite": "gen:panel?r=30&edge=5", "color": "#2e3b5c"}],
-                             "children": [_label("Text", "PRESS A KEY", 44, (0, 0), (860, 220), "#f2a516", bold=True)]}]}
+                             "children": [_label("Text", "PRESS A KEY", 44, (0, 35), (860, 140), "#f2a516", bold=True),
+                                          _button("Cancel", "CANCEL", (0, -68), (260, 64), font=28)]}]}
     return {"name": TAB[0], "active": False, "components": [_rect((0, y), PAGE_SIZE), {"type": "BindingsPage"}],
             "children": [{"name": "Header", "components": [_rect((0, 226), (1400, 34))], "children": header},
                          {"name": "Rows", "components": [_rect((0, 0), PAGE_SIZE)], "children": rows},

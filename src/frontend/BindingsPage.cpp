@@ -67,10 +67,8 @@ void BindingsPage::Awake() {
         for (std::size_t p = 0; p < std::size_t(GamepadButton::Count); ++p)
             keys.push_back("gamepad:" + std::string(NameOf(GamepadButton(p))));
         b->SetKeys(std::move(keys));
-        b->AddListener([this] {
-            if (listening()) Cancel(); // a click on it; the keys it takes are ours already
-        });
     }
+    if (auto* b = Part<Button>(self, "Capture/Box/Cancel")) b->AddListener([this] { Cancel(); });
     // The settings panel's own buttons, two levels up (SettingsPanel/Pages/<this page>).
     if (const Transform* pages = transform().parent())
         if (const Transform* panel = pages->parent()) {

@@ -18,7 +18,7 @@ class Text;
 // named by the action, with its "Caption", its "Key" and "Pad" cells (buttons with a "Label").
 // Clicking a cell waits for the next key (or pad button) on the devices themselves (SdlInput's
 // events, before the player's bindings turn them into the game's keys) and shows "Capture" over
-// the page: Escape or a click on it cancels. While it waits it takes every key, and the panel's
+// the page: Escape or its "Box/Cancel" button cancels. While it waits it takes every key, and the panel's
 // BACK and DEFAULTS take none, so the key chosen clicks nothing and Escape closes nothing; it
 // stays until the key chosen is let go. A key another action had is swapped onto that action,
 // whose row flashes; "Note" says what happened. "DefaultKeys" puts the keys back.
