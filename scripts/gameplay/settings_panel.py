@@ -71,10 +71,10 @@ def template():
     width = (1500 - 16 * (count - 1)) // count
     for i, (tab, rows) in enumerate(PAGES):
         x = (i - (count - 1) / 2) * (width + 16)
-        tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=28))
+        tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=24))
         pages.append({"name": tab, "active": i == 0, "components": [_rect((0, -30), (1400, 480))],
                       "children": [_row(key, caption, kind, 190 - j * 100) for j, (key, caption, kind) in enumerate(rows)]})
-    tabs.append(_button(bindings_page.TAB[0], bindings_page.TAB[1], ((count - 1) / 2 * (width + 16), 0), (width, 84), font=28))
+    tabs.append(_button(bindings_page.TAB[0], bindings_page.TAB[1], ((count - 1) / 2 * (width + 16), 0), (width, 84), font=24))
     pages.append(bindings_page.page(-30))
     return {
         "name": "SettingsPanel",
