@@ -6,6 +6,7 @@
 #include "frontend/CursorLockHide.h"
 #include "frontend/DontDestroyAudio.h"
 #include "frontend/GameTutorial.h"
+#include "frontend/KeyHint.h"
 #include "frontend/ShowcaseSkin.h"
 #include "frontend/UIAdjuster.h"
 #include "frontend/VLK_LevelSelection.h"
@@ -20,6 +21,7 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<VLK_MainMenu>();
     engine::TypeRegistry::Register<SettingsPanel>();
     engine::TypeRegistry::Register<BindingsPage>();
+    engine::TypeRegistry::Register<KeyHint>();
     engine::TypeRegistry::Register<CountDown>();
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();

@@ -168,3 +168,36 @@ TEST_F(BindingsPageTest, EscapeCancelsOverThePausePanelAndClosesNothing) {
     EXPECT_FALSE(At("Canvas/SettingsPanel")->activeSelf());
     EXPECT_TRUE(At("Canvas/PauseMenu")->activeSelf());
 }
+
+TEST_F(BindingsPageTest, TheTextsNamingKeysFollowTheBindings) {
+    auto text = [&](std::string_view path) {
+        SceneObject* o = At(path);
+        return o ? o->GetComponent<Text>()->text : std::string("(none: ") + std::string(path) + ")";
+    };
+    PlayerOptions o = Options::Get();
+    ASSERT_TRUE(o.bindings.RebindKey(static_cast<std::size_t>(FindRebindableAction("Transform1")), "Z"));
+    ASSERT_TRUE(o.bindings.RebindKey(static_cast<std::size_t>(FindRebindableAction("Stance")), "G"));
+    ASSERT_TRUE(o.bindings.RebindPad(static_cast<std::size_t>(FindRebindableAction("Attack")), GamepadButton::DPadUp));
+    Options::Set(o);
+
+    ASSERT_TRUE(f.StartAt("MainMenu"));
+    f.w.Step();
+    At("Canvas/HelpScreen")->SetActive(true); // a hidden text is filled in when it shows
+    EXPECT_NE(text("Canvas/HelpScreen/Body").find("back with Z and E"), std::string::npos) << text("Canvas/HelpScreen/Body");
+
+    ASSERT_TRUE(f.w.world.scenes().LoadNow("GamePlay"));
+    f.w.Step();
+    const char* help = "Canvas/HelpScreen/Card/Text";
+    At("Canvas/HelpScreen")->SetActive(true);
+    EXPECT_EQ(text("Canvas/HUD/TransformOne/Key/Text"), "Z");
+    EXPECT_EQ(text("Canvas/HUD/RobotControls/Aim/Key/Text"), "G");
+    EXPECT_NE(text(help).find("Change form: Z / E"), std::string::npos) << text(help);
+    EXPECT_NE(text(help).find("Gamepad: D-pad up hit"), std::string::npos) << text(help);
+    EXPECT_NE(text(help).find("Gun: G or right mouse"), std::string::npos) << text(help);
+    EXPECT_EQ(text(help).find('{'), std::string::npos) << "every name is an action: " << text(help);
+    // A change shows at once.
+    Options::ResetToDefaults();
+    EXPECT_EQ(text("Canvas/HUD/TransformOne/Key/Text"), "Q");
+    EXPECT_NE(text(help).find("Change form: Q / E"), std::string::npos) << text(help);
+    EXPECT_FALSE(f.w.log.Contains(LogLevel::Warning, "KeyHint"));
+}
