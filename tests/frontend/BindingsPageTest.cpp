@@ -107,19 +107,19 @@ TEST_F(BindingsPageTest, ARebindFromTheMenuFiresAtOnceSwapsOnConflictAndSurvives
     Key(SDL_SCANCODE_J, false);
     f.w.Step();
 
-    // Special's K onto jump: special gets Space, and its row says so.
-    Click(std::string(kRows) + "Jump/Key");
-    Tap(SDL_SCANCODE_K);
+    // Jump's Space onto special: jump gets K, and its row (the first) says so.
+    Click(std::string(kRows) + "Special/Key");
+    Tap(SDL_SCANCODE_SPACE);
     EXPECT_EQ(KeyOf("Jump"), "K");
     EXPECT_EQ(KeyOf("Special"), "Space");
-    EXPECT_EQ(CellText("Special", "Key"), "Space");
-    const Color flash = At(std::string(kRows) + "Special/Key")->GetComponent<Image>()->color;
+    EXPECT_EQ(CellText("Jump", "Key"), "K");
+    const Color flash = At(std::string(kRows) + "Jump/Key")->GetComponent<Image>()->color;
     const Color calm = At(std::string(kRows) + "Attack/Key")->GetComponent<Image>()->color;
     EXPECT_GT(flash.r, calm.r + 0.4f) << "the row that lost the key flashes";
     const std::string note = At("Canvas/SettingsPanel/Pages/Bindings/Note")->GetComponent<Text>()->text;
-    EXPECT_NE(note.find("Special"), std::string::npos) << note;
+    EXPECT_NE(note.find("Swapped: Jump now K"), std::string::npos) << note;
     f.w.Step(static_cast<int>(BindingsPage::kFlashSeconds * 60) + 5);
-    EXPECT_LT(At(std::string(kRows) + "Special/Key")->GetComponent<Image>()->color.r, flash.r - 0.4f) << "then calms";
+    EXPECT_LT(At(std::string(kRows) + "Jump/Key")->GetComponent<Image>()->color.r, flash.r - 0.4f) << "then calms";
 
     Options::Reload();
     EXPECT_EQ(KeyOf("Attack"), "L");
@@ -129,6 +129,7 @@ TEST_F(BindingsPageTest, ARebindFromTheMenuFiresAtOnceSwapsOnConflictAndSurvives
     // The page's own DEFAULT KEYS, then the panel's DEFAULTS, both put the keys back.
     Click("Canvas/SettingsPanel/Pages/Bindings/DefaultKeys");
     EXPECT_TRUE(Options::Get().bindings.Empty());
+    EXPECT_NE(At("Canvas/SettingsPanel/Pages/Bindings/Note")->GetComponent<Text>()->text.find("default"), std::string::npos);
     EXPECT_EQ(CellText("Attack", "Key"), "J");
     Click(std::string(kRows) + "Attack/Key");
     Tap(SDL_SCANCODE_M);
