@@ -4,6 +4,7 @@ from .enemies import ENEMY, ENEMY_CAR, armed_assets
 from .files import write
 from .freemode import MANAGER_FIELDS, fader, mission_dialog, open_map
 from .forms import ROBOT, FORMS, PICKUP_SOUNDS, robot_material_overrides, anim_assets
+from .key_hints import follow_bindings
 from .hud import HUD_BUTTON, HUD_ROUND, ICONS, LOSS_STATES, hud_layers, panels, write_icons
 from .level import level
 from .levels import LEVELS
@@ -98,6 +99,7 @@ def build():
     canvas_children = hud_layers()
     # The mission dialog sits under the result panels; the fader covers everything but loading.
     canvas_children += [mission_dialog()] + list(dialogs) + [fader(), loading]
+    follow_bindings(canvas_children)  # the texts naming keys follow the player's bindings
     objects = [
         obj("Environment", comps=[{"type": "RenderEnvironment", "skyTop": [0.28, 0.48, 0.82], "skyHorizon": [0.82, 0.86, 0.92],
                                    "skyGround": [0.4, 0.42, 0.36], "ambient": [0.4, 0.42, 0.48], "fog": True, "fogColor": [0.82, 0.86, 0.92],

@@ -6,6 +6,7 @@ under Tabs, same names), a row per option named by its key in options.json."""
 import json
 import os
 
+from . import bindings_page
 from .files import ASSETS
 
 TEMPLATE = "ui/settings_panel"
@@ -66,12 +67,15 @@ def _row(key, caption, kind, y):
 
 def template():
     tabs, pages = [], []
-    width = 280
+    count = len(PAGES) + 1  # the key list's tab comes last
+    width = (1500 - 16 * (count - 1)) // count
     for i, (tab, rows) in enumerate(PAGES):
-        x = (i - (len(PAGES) - 1) / 2) * (width + 16)
-        tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=32))
+        x = (i - (count - 1) / 2) * (width + 16)
+        tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=24))
         pages.append({"name": tab, "active": i == 0, "components": [_rect((0, -30), (1400, 480))],
                       "children": [_row(key, caption, kind, 190 - j * 100) for j, (key, caption, kind) in enumerate(rows)]})
+    tabs.append(_button(bindings_page.TAB[0], bindings_page.TAB[1], ((count - 1) / 2 * (width + 16), 0), (width, 84), font=24))
+    pages.append(bindings_page.page(-30))
     return {
         "name": "SettingsPanel",
         "components": [

@@ -54,6 +54,7 @@ void OptionsApplier::Apply(const engine::PlayerOptions& o, bool focused) {
     engine::AudioSystem::SetBusVolume(engine::AudioBus::Music, muted ? 0.0f : Percent(o.musicVolume));
     engine::AudioSystem::SetBusVolume(engine::AudioBus::Effects, muted ? 0.0f : Percent(o.effectsVolume));
     engine::SdlInput::SetLookScales(Percent(o.mouseSensitivity), Percent(o.stickSensitivity));
+    engine::SdlInput::SetPlayerBindings(o.bindings);
     engine::TouchLook::SetPlayerLook(Percent(o.touchSensitivity), o.invertY);
     FollowCamera::SetDistanceScale(DistanceScale(o.cameraDistance));
     engine::CameraShake::SetPowerScale(o.reducedShake ? kReducedShake : 1.0f);

@@ -1,10 +1,12 @@
 #include "frontend/FrontendTypes.h"
 
+#include "frontend/BindingsPage.h"
 #include "frontend/ConscentScene.h"
 #include "frontend/CountDown.h"
 #include "frontend/CursorLockHide.h"
 #include "frontend/DontDestroyAudio.h"
 #include "frontend/GameTutorial.h"
+#include "frontend/KeyHint.h"
 #include "frontend/ShowcaseSkin.h"
 #include "frontend/UIAdjuster.h"
 #include "frontend/VLK_LevelSelection.h"
@@ -18,6 +20,8 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<VLK_SplashScreen>();
     engine::TypeRegistry::Register<VLK_MainMenu>();
     engine::TypeRegistry::Register<SettingsPanel>();
+    engine::TypeRegistry::Register<BindingsPage>();
+    engine::TypeRegistry::Register<KeyHint>();
     engine::TypeRegistry::Register<CountDown>();
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();

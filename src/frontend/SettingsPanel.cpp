@@ -81,7 +81,7 @@ void SettingsPanel::Awake() {
 
     rows_.clear();
     for (SceneObject* page : pages_) {
-        if (!page) continue;
+        if (!page || page == pages_.back()) continue; // the key list runs itself
         for (Transform* child : page->transform().children()) {
             Row row;
             row.field = FindOptionField(child->gameObject().name());

@@ -23,7 +23,9 @@ class Text;
 class SettingsPanel : public engine::Component {
     TRIFORM_COMPONENT(SettingsPanel, engine::Component)
 public:
-    static constexpr std::array<const char*, 5> kTabs = {"Sound", "Camera", "Controls", "Display", "Accessibility"};
+    // "Bindings" is the key list's own page (BindingsPage), with no option rows.
+    static constexpr std::array<const char*, 6> kTabs = {"Sound", "Camera", "Controls", "Display", "Accessibility",
+                                                         "Bindings"};
 
     void Awake() override;
     void OnEnable() override;

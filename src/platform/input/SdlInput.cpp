@@ -18,6 +18,17 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
 constexpr float kTriggerHeld = 0.5f; // a trigger read as a button is held past half travel
 
+// The player's bindings as SdlInput applies them; every instance compares the version.
+struct Remaps {
+    std::vector<std::pair<NameId, NameId>> keys; // physical key -> the key it reads as (kNoKey: none)
+    std::vector<PlayerBindings::PadRemap> pads;
+    unsigned version = 0;
+};
+Remaps& PlayerRemaps() {
+    static Remaps remaps;
+    return remaps;
+}
+
 float gMouseLookScale = 1;
 float gStickLookScale = 1;
 
@@ -45,7 +56,6 @@ constexpr ScancodeName kAliasScancodes[] = {{SDL_SCANCODE_AC_BACK, "Escape"}};
 struct KeyTables {
     std::array<NameId, SDL_NUM_SCANCODES> byScancode;
     std::vector<int> byName; // NameId -> scancode, -1 for none
-    std::vector<std::pair<int, NameId>> aliases; // scancode -> the name it also holds
 };
 
 const KeyTables& Keys() {
@@ -65,10 +75,7 @@ const KeyTables& Keys() {
         add(SDL_SCANCODE_0, "0");
         for (int f = 1; f <= 12; ++f) add(SDL_SCANCODE_F1 + (f - 1), "F" + std::to_string(f));
         // The name keeps its own key as its physical position (ScancodeOfKey).
-        for (const ScancodeName& k : kAliasScancodes) {
-            t.byScancode[k.code] = InternName(k.name);
-            t.aliases.emplace_back(k.code, InternName(k.name));
-        }
+        for (const ScancodeName& k : kAliasScancodes) t.byScancode[k.code] = InternName(k.name);
         return t;
     }();
     return tables;
@@ -131,6 +138,8 @@ NameId SdlInput::KeyOfScancode(int scancode) {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? Keys().byScancode[scancode] : kNoKey;
 }
 
+std::optional<GamepadButton> SdlInput::GamepadButtonOf(int sdlButton) { return PadButton(sdlButton); }
+
 int SdlInput::ScancodeOfKey(NameId key) {
     const auto& byName = Keys().byName;
     return key < byName.size() ? byName[key] : -1;
@@ -149,6 +158,7 @@ SdlInput::SdlInput(World& /*world*/)
         return;
     }
     available_ = true;
+    TakeRemap();
     // Pads plugged in already arrive as SDL_CONTROLLERDEVICEADDED events on the first poll.
 }
 
@@ -174,8 +184,42 @@ void SdlInput::RemoveEventListener(int id) {
     if (!dispatching_) std::erase_if(listeners_, [](const Listener& l) { return l.id == 0; });
 }
 
+void SdlInput::SetPlayerBindings(const PlayerBindings& bindings) {
+    Remaps next;
+    for (const PlayerBindings::KeyRemap& k : bindings.KeyRemaps())
+        next.keys.emplace_back(InternName(k.physical), k.game.empty() ? kNoKey : InternName(k.game));
+    next.pads = bindings.PadRemaps();
+    Remaps& now = PlayerRemaps();
+    const bool samePads = std::equal(next.pads.begin(), next.pads.end(), now.pads.begin(), now.pads.end(),
+                                     [](const auto& a, const auto& b) { return a.physical == b.physical && a.game == b.game; });
+    if (next.keys == now.keys && samePads) return;
+    next.version = now.version + 1;
+    now = std::move(next);
+}
+
+void SdlInput::TakeRemap() {
+    const Remaps& remaps = PlayerRemaps();
+    remapVersion_ = remaps.version;
+    for (std::size_t code = 0; code < gameKey_.size(); ++code) gameKey_[code] = KeyOfScancode(static_cast<int>(code));
+    for (const auto& [physical, game] : remaps.keys)
+        for (std::size_t code = 0; code < gameKey_.size(); ++code)
+            if (KeyOfScancode(static_cast<int>(code)) == physical) gameKey_[code] = game; // its alias too
+    for (std::size_t b = 0; b < gamePad_.size(); ++b) gamePad_[b] = GamepadButton(b);
+    for (const PlayerBindings::PadRemap& r : remaps.pads) gamePad_[Index(r.physical)] = r.game.value_or(GamepadButton::Count);
+    gameKeyHeld_.assign(Keys().byName.size(), 0);
+    for (std::size_t code = 0; code < gameKey_.size(); ++code)
+        if (keyHeld_[code] && gameKey_[code] != kNoKey) ++gameKeyHeld_[gameKey_[code]];
+    VirtualInput* in = VirtualInput::Current();
+    if (!in) return;
+    for (std::size_t id = 0; id < Keys().byName.size(); ++id)
+        if (Keys().byName[id] >= 0) in->SetKey(keyboard_, static_cast<NameId>(id), KeyHeld(static_cast<NameId>(id)));
+    UpdateKeyboard(*in);
+    UpdateGamepads(*in);
+}
+
 void SdlInput::BeginFrame() {
     if (!available_) return;
+    if (remapVersion_ != PlayerRemaps().version) TakeRemap();
     mouseMotion_ = Vec2(0.0f);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -255,10 +299,12 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
 void SdlInput::OnKey(int scancode, bool down) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES || keyHeld_[scancode] == down) return;
     keyHeld_[scancode] = down;
+    const NameId key = gameKey_[static_cast<std::size_t>(scancode)];
+    if (key != kNoKey) gameKeyHeld_[key] = static_cast<std::uint8_t>(gameKeyHeld_[key] + (down ? 1 : -1));
     VirtualInput* in = VirtualInput::Current();
     if (!in) return;
     // Letting go of one of two keys of a name (Escape and back) leaves the name held by the other.
-    if (const NameId key = KeyOfScancode(scancode); key != kNoKey) in->SetKey(keyboard_, key, KeyHeld(key));
+    if (key != kNoKey) in->SetKey(keyboard_, key, KeyHeld(key));
     UpdateKeyboard(*in);
 }
 
@@ -348,11 +394,29 @@ void SdlInput::ApplyDeadZone(Pad& pad) {
     pad.axes[Index(GamepadAxis::RightTrigger)] = pad.raw[Index(GamepadAxis::RightTrigger)];
 }
 
-bool SdlInput::KeyHeld(NameId key) const {
-    if (const int code = ScancodeOfKey(key); code >= 0 && keyHeld_[code]) return true;
-    for (const auto& [code, name] : Keys().aliases)
-        if (name == key && keyHeld_[code]) return true;
-    return false;
+bool SdlInput::KeyHeld(NameId key) const { return key < gameKeyHeld_.size() && gameKeyHeld_[key] > 0; }
+
+std::array<bool, std::size_t(GamepadButton::Count)> SdlInput::GameButtons(const Pad& pad) const {
+    std::array<bool, std::size_t(GamepadButton::Count)> out{};
+    for (std::size_t b = 0; b < out.size(); ++b)
+        if (gamePad_[b] != GamepadButton::Count && pad.buttons[b]) out[Index(gamePad_[b])] = true;
+    return out;
+}
+
+float SdlInput::GameAxis(const Pad& pad, GamepadAxis axis) const {
+    // A trigger read as a pedal follows its button's binding: a trigger there gives its travel,
+    // a button full or nothing.
+    const bool left = axis == GamepadAxis::LeftTrigger;
+    if (!left && axis != GamepadAxis::RightTrigger) return pad.axes[Index(axis)];
+    const GamepadButton wanted = left ? GamepadButton::LeftTrigger : GamepadButton::RightTrigger;
+    float v = 0.0f;
+    for (std::size_t b = 0; b < gamePad_.size(); ++b) {
+        if (gamePad_[b] != wanted) continue;
+        if (GamepadButton(b) == GamepadButton::LeftTrigger) v = std::max(v, pad.axes[Index(GamepadAxis::LeftTrigger)]);
+        else if (GamepadButton(b) == GamepadButton::RightTrigger) v = std::max(v, pad.axes[Index(GamepadAxis::RightTrigger)]);
+        else if (pad.buttons[b]) v = 1.0f;
+    }
+    return v;
 }
 
 void SdlInput::UpdateKeyboard(VirtualInput& in) {
@@ -387,27 +451,27 @@ void SdlInput::UpdateGamepads(VirtualInput& in) {
             ids[b] = InternName("gamepad:" + std::string(NameOf(GamepadButton(b))));
         return ids;
     }();
-    for (std::size_t b = 0; b < kPadButtonNames.size(); ++b) {
-        bool held = false;
-        for (const Pad& p : pads_) held = held || p.buttons[b];
-        in.SetButton(gamepad_, kPadButtonNames[b], held);
+    std::array<bool, std::size_t(GamepadButton::Count)> held{};
+    for (const Pad& p : pads_) {
+        const auto game = GameButtons(p);
+        for (std::size_t b = 0; b < held.size(); ++b) held[b] = held[b] || game[b];
     }
+    for (std::size_t b = 0; b < kPadButtonNames.size(); ++b) in.SetButton(gamepad_, kPadButtonNames[b], held[b]);
     // Several pads: a button is held by any, an axis reads the pad pushed furthest.
     for (const AxisBinding& a : bindings_.axes) {
         float v = 0.0f;
         if (a.gamepadAxis)
             for (const Pad& p : pads_) {
-                const float pv = p.axes[Index(*a.gamepadAxis)];
+                const float pv = GameAxis(p, *a.gamepadAxis);
                 if (std::fabs(pv) > std::fabs(v)) v = pv;
             }
         if (a.mouseAxis) v *= gStickLookScale; // a look axis
         in.SetAxis(gamepad_, a.name, v);
     }
     for (const ButtonBinding& b : bindings_.buttons) {
-        bool held = false;
-        for (const Pad& p : pads_)
-            for (GamepadButton g : b.gamepadButtons) held = held || p.buttons[Index(g)];
-        in.SetButton(gamepad_, b.name, held);
+        bool on = false;
+        for (GamepadButton g : b.gamepadButtons) on = on || held[Index(g)];
+        in.SetButton(gamepad_, b.name, on);
     }
 }
 

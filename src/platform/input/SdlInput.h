@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/input/InputBindings.h"
+#include "platform/input/PlayerBindings.h"
 #include "platform/input/VirtualInput.h"
 #include "platform/scene/World.h"
 
@@ -47,10 +48,18 @@ public:
     static float MouseLookScale();
     static float StickLookScale();
 
+    // The player's keys and pad buttons (settings), process-wide: a physical key or button the
+    // player chose reads as the default one the game knows, so the virtual input, and a
+    // recording of it, stays the shipped layout's. Every SdlInput takes a change in its next
+    // BeginFrame, before that frame's events; inputs held across it are let go and taken anew.
+    static void SetPlayerBindings(const PlayerBindings& bindings);
+
     // The key name of an SDL scancode, and back; kNoKey / -1 where there is none.
     static constexpr NameId kNoKey = ~NameId(0);
     static NameId KeyOfScancode(int scancode);
     static int ScancodeOfKey(NameId key);
+    // The pad button of an SDL_GameControllerButton (none for those not bindable).
+    static std::optional<GamepadButton> GamepadButtonOf(int sdlButton);
 
     // Drains SDL's queue, then sets this frame's mouse motion axes.
     SystemPhase phase() const override { return SystemPhase::Devices; }
@@ -80,7 +89,10 @@ private:
     void OnPadButton(Pad& pad, int sdlButton, bool down);
     void ApplyDeadZone(Pad& pad);
     // Recomputes each source's contribution from the device state now held.
-    bool KeyHeld(NameId key) const; // its own key or an alias of it
+    bool KeyHeld(NameId key) const; // by any physical key that reads as it
+    void TakeRemap(); // the player's bindings as set now
+    std::array<bool, std::size_t(GamepadButton::Count)> GameButtons(const Pad& pad) const;
+    float GameAxis(const Pad& pad, GamepadAxis axis) const;
     void UpdateKeyboard(VirtualInput& in);
     void UpdateMouseButtons(VirtualInput& in);
     void UpdateGamepads(VirtualInput& in);
@@ -91,6 +103,11 @@ private:
     bool available_ = false;
     InputBindings bindings_;
     std::array<bool, 512> keyHeld_{}; // by SDL scancode
+    std::array<NameId, 512> gameKey_{}; // by SDL scancode: the key it reads as (kNoKey: none)
+    std::vector<std::uint8_t> gameKeyHeld_; // by key NameId: physical keys holding it
+    // By physical pad button: the button it reads as (Count: none).
+    std::array<GamepadButton, std::size_t(GamepadButton::Count)> gamePad_{};
+    unsigned remapVersion_ = ~0u;
     std::array<bool, std::size_t(MouseButton::Count)> mouseHeld_{};
     Vec2 mouseMotion_{0.0f}; // pixels this frame, y down
     std::vector<Pad> pads_;

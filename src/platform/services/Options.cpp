@@ -47,6 +47,7 @@ const std::array kFields = {
 };
 
 constexpr std::array kFrameCaps = {0, 30, 60, 120};
+constexpr const char* kBindingsMember = "bindings"; // the player's keys, PlayerBindings
 
 } // namespace
 
@@ -152,6 +153,10 @@ PlayerOptions ParseOptions(std::string_view text, std::vector<std::string>* warn
         return out;
     }
     for (const auto& [section, members] : doc->items()) {
+        if (section == kBindingsMember) {
+            out.bindings = ParsePlayerBindings(members, section, warnings);
+            continue;
+        }
         if (!KnownSection(section)) {
             warn(section + ": unknown setting; ignored");
             continue;
@@ -185,6 +190,7 @@ std::string OptionsToJson(const PlayerOptions& options) {
         default: section[f.name] = options.*f.number; break;
         }
     }
+    if (!options.bindings.Empty()) doc[kBindingsMember] = PlayerBindingsToJson(options.bindings);
     return DumpJson(doc);
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/PlayerBindings.h"
+
 namespace engine {
 
 enum class CameraDistance { Near, Normal, Far };
@@ -39,6 +41,8 @@ struct PlayerOptions {
     bool colourBlindPalette = false;
     bool reducedShake = false;
     bool noFlash = false;
+    // keys and pad buttons (the "bindings" member: only the actions the player changed)
+    PlayerBindings bindings;
 
     bool operator==(const PlayerOptions&) const = default;
 };

@@ -388,3 +388,78 @@ TEST_F(InputSdl, ThePlayersLookSpeedsScaleTheMouseAndTheSticksLookOnly) {
     EXPECT_FLOAT_EQ(lookY, 0.5f);
     EXPECT_FLOAT_EQ(move, 1.0f) << "walking is no look";
 }
+
+// The player's keys: the chosen physical key reads as the default the game knows, at once.
+TEST_F(InputSdl, ThePlayersKeysReadAsTheDefaultsTheGameKnows) {
+    engine::PlayerBindings b;
+    ASSERT_TRUE(b.RebindKey(static_cast<std::size_t>(engine::FindRebindableAction("Attack")), "L"));
+    ASSERT_TRUE(b.RebindKey(static_cast<std::size_t>(engine::FindRebindableAction("Jump")), "K")); // swaps with Special
+    Key(SDL_SCANCODE_L, true); // held across the change
+    w.Step();
+    EXPECT_TRUE(input.GetKey("L"));
+    SdlInput::SetPlayerBindings(b);
+    w.Step();
+    EXPECT_TRUE(input.GetKey("J")) << "the held key is taken anew in the frame after the change";
+    EXPECT_TRUE(input.GetKeyDown("J"));
+    EXPECT_FALSE(input.GetKey("L"));
+    Key(SDL_SCANCODE_L, false);
+    Key(SDL_SCANCODE_J, true);
+    Key(SDL_SCANCODE_K, true);
+    w.Step();
+    EXPECT_FALSE(input.GetKey("J")) << "attack's old key does nothing";
+    EXPECT_TRUE(input.GetButton("Jump")) << "K jumps through bindings.json's Space";
+    EXPECT_TRUE(input.GetKey("Space"));
+    EXPECT_FALSE(input.GetKey("K"));
+    Key(SDL_SCANCODE_K, false);
+    Key(SDL_SCANCODE_SPACE, true);
+    w.Step();
+    EXPECT_FALSE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetKey("K")) << "Space is the special now";
+    Key(SDL_SCANCODE_SPACE, false);
+    Key(SDL_SCANCODE_J, false);
+    SdlInput::SetPlayerBindings({});
+    Key(SDL_SCANCODE_J, true);
+    w.Step();
+    EXPECT_TRUE(input.GetKey("J")) << "back to the defaults";
+    Key(SDL_SCANCODE_J, false);
+    w.Step();
+}
+
+TEST_F(InputSdl, ThePlayersPadButtonsReadAsTheDefaultsPedalsIncluded) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    w.Step();
+    engine::PlayerBindings b;
+    ASSERT_TRUE(b.RebindPad(static_cast<std::size_t>(engine::FindRebindableAction("Jump")), engine::GamepadButton::RightShoulder));
+    ASSERT_TRUE(b.RebindPad(static_cast<std::size_t>(engine::FindRebindableAction("Fire")), engine::GamepadButton::LeftShoulder));
+    SdlInput::SetPlayerBindings(b);
+    PadButton(pad.Instance(), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    PadButton(pad.Instance(), SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    w.Step();
+    const bool jump = input.GetButton("Jump"), padA = input.GetButton("gamepad:A"), rb = input.GetButton("gamepad:RightShoulder");
+    const bool fire = input.GetButton("FireBullets");
+    const float accelerate = input.GetAxis("Accelerate");
+    PadButton(pad.Instance(), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    PadButton(pad.Instance(), SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    PadButton(pad.Instance(), SDL_CONTROLLER_BUTTON_A, true);
+    PadAxis(pad.Instance(), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    w.Step();
+    const bool swappedA = input.GetButton("gamepad:RightShoulder"), jumpByA = input.GetButton("Jump");
+    const bool fireByTrigger = input.GetButton("FireBullets");
+    const float trigger = input.GetAxis("Accelerate");
+    const bool transformByTrigger = input.GetButton("gamepad:LeftShoulder");
+    SdlInput::SetPlayerBindings({});
+    w.Step();
+    const bool jumpAfter = input.GetButton("Jump");
+    EXPECT_TRUE(jump);
+    EXPECT_TRUE(padA) << "RB is the pad's jump button A now";
+    EXPECT_FALSE(rb) << "and not transform 2's any more";
+    EXPECT_TRUE(fire);
+    EXPECT_FLOAT_EQ(accelerate, 1.0f) << "the car's pedal follows fire's button";
+    EXPECT_TRUE(swappedA) << "A took transform 2 in the swap";
+    EXPECT_FALSE(jumpByA);
+    EXPECT_FALSE(fireByTrigger);
+    EXPECT_FLOAT_EQ(trigger, 0.0f) << "RT left the pedal";
+    EXPECT_TRUE(transformByTrigger) << "RT took transform 1's LB in the swap";
+    EXPECT_TRUE(jumpAfter) << "the defaults again: A jumps";
+}
