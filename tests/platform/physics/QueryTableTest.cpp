@@ -238,6 +238,7 @@ TEST(PhysicsQueryTable, SphereCastTiesGrazesCornersAndTouchingStartsAsBulletHasT
         Vec3 dir;
         const char* hits; // null for none
         float distance;
+        float length = 20;
     } cases[] = {
         {"a tie: both boxes' inner edges at once", {0, 0, 0}, 0.5f, {0, 0, 1}, "A|B",
          5 - kCore - std::sqrt(0.54f * 0.54f - 0.14f * 0.14f)},
@@ -246,6 +247,10 @@ TEST(PhysicsQueryTable, SphereCastTiesGrazesCornersAndTouchingStartsAsBulletHasT
         {"grazing over a top edge, a hair low", {-0.6f, 0.53f, 0}, 0.05f, {0, 0, 1}, "A",
          5 - kCore - std::sqrt(0.09f * 0.09f - 0.07f * 0.07f)},
         {"square onto a face", {-0.6f, 0.3f, 0}, 0.05f, {0, 0, 1}, "A", 4.45f},
+        {"just short of the face", {-0.6f, 0.3f, 0}, 0.05f, {0, 0, 1}, nullptr, 0, 4.44f},
+        {"onto the turned box's face, off its middle", {10.9f, 0, -5}, 0.5f, {0, 0, 1}, "Turned",
+         5 - (1.5f * std::sqrt(2.0f) - 0.9f)},
+        {"short of that face, inside the box's broadphase box", {10.9f, 0, -5}, 0.5f, {0, 0, 1}, nullptr, 0, 3.5f},
         {"onto the turned box's edge", {10, 0, -5}, 0.5f, {0, 0, 1}, "Turned",
          5 - (1 - kMargin) * std::sqrt(2.0f) - (0.5f + kMargin)},
         {"onto a corner, along the diagonal", {0.6f + 3, 3, 5 - 3}, 0.25f, glm::normalize(Vec3(-1, -1, 1)), "B",
@@ -261,9 +266,9 @@ TEST(PhysicsQueryTable, SphereCastTiesGrazesCornersAndTouchingStartsAsBulletHasT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RaycastHit hit;
-        const bool ours = Physics::SphereCast(c.origin, c.radius, c.dir, hit, 20);
+        const bool ours = Physics::SphereCast(c.origin, c.radius, c.dir, hit, c.length);
         const btCollisionObject* theirObject = nullptr;
-        const BulletAnswer theirs = BulletSweep(w, c.origin, c.radius, c.dir, 20, nullptr, &theirObject);
+        const BulletAnswer theirs = BulletSweep(w, c.origin, c.radius, c.dir, c.length, nullptr, &theirObject);
         ASSERT_EQ(ours, c.hits != nullptr);
         ASSERT_EQ(theirs.hit, c.hits != nullptr);
         if (!c.hits) continue;
