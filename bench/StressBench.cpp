@@ -4,6 +4,7 @@
 // fixed scene so that other engines can run the very same one; the constants are not to be tuned.
 //
 //   StressBench [--n N]... [--runs R] [--frames F] [--threads T] [--only raw|engine|engine-mt]
+//               [--no-instructions]
 //   default: N = 100, 500 and 2000, 3 runs, 600 frames, the query pool's threads, every side
 //
 // One line per side and N, each figure the median of the runs: frame median, p99 and max, the
@@ -13,6 +14,11 @@
 // frame and a ray (when the kernel lets us count them; callgrind otherwise), cost per agent, and
 // the frame's ratio to the raw loop. "engine" runs the
 // agents' rays one by one on the main thread, "engine-mt" gathers them into Physics::RaycastBatch.
+// Then, when valgrind is installed, the program runs its "engine" side again under callgrind at
+// each N and prints the instructions an agent (its whole FixedUpdate, ray included, over every
+// frame) and a ray, with their growth against the broadphase tree's log factor.
+#include <valgrind/callgrind.h>
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 #include <linux/perf_event.h>
@@ -31,9 +37,11 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RawBulletWorld.h"
+#include "TempDir.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -302,6 +310,13 @@ public:
     std::size_t slot = 0;
 
     void FixedUpdate() override {
+        CALLGRIND_TOGGLE_COLLECT; // nothing unless under callgrind (--collect-atstart=no)
+        Agent();
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+
+private:
+    void Agent() {
         Transform& t = transform();
         const Vec3 p = t.position();
         yaw = Turn(yaw, p, crowd->targets);
@@ -390,11 +405,17 @@ Figures RunEngine(const Layout& l, int frames, bool batched) {
         const long long i1 = counter.Read();
         if (!batched && i0 >= 0 && i1 >= 0) f.instrFrame = static_cast<double>(i1 - i0) / frames;
         world.SetProfiler(nullptr);
+        CALLGRIND_DUMP_STATS_AT("agents");
 
+        // The rays alone: origins and directions first.
+        std::vector<std::pair<Vec3, Vec3>> casts;
+        for (const StressAgent* a : agents) casts.emplace_back(a->transform().position(), Facing(a->yaw));
         const long long r0 = counter.Read();
         RaycastHit hit;
-        for (const StressAgent* a : agents)
-            Physics::Raycast(a->transform().position(), Facing(a->yaw), hit, kRayLength);
+        CALLGRIND_TOGGLE_COLLECT;
+        for (const auto& [from, dir] : casts) Physics::Raycast(from, dir, hit, kRayLength);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("rays");
         const long long r1 = counter.Read();
         if (r0 >= 0 && r1 >= 0) f.instrRay = static_cast<double>(r1 - r0) / l.n;
 
@@ -441,13 +462,65 @@ void Print(const char* side, const Layout& l, int frames, const Figures& f, cons
                 f.peakMb, f.heapMb, instrFrame, instrRay, f.median * 1e3 / l.n, f.median / raw.median);
 }
 
+long long DumpTotal(const std::string& path) {
+    std::ifstream dump(path);
+    std::string line;
+    while (std::getline(dump, line))
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) return std::atoll(line.c_str() + line.find(':') + 1);
+    return -1;
+}
+
+// Runs the "engine" side again under callgrind at each N, collecting only inside the agents'
+// FixedUpdate (then the extra rays of the last frame): instructions an agent and a ray.
+int CountInstructions(const char* self, const std::vector<int>& sizes, int frames) {
+    if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
+        std::printf("(valgrind not installed: no instruction counts)\n");
+        return 0;
+    }
+    std::printf("\ninstructions (callgrind, engine side, one run of %d frames)\n", frames);
+    std::printf("%5s %12s %10s %10s %10s %12s\n", "N", "an agent", "a ray", "agent x", "ray x", "log2 N x");
+    int status = 0;
+    double lastAgent = 0, lastRay = 0, lastLog = 0;
+    for (int n : sizes) {
+        TempDir dumps;
+        const std::string out = (dumps.Path() / "cg.out").string();
+        const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + out + " '" +
+                                    self + "' --n " + std::to_string(n) + " --runs 1 --frames " + std::to_string(frames) +
+                                    " --only engine --no-instructions >/dev/null 2>&1";
+        // Dumps: 1 the agents, 2 the rays, 3 the rest to the end (empty).
+        const long long agents = std::system(command.c_str()) == 0 ? DumpTotal(out + ".1") : -1;
+        const long long rays = agents >= 0 ? DumpTotal(out + ".2") : -1;
+        if (agents < 0 || rays < 0) {
+            std::printf("%5d no count\n", n);
+            status = 1;
+            continue;
+        }
+        const double agent = static_cast<double>(agents) / (static_cast<double>(n) * frames);
+        const double ray = static_cast<double>(rays) / n;
+        const double log = std::log2(static_cast<double>(std::max(n, 2)));
+        if (lastAgent > 0) {
+            std::printf("%5d %12.0f %10.0f %10.2f %10.2f %12.2f\n", n, agent, ray, agent / lastAgent, ray / lastRay,
+                        log / lastLog);
+        } else {
+            std::printf("%5d %12.0f %10.0f %10s %10s %12s\n", n, agent, ray, "", "", "");
+        }
+        std::fflush(stdout);
+        lastAgent = agent;
+        lastRay = ray;
+        lastLog = log;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {100, 500, 2000};
     int runs = 3, frames = 600;
-    bool sizeGiven = false;
+    bool sizeGiven = false, instructions = true;
     const char* only = nullptr; // raw, engine or engine-mt: that side alone (for profiling)
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-instructions") == 0) instructions = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0) {
             if (!sizeGiven) sizes.clear();
@@ -488,5 +561,6 @@ int main(int argc, char** argv) {
         Print("engine-mt", l, frames, Median(threaded), rawM);
         std::fflush(stdout);
     }
+    if (instructions) return CountInstructions(argv[0], sizes, frames);
     return 0;
 }

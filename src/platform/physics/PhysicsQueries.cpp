@@ -1,7 +1,7 @@
 // Ray casts, sphere casts and overlap tests against the simulation, with the layer mask and the
-// trigger rule applied per collider (per child of a compound body). Rays walk the broadphase trees
-// themselves and test the shapes exactly (ShapeRaycast.h); Bullet's general convex cast costs some
-// thirty times as much a ray.
+// trigger rule applied per collider (per child of a compound body). Rays and sphere casts walk the
+// broadphase trees themselves and test the shapes exactly (ShapeRaycast.h, ShapeSweep.h); Bullet's
+// general convex cast costs some thirty times as much a ray.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -18,6 +18,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/ShapeOverlap.h"
 #include "platform/physics/ShapeRaycast.h"
+#include "platform/physics/ShapeSweep.h"
+#include "platform/physics/WheelRaycaster.h"
 
 namespace engine {
 using bt::Pose;
@@ -73,27 +75,6 @@ void SetQueryGroups(int& group, int& mask, bool triggers) {
     mask = kGroupSolid | (triggers ? kGroupTrigger : 0);
 }
 
-int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
-
-struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
-    QueryFilter filter;
-    Collider* hitCollider = nullptr;
-    ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter f)
-        : ClosestConvexResultCallback(from, to), filter(f) {
-        SetQueryGroups(m_collisionFilterGroup, m_collisionFilterMask, f.triggers);
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ClosestConvexResultCallback::needsCollision(proxy) && filter.Object(proxy);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        // Bullet reports some shapes the sphere starts inside (a capsule, for one) at fraction 0.
-        if (r.m_hitFraction <= 0) return m_closestHitFraction;
-        Collider* c = PhysicsSystem::ColliderOf(r.m_hitCollisionObject, ChildIndexOf(r.m_localShapeInfo));
-        if (!c || !filter.Admit(*c)) return m_closestHitFraction;
-        hitCollider = c;
-        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-};
 
 struct Overlaps final : btCollisionWorld::ContactResultCallback {
     QueryFilter filter;
@@ -217,6 +198,75 @@ bool RayOf(Vec3 direction, float maxDistance, Vec3& dir, float& length) {
     return length > 0; // false for NaN too
 }
 
+// ---- sphere casts ------------------------------------------------------------------------------
+
+// Keeps Bullet's rule: a shape the sphere starts in is reported at fraction 0, and passed over.
+struct SweepOnce final : btCollisionWorld::ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction <= 0) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+struct SphereSweep {
+    const bt::Ray& ray;
+    float radius;
+    std::optional<btSphereShape> sphere; // for Bullet's cast, made on first need
+};
+
+// Shapes without an exact sweep here (meshes): Bullet's own cast against this one object.
+bool BulletSweep(SphereSweep& s, const btCollisionObject& o, const btCollisionShape& shape, const btTransform& pose,
+                 float maxT, bt::SweepHit& hit) {
+    if (!s.sphere) s.sphere.emplace(s.radius);
+    const btVector3 to = s.ray.from + s.ray.dir * s.ray.length;
+    SweepOnce cb(s.ray.from, to);
+    cb.m_closestHitFraction = std::min(maxT / s.ray.length, 1.0f);
+    btCollisionWorld::objectQuerySingle(&*s.sphere, btTransform(btQuaternion::getIdentity(), s.ray.from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(&o), &shape, pose, cb, 0);
+    if (!cb.hasHit()) return false;
+    hit.t = cb.m_closestHitFraction * s.ray.length;
+    hit.normal = cb.m_hitNormalWorld.fuzzyZero() ? cb.m_hitNormalWorld : cb.m_hitNormalWorld.normalized();
+    hit.point = cb.m_hitPointWorld;
+    return true;
+}
+
+bool SweepOnShape(SphereSweep& s, const btCollisionObject& o, const btCollisionShape& shape, const btTransform& pose,
+                  float maxT, bt::SweepHit& hit) {
+    const bt::ShapeRayResult r = bt::SweepShape(shape, pose, s.ray, s.radius, maxT, hit);
+    if (r != bt::ShapeRayResult::Unsupported) return r == bt::ShapeRayResult::Hit;
+    return BulletSweep(s, o, shape, pose, maxT, hit);
+}
+
+struct NearestSweep {
+    Collider* collider = nullptr;
+    bt::SweepHit hit;
+};
+
+// One candidate of a sphere cast: lowers tMax to its hit.
+void NearestSweepOn(const btCollisionObject& o, SphereSweep& s, float& tMax, const QueryFilter& f, NearestSweep& best) {
+    const btCollisionShape& shape = *o.getCollisionShape();
+    const btTransform& pose = o.getWorldTransform();
+    bt::SweepHit hit;
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            Collider* c = PhysicsSystem::ColliderOf(&o, i);
+            if (!c || !f.Admit(*c)) continue;
+            if (!SweepOnShape(s, o, *compound.getChildShape(i), pose * compound.getChildTransform(i), tMax, hit))
+                continue;
+            best = {c, hit};
+            tMax = hit.t;
+        }
+        return;
+    }
+    Collider* c = PhysicsSystem::ColliderOf(&o, -1);
+    if (!c || !f.Admit(*c) || !SweepOnShape(s, o, shape, pose, tMax, hit)) return;
+    best = {c, hit};
+    tMax = hit.t;
+}
+
 } // namespace
 
 bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask mask,
@@ -275,6 +325,32 @@ void PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, L
         FillHit(out[i], *hits[i].collider, origin + dir * hits[i].t, ToVec(hits[i].normal), hits[i].t);
 }
 
+bool RaycastSegment(PhysicsSystem& system, const btVector3& from, const btVector3& to, LayerMask mask,
+                    const btCollisionObject* skip, SegmentHit& hit) {
+    const btVector3 along = to - from;
+    const float length = along.length();
+    if (!(length > 1e-12f) || !std::isfinite(length)) return false;
+    const bt::Ray ray{from, along / length, length};
+    const QueryFilter filter{&system, mask, false};
+    Nearest best;
+    const btCollisionObject* object = nullptr;
+    float tMax = length;
+    bt::WalkBroadphase(TreesOf(system.bulletWorld()), ray, tMax, ThreadScratch().stack,
+                       [&](const btBroadphaseProxy& proxy, float& limit) {
+                           const auto* o = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+                           if (o == skip || !PassesGroups(proxy, false)) return;
+                           const Collider* before = best.collider;
+                           NearestOn(*o, ray, limit, filter, best);
+                           if (best.collider != before) object = o;
+                       });
+    if (!best.collider) return false;
+    hit.object = object;
+    hit.fraction = best.hit.t / length;
+    hit.point = from + ray.dir * best.hit.t;
+    hit.normal = best.hit.normal;
+    return true;
+}
+
 int PhysicsSystem::RaycastBatch(std::span<const RayQuery> rays, std::span<RaycastHit> hits) {
     const std::size_t n = std::min(rays.size(), hits.size());
     std::atomic<int> count{0};
@@ -301,15 +377,20 @@ bool PhysicsSystem::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycas
     if (!(radius > 0)) return Raycast(origin, direction, &hit, maxDistance, mask, q);
     Vec3 dir;
     float length;
-    if (!RayOf(direction, maxDistance, dir, length)) return false;
-    btSphereShape sphere(radius);
-    const btTransform from = Pose(origin, Quat(1, 0, 0, 0));
-    const btTransform to = Pose(origin + dir * length, Quat(1, 0, 0, 0));
-    ClosestSweep cb(from.getOrigin(), to.getOrigin(), {this, mask, HitTriggers(q)});
-    bulletWorld().convexSweepTest(&sphere, from, to, cb, 0);
-    if (!cb.hasHit() || !cb.hitCollider) return false;
-    FillHit(hit, *cb.hitCollider, ToVec(cb.m_hitPointWorld), ToVec(cb.m_hitNormalWorld),
-            cb.m_closestHitFraction * length);
+    if (!RayOf(direction, maxDistance, dir, length) || !std::isfinite(radius)) return false;
+    const bt::Ray ray{ToBt(origin), ToBt(dir), length};
+    const QueryFilter filter{this, mask, HitTriggers(q)};
+    SphereSweep sweep{ray, radius, std::nullopt};
+    NearestSweep best;
+    float tMax = length;
+    bt::WalkBroadphaseSweep(TreesOf(bulletWorld()), ray, radius, tMax, ThreadScratch().stack,
+                            [&](const btBroadphaseProxy& proxy, float& limit) {
+                                if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
+                                NearestSweepOn(*static_cast<const btCollisionObject*>(proxy.m_clientObject), sweep,
+                                               limit, filter, best);
+                            });
+    if (!best.collider) return false;
+    FillHit(hit, *best.collider, ToVec(best.hit.point), ToVec(best.hit.normal), best.hit.t);
     return true;
 }
 

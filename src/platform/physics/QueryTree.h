@@ -58,6 +58,33 @@ struct TreeRay {
     }
 };
 
+// The same for a sphere swept along the ray: the boxes grown by its radius.
+struct TreeSweep {
+    TreeRay ray;
+    alignas(16) float pad[4];
+    TreeSweep(const Ray& r, float radius) : ray(r), pad{radius, radius, radius, 0} {}
+    bool Enters(const btDbvtVolume& v, float tMax, float& tEntry) const {
+        const btScalar* mi = v.Mins().m_floats;
+        const btScalar* mx = v.Maxs().m_floats;
+#if defined(__SSE2__)
+        const __m128 vo = _mm_load_ps(ray.o), vi = _mm_load_ps(ray.inv), vp = _mm_load_ps(pad);
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(mi), vp), vo), vi);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_loadu_ps(mx), vp), vo), vi);
+        const __m128 lo4 = _mm_min_ps(t0, t1), hi4 = _mm_max_ps(t0, t1);
+        __m128 lo = _mm_max_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(3, 3, 3, 1)));
+        lo = _mm_max_ss(_mm_max_ss(lo, _mm_movehl_ps(lo4, lo4)), _mm_setzero_ps());
+        __m128 hi = _mm_min_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(3, 3, 3, 1)));
+        hi = _mm_min_ss(_mm_min_ss(hi, _mm_movehl_ps(hi4, hi4)), _mm_set_ss(tMax));
+        tEntry = _mm_cvtss_f32(lo);
+        return _mm_comile_ss(lo, hi);
+#else
+        btDbvtVolume grown = v;
+        grown.Expand(btVector3(pad[0], pad[1], pad[2]));
+        return ray.Enters(grown, tMax, tEntry);
+#endif
+    }
+};
+
 // Grows only when a tree is deeper than it has ever been on this thread.
 class TreeStack {
 public:
@@ -78,10 +105,11 @@ private:
     std::size_t top_ = 0;
 };
 
-// visit(const btBroadphaseProxy&, float& tMax) for every leaf whose box the ray enters before
-// tMax; the visitor may lower tMax (a closest-hit query) and the walk then skips what lies beyond.
-template <class Visit>
-void WalkTree(const btDbvtNode* root, const TreeRay& ray, float& tMax, TreeStack& s, Visit&& visit) {
+// visit(const btBroadphaseProxy&, float& tMax) for every leaf whose box the ray (a TreeRay or a
+// TreeSweep) enters before tMax; the visitor may lower tMax (a closest-hit query) and the walk
+// then skips what lies beyond.
+template <class RayKind, class Visit>
+void WalkTree(const btDbvtNode* root, const RayKind& ray, float& tMax, TreeStack& s, Visit&& visit) {
     float t;
     if (!root || !ray.Enters(root->volume, tMax, t)) return;
     const btDbvtNode* node = root; // the stack is empty: a walk ends only when it is
@@ -153,6 +181,15 @@ void WalkBroadphase(const btDbvtBroadphase& bp, const Ray& r, float& tMax, TreeS
     const TreeRay ray(r);
     WalkTree(bp.m_sets[0].m_root, ray, tMax, stack, visit); // moving
     WalkTree(bp.m_sets[1].m_root, ray, tMax, stack, visit); // resting and static
+}
+
+// The same walk for a sphere of `radius` swept along the ray.
+template <class Visit>
+void WalkBroadphaseSweep(const btDbvtBroadphase& bp, const Ray& r, float radius, float& tMax, TreeStack& stack,
+                         Visit&& visit) {
+    const TreeSweep sweep(r, radius);
+    WalkTree(bp.m_sets[0].m_root, sweep, tMax, stack, visit);
+    WalkTree(bp.m_sets[1].m_root, sweep, tMax, stack, visit);
 }
 
 } // namespace engine::bt

@@ -10,6 +10,7 @@
 #include "platform/physics/BulletTags.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelRaycaster.h"
 
 namespace engine {
 using bt::ToBt;
@@ -17,43 +18,8 @@ using bt::ToQuat;
 using bt::ToVec;
 using namespace bt::tags;
 
-namespace {
-
-// The wheel rays: the nearest solid in the mask, not the car itself, never a trigger (a coin or a
-// water volume under the car must not hold it up).
-struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
-    const PhysicsSystem* system;
-    const btCollisionObject* self;
-    LayerMask mask;
-    WheelRay(const btVector3& from, const btVector3& to, const PhysicsSystem* s, const btCollisionObject* chassis, LayerMask m)
-        : ClosestRayResultCallback(from, to), system(s), self(chassis), mask(m) {
-        m_collisionFilterGroup = kGroupQuery;
-        m_collisionFilterMask = kGroupSolid;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != self && ClosestRayResultCallback::needsCollision(proxy) && system->AdmitsAny(o, mask, false);
-    }
-};
-
-} // namespace
-
-struct RaycastVehicle::Raycaster final : btVehicleRaycaster {
-    const PhysicsSystem* system = nullptr;
-    const btCollisionObject* chassis = nullptr;
-    LayerMask mask = kAllLayers;
-
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        WheelRay ray(from, to, system, chassis, mask);
-        const_cast<PhysicsSystem*>(system)->bulletWorld().rayTest(from, to, ray);
-        if (!ray.hasHit()) return nullptr;
-        result.m_hitPointInWorld = ray.m_hitPointWorld;
-        result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
-        result.m_distFraction = ray.m_closestHitFraction;
-        // The tyre pushes back on what it stands on; static ground stands for Bullet's fixed body.
-        btRigidBody* body = const_cast<btRigidBody*>(btRigidBody::upcast(ray.m_collisionObject));
-        return body ? body : &btTypedConstraint::getFixedBody();
-    }
+struct RaycastVehicle::Raycaster final : WheelRaycaster {
+    using WheelRaycaster::WheelRaycaster;
 };
 
 RaycastVehicle::RaycastVehicle() = default;
@@ -99,10 +65,7 @@ void RaycastVehicle::Build(btRigidBody& chassis) {
     chassis_ = &chassis;
     builtCenterOfMass_ = CenterOfMassInObject();
     mass_ = chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 1.0f;
-    raycaster_ = std::make_unique<Raycaster>();
-    raycaster_->system = system_;
-    raycaster_->chassis = &chassis;
-    raycaster_->mask = mask_;
+    raycaster_ = std::make_unique<Raycaster>(*system_, chassis, mask_);
     btRaycastVehicle::btVehicleTuning tuning;
     vehicle_ = std::make_unique<btRaycastVehicle>(tuning, &chassis, raycaster_.get());
     vehicle_->setCoordinateSystem(0, 1, 2); // right x, up y, forward z

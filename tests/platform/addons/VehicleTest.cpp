@@ -198,6 +198,28 @@ TEST_F(VehicleTest, WheelsStandOnWhatTheGroundMaskHolds) {
     EXPECT_NEAR(carT().position().y, 0.2f, 0.12f) << "on the slab";
 }
 
+TEST_F(VehicleTest, AScriptedDriveOverARampAndAKerbEndsWhereBulletsWheelRaysTookIt) {
+    // A turn, a tilted ramp, a kerb, a ball on another layer: the end of the drive as it was when
+    // the wheel rays went through Bullet's ray test. That test placed the 400 m ground up to 3 cm
+    // off (6 mm high on average; the layer's slab test is exact), which moves the end of this
+    // 60 m drive by about a quarter of a metre; a wheel ray that went wrong would end it metres
+    // away or on its roof.
+    const std::string course = R"({"name": "Ramp", "position": [3, 0, 14], "rotation": [-8, 20, 0], "components": [{"type": "BoxCollider", "size": [6, 0.6, 8]}]},
+        {"name": "Kerb", "position": [8, 0.06, 24], "rotation": [0, 35, 0], "components": [{"type": "BoxCollider", "size": [20, 0.12, 0.5]}]},
+        {"name": "Wall", "layer": 3, "position": [0, 1, 60], "components": [{"type": "SphereCollider", "radius": 1}]})";
+    ASSERT_TRUE(Load(Ground() + "," + course + "," + Car()));
+    Drive(0, 0, 1);
+    Drive(1, 0, 1.5f);
+    Drive(1, 0.4f, 1);
+    Drive(0.8f, -0.2f, 2);
+    Drive(-1, 0, 1);
+    const Vec3 end = carT().position();
+    EXPECT_NEAR(end.x, 24.013f, 0.3f);
+    EXPECT_NEAR(end.y, -0.075f, 0.03f);
+    EXPECT_NEAR(end.z, 56.236f, 0.3f);
+    EXPECT_EQ(car()->WheelsOnGround(), 4);
+}
+
 TEST_F(VehicleTest, WheelMeshesRollWithTheCarAndTheFrontOnesSteer) {
     ASSERT_TRUE(Load(Ground() + "," + Car()));
     Drive(0, 0, 1);

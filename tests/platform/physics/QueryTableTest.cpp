@@ -1,7 +1,8 @@
 // The layer's own ray and overlap tests against Bullet's (the convex cast and contact test it used
 // before) on seeded random rays and spheres, one shape at a time: boxes, spheres, capsules (turned
 // and scaled), planes from either side, a triangle mesh and a compound body; rays starting inside
-// a floor; the batch and RaycastAll agree with Raycast.
+// a floor; the batch and RaycastAll agree with Raycast. Sphere casts against Bullet's sweep test
+// likewise, with ties, grazes, corners and starts touching.
 #include <gtest/gtest.h>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -42,6 +43,35 @@ BulletAnswer BulletRay(TestWorld& w, Vec3 origin, Vec3 dir, float length) {
     a.distance = cb.m_closestHitFraction * length;
     const btVector3 n = cb.m_hitNormalWorld.fuzzyZero() ? cb.m_hitNormalWorld : cb.m_hitNormalWorld.normalized();
     a.normal = {n.x(), n.y(), n.z()};
+    return a;
+}
+
+// What SphereCast answered when it went through Bullet's sweep test: shapes the sphere starts in
+// are reported at fraction 0 and passed over.
+BulletAnswer BulletSweep(TestWorld& w, Vec3 origin, float radius, Vec3 dir, float length, Vec3* point = nullptr,
+                         const btCollisionObject** object = nullptr) {
+    const btVector3 from(origin.x, origin.y, origin.z);
+    const Vec3 e = origin + dir * length;
+    const btVector3 to(e.x, e.y, e.z);
+    struct Closest final : btCollisionWorld::ClosestConvexResultCallback {
+        using ClosestConvexResultCallback::ClosestConvexResultCallback;
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world) override {
+            if (r.m_hitFraction <= 0) return m_closestHitFraction;
+            return ClosestConvexResultCallback::addSingleResult(r, world);
+        }
+    } cb(from, to);
+    cb.m_collisionFilterGroup = bt::tags::kGroupQuery;
+    cb.m_collisionFilterMask = bt::tags::kGroupSolid | bt::tags::kGroupTrigger;
+    btSphereShape sphere(radius);
+    w.world.System<PhysicsSystem>().bulletWorld().convexSweepTest(
+        &sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb, 0);
+    BulletAnswer a;
+    a.hit = cb.hasHit();
+    a.distance = cb.m_closestHitFraction * length;
+    const btVector3 n = cb.m_hitNormalWorld.fuzzyZero() ? cb.m_hitNormalWorld : cb.m_hitNormalWorld.normalized();
+    a.normal = {n.x(), n.y(), n.z()};
+    if (point) *point = {cb.m_hitPointWorld.x(), cb.m_hitPointWorld.y(), cb.m_hitPointWorld.z()};
+    if (object) *object = cb.m_hitCollisionObject;
     return a;
 }
 
@@ -122,6 +152,136 @@ TEST(PhysicsQueryTable, ExactShapeTestsAgreeWithBulletsRayTest) {
         EXPECT_GT(hits, 80);
         EXPECT_GT(misses, 20);
         EXPECT_LE(grazing, 12);
+    }
+}
+
+TEST(PhysicsQueryTable, ExactSphereCastsAgreeWithBulletsSweepTest) {
+    std::mt19937 rng(20261226);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(c.object)));
+        w.Step();
+        int hits = 0, misses = 0, grazing = 0;
+        for (int i = 0; i < 500; ++i) {
+            const bool fromInside = i % 6 == 0;
+            const float radius = 0.05f + 0.6f * (u(rng) + 1) * 0.5f;
+            const Vec3 origin = fromInside ? Vec3(u(rng), u(rng), u(rng)) * 0.5f : RandomUnit(rng) * 6.0f;
+            const Vec3 aim = Vec3(u(rng), u(rng), u(rng)) * 2.5f;
+            const Vec3 dir = fromInside ? RandomUnit(rng) : glm::normalize(aim - origin);
+            const float length = 2.0f + 8.0f * (u(rng) + 1) * 0.5f;
+            RaycastHit hit;
+            const bool ours = Physics::SphereCast(origin, radius, dir, hit, length);
+            Vec3 theirPoint;
+            const BulletAnswer theirs = BulletSweep(w, origin, radius, dir, length, &theirPoint);
+            if (ours != theirs.hit) {
+                // Only a sweep that grazes the shape, or starts all but touching it, may differ:
+                // moved by `graze` (or a little wider or narrower) it reaches Bullet's answer.
+                const float g = std::max(c.graze, 0.01f);
+                bool edge = false;
+                for (int k = 0; k < 8 && !edge; ++k) {
+                    if (k < 6) {
+                        Vec3 shift(0.0f);
+                        shift[k / 2] = k % 2 ? g : -g;
+                        edge = Physics::SphereCast(origin + shift, radius, dir, hit, length) == theirs.hit;
+                    } else {
+                        edge = Physics::SphereCast(origin, radius + (k == 6 ? g : -g), dir, hit, length) == theirs.hit;
+                    }
+                }
+                EXPECT_TRUE(edge) << "cast " << i << (ours ? " hit, Bullet missed" : " missed, Bullet hit at ")
+                                  << theirs.distance;
+                ++grazing;
+                continue;
+            }
+            if (!ours) {
+                ++misses;
+                continue;
+            }
+            ++hits;
+            EXPECT_EQ(hit.collider->gameObject().name(), "S");
+            // Bullet's cast stops up to a millimetre short of contact (more when it closes in at a
+            // slant); the normals and contact points agree closely.
+            EXPECT_GE(hit.distance, theirs.distance - 1e-3f) << "cast " << i;
+            EXPECT_NEAR(hit.distance, theirs.distance, 0.03f) << "cast " << i;
+            if (std::fabs(hit.distance - theirs.distance) < 2e-3f) {
+                EXPECT_GT(glm::dot(hit.normal, theirs.normal), 0.98f) << "cast " << i;
+                EXPECT_NEAR(glm::distance(hit.point, theirPoint), 0, 0.02f) << "cast " << i;
+            }
+            EXPECT_LE(glm::dot(hit.normal, dir), 1e-4f) << "cast " << i; // faces the sweep
+            // The contact lies on the sphere where it stopped.
+            EXPECT_NEAR(glm::distance(hit.point, origin + dir * hit.distance), radius, 1e-3f) << "cast " << i;
+        }
+        EXPECT_GT(hits, 60);
+        EXPECT_GT(misses, 20);
+        EXPECT_LE(grazing, 12);
+    }
+}
+
+TEST(PhysicsQueryTable, SphereCastTiesGrazesCornersAndTouchingStartsAsBulletHasThem) {
+    // Two 1 m boxes side by side at z = 5 (faces at z = 4.5), a 2 m box turned 45 degrees at
+    // x = 10, a plane at y = -3.
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(R"({"name": "A", "position": [-0.6, 0, 5], "components": [{"type": "BoxCollider"}]},
+        {"name": "B", "position": [0.6, 0, 5], "components": [{"type": "BoxCollider"}]},
+        {"name": "Turned", "position": [10, 0, 0], "rotation": [0, 45, 0], "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+        {"name": "Ball", "position": [-10, 0, 0], "components": [{"type": "SphereCollider", "radius": 1}]},
+        {"name": "Floor", "position": [0, -3, 0], "components": [{"type": "PlaneCollider"}]})")));
+    w.Step();
+    // Bullet rounds a box's core (4 cm in from its faces) by the margin: the sweep's centre meets
+    // that core grown by radius + 4 cm.
+    constexpr float kCore = 0.46f, kMargin = 0.04f;
+    struct Case {
+        const char* name;
+        Vec3 origin;
+        float radius;
+        Vec3 dir;
+        const char* hits; // null for none
+        float distance;
+        float length = 20;
+    } cases[] = {
+        {"a tie: both boxes' inner edges at once", {0, 0, 0}, 0.5f, {0, 0, 1}, "A|B",
+         5 - kCore - std::sqrt(0.54f * 0.54f - 0.14f * 0.14f)},
+        {"through the gap between them", {0, 0, 0}, 0.05f, {0, 0, 1}, nullptr, 0},
+        {"grazing over a top edge, a hair clear", {-0.6f, 0.56f, 0}, 0.05f, {0, 0, 1}, nullptr, 0},
+        {"grazing over a top edge, a hair low", {-0.6f, 0.53f, 0}, 0.05f, {0, 0, 1}, "A",
+         5 - kCore - std::sqrt(0.09f * 0.09f - 0.07f * 0.07f)},
+        {"square onto a face", {-0.6f, 0.3f, 0}, 0.05f, {0, 0, 1}, "A", 4.45f},
+        {"just short of the face", {-0.6f, 0.3f, 0}, 0.05f, {0, 0, 1}, nullptr, 0, 4.44f},
+        {"onto the turned box's face, off its middle", {10.9f, 0, -5}, 0.5f, {0, 0, 1}, "Turned",
+         5 - (1.5f * std::sqrt(2.0f) - 0.9f)},
+        {"short of that face, inside the box's broadphase box", {10.9f, 0, -5}, 0.5f, {0, 0, 1}, nullptr, 0, 3.5f},
+        {"onto the turned box's edge", {10, 0, -5}, 0.5f, {0, 0, 1}, "Turned",
+         5 - (1 - kMargin) * std::sqrt(2.0f) - (0.5f + kMargin)},
+        {"onto a corner, along the diagonal", {0.6f + 3, 3, 5 - 3}, 0.25f, glm::normalize(Vec3(-1, -1, 1)), "B",
+         (3 - kCore) * std::sqrt(3.0f) - (0.25f + kMargin)},
+        {"onto the ball", {-10, 0, 6}, 0.5f, {0, 0, -1}, "Ball", 4.5f},
+        {"starting half a millimetre off a face, heading in", {-0.6f, 0, 4.5f - 0.5f - 0.0005f}, 0.5f, {0, 0, 1},
+         nullptr, 0},
+        {"starting 5 mm off a face, heading in", {-0.6f, 0, 4.5f - 0.5f - 0.005f}, 0.5f, {0, 0, 1}, "A", 0.005f},
+        {"starting inside a box, heading out", {-0.6f, 0, 5}, 0.2f, {0, 0, -1}, nullptr, 0},
+        {"down onto the plane", {3, 1, 3}, 0.5f, {0, -1, 0}, "Floor", 3.5f},
+        {"starting under the plane, heading up", {3, -4, 3}, 0.5f, {0, 1, 0}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        const bool ours = Physics::SphereCast(c.origin, c.radius, c.dir, hit, c.length);
+        const btCollisionObject* theirObject = nullptr;
+        const BulletAnswer theirs = BulletSweep(w, c.origin, c.radius, c.dir, c.length, nullptr, &theirObject);
+        ASSERT_EQ(ours, c.hits != nullptr);
+        ASSERT_EQ(theirs.hit, c.hits != nullptr);
+        if (!c.hits) continue;
+        // In a tie either may be reported (Bullet's pick depends on where its cast stops short).
+        const std::string name = hit.collider->gameObject().name();
+        const std::string theirName = PhysicsSystem::ColliderOf(theirObject, -1)->gameObject().name();
+        EXPECT_NE(std::string(c.hits).find(name), std::string::npos);
+        EXPECT_NE(std::string(c.hits).find(theirName), std::string::npos);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(theirs.distance, c.distance, 2e-3f);
+        if (name == theirName) {
+            EXPECT_GT(glm::dot(hit.normal, theirs.normal), 0.99f);
+        }
     }
 }
 
