@@ -2,6 +2,7 @@
 // instruction line's time on screen, the on-screen controls' size and opacity.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "level/EnemyHealthManager.h"
 #include "level/InstructionLine.h"
 #include "platform/addons/MinimapMarker.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/render/Renderer.h"
@@ -165,6 +167,18 @@ TEST_F(PlayerOptionsInGame, SwitchingLongerInstructionsOffShowsTheWaitingLineAtO
     EXPECT_EQ(line.text, "Defeat enemy 3 of 3") << "without the option a line changes at once";
 }
 
+TEST_F(PlayerOptionsInGame, AnEmptyLineHasNothingToReadSoTheNextOneShowsAtOnce) {
+    Change([](PlayerOptions& o) { o.longerInstructions = true; });
+    SceneObject* o = f.w.world.CreateObject("Subtitle");
+    Text& text = *o->AddComponent<Text>();
+    InstructionLine::Write(text, "");
+    f.w.Step();
+    InstructionLine::Write(text, "Next");
+    EXPECT_EQ(text.text, "Next");
+    InstructionLine::Write(text, "Later");
+    EXPECT_EQ(text.text, "Next") << "a line with words waits its reading time";
+}
+
 TEST_F(PlayerOptionsInGame, ControlsGrowFromTheirCornerAndFadeWithTheOptions) {
     auto* stick = Get<RectTransform>("Canvas/HUD/Joystick");
     auto* attack = Get<RectTransform>("Canvas/HUD/RobotControls/Attack");
@@ -211,6 +225,13 @@ TEST_F(PlayerOptionsInGame, ControlsGrowFromTheirCornerAndFadeWithTheOptions) {
         }
     }
 
+    // Out of range (a caller past the store's own checks): held to the limits.
+    OnScreenControls::SetPlayerLook(9, 0);
+    EXPECT_EQ(OnScreenControls::PlayerSize(), 1.5f);
+    EXPECT_EQ(OnScreenControls::PlayerOpacity(), 0.2f);
+    OnScreenControls::SetPlayerLook(std::nanf(""), 0.5f);
+    EXPECT_EQ(OnScreenControls::PlayerSize(), 1.0f);
+
     // DEFAULTS: the scene's own layout and look again.
     ASSERT_TRUE(Options::ResetToDefaults());
     f.w.Step();
@@ -253,4 +274,17 @@ TEST_F(PlayerOptionsInGame, TheSettingsScreenHasARowForEachAndItsChangesApplyAtO
     EXPECT_FLOAT_EQ(OnScreenControls::PlayerOpacity(), 0.6f);
     f.w.Step();
     EXPECT_FLOAT_EQ(CanvasGroup::AlphaInHierarchy(*app::FindObjectByPath(f.w.world, "Canvas/HUD/Joystick")), 0.6f);
+}
+
+TEST_F(PlayerOptionsInGame, EnemiesOfALevelLoadedWithThePaletteOnStartInIt) {
+    Change([](PlayerOptions& o) { o.colourBlindPalette = true; });
+    ASSERT_TRUE(f.w.world.scenes().LoadNow("GamePlay")); // a retry
+    f.w.Step(2);
+    int enemies = 0;
+    for (EnemyHealthManager* e : f.w.world.FindObjectsOfType<EnemyHealthManager>()) {
+        ++enemies;
+        EXPECT_EQ(e->HB->color.g, TargetPalette::kHostile.g) << e->gameObject().Path();
+        EXPECT_EQ(e->gameObject().GetComponent<MinimapMarker>()->color.b, TargetPalette::kHostile.b);
+    }
+    EXPECT_GT(enemies, 0);
 }

@@ -58,7 +58,7 @@ void Renderer::SetScreenshots(std::filesystem::path dir, long long every) {
 }
 
 void Renderer::SetPlayerRenderScale(float scale) {
-    playerRenderScale = scale >= kMinRenderScale && scale <= 1 ? scale : 1; // NaN included
+    playerRenderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
 }
 
 float Renderer::PlayerRenderScale() { return playerRenderScale; }

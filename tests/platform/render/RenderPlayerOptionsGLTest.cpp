@@ -1,6 +1,9 @@
 // The player's display options in the GL renderer: the render scale draws the scene into a
 // smaller target scaled up under a full-resolution UI; shadows off draws no shadow at all.
 #include "RenderGLFixture.h"
+
+#include <cmath>
+
 #include "platform/ui/UiPainter.h"
 #include "platform/ui/UiTypes.h"
 
@@ -66,7 +69,14 @@ TEST_F(RenderPlayerOptionsGL, HalfScaleDrawsTheSceneSmallerAndScalesItUpUnderASh
     const auto wall = Pixel({static_cast<float>(edge + 20), 60});
     EXPECT_GT(wall[0], 200) << ToString(wall) << ": the scaled scene still fills the frame";
 
-    Renderer::SetPlayerRenderScale(1);
+    Renderer::SetPlayerRenderScale(0.75f);
+    w.Step();
+    EXPECT_EQ(gl->sceneTargetSize(), Vec2(120, 90));
+    Renderer::SetPlayerRenderScale(0.2f); // past the limits: held to them
+    EXPECT_EQ(Renderer::PlayerRenderScale(), 0.5f);
+    Renderer::SetPlayerRenderScale(std::nanf(""));
+    EXPECT_EQ(Renderer::PlayerRenderScale(), 1.0f);
+    Renderer::SetPlayerRenderScale(1.5f);
     w.Step();
     EXPECT_EQ(gl->sceneTargetSize(), Vec2(160, 120));
     EXPECT_EQ(BlendedAlong(60, edge - 6, edge + 6), 0);
