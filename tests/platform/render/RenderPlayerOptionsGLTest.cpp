@@ -34,7 +34,25 @@ protected:
     std::unique_ptr<UiPainter> painter;
 };
 
+class RenderPlayerOptionsGles : public RenderPlayerOptionsGL {
+protected:
+    bool UseGles() const override { return true; }
+};
+
 } // namespace
+
+TEST_F(RenderPlayerOptionsGles, HalfScaleScalesTheSceneUpOnAnEsContextToo) {
+    LoadView(R"(, {"name": "Wall", "position": [0, 0, 6], "scale": [20, 20, 1], "components": [{"type": "MeshFilter", "mesh": "Cube"},
+            {"type": "MeshRenderer", "materials": [{"color": [1, 0, 0]}]}]})");
+    Renderer::SetPlayerRenderScale(0.5f);
+    w.Step(2);
+    EXPECT_EQ(gl->sceneTargetSize(), Vec2(80, 60));
+    for (const Vec2 p : {Vec2(10, 10), Vec2(80, 60), Vec2(150, 110)}) {
+        const auto c = Pixel(p);
+        EXPECT_GT(c[0], 120) << ToString(c) << " at " << p.x << "," << p.y << ": the scene covers the whole frame";
+        EXPECT_LT(c[1], 40) << ToString(c);
+    }
+}
 
 TEST_F(RenderPlayerOptionsGL, HalfScaleDrawsTheSceneSmallerAndScalesItUpUnderASharpUi) {
     RegisterUiTypes();
