@@ -2,8 +2,9 @@
 // llvmpipe on a server) or with the null renderer: wall and main-thread CPU per frame (median,
 // p99, max), draw calls per frame (3D and UI), and the frames that allocate on the heap.
 //
-//   FrameBench [--size WxH] [--frames N] [--null]
+//   FrameBench [--size WxH] [--frames N] [--null] [--render-scale P]
 //     --size WxH   offscreen frame (default 1280x720)
+//     --render-scale P  the player's render scale, 50..100 percent (default 100)
 //     --frames N   frames per level after a one-second warm-up (default 600)
 //     --null       the null renderer instead of OpenGL
 #include <sys/resource.h>
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1LL, std::atoll(argv[++i]));
         else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &width, &height);
         else if (std::strcmp(argv[i], "--null") == 0) gl = false;
+        else if (std::strcmp(argv[i], "--render-scale") == 0 && i + 1 < argc)
+            engine::Renderer::SetPlayerRenderScale(static_cast<float>(std::atof(argv[++i])) / 100.0f);
     }
     app::RegisterAllTypes();
     engine::PrepareSha256();
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
     TempDir data;
     engine::DataDir::Set(data.Path());
     engine::LogCapture quiet;
-    std::printf("%s %dx%d, %lld frames a level\n", gl ? "OpenGL offscreen" : "null renderer", width, height, frames);
+    std::printf("%s %dx%d, render scale %.0f %%, %lld frames a level\n", gl ? "OpenGL offscreen" : "null renderer", width,
+                height, engine::Renderer::PlayerRenderScale() * 100, frames);
     std::printf("%-6s %6s %24s %24s %12s %14s\n", "level", "frames", "wall ms med/p99/max", "CPU ms med/p99/max",
                 "draws med/max", "alloc frames");
     int status = 0;

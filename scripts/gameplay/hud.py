@@ -8,6 +8,7 @@ from .builders import obj, rect, stretch, image, text, label, call, button
 from .files import ASSETS
 from .settings_panel import add_to as add_settings_panel
 from .stance_hud import HELP_LINE as STANCE_HELP, lock_on_marker, stance_controls
+from .touch_controls import add_to as add_touch_controls
 
 # The transform buttons' icons: one badge per destination form.
 ICONS = {form: f"textures/icons/transform_{form}.png" for form in ("robot", "zebra", "car")}
@@ -312,8 +313,8 @@ def hud():
                                   "onClick": [call("@Zebra", "ZebraController.Jump")]}]}
     zebra_controls = obj("ZebraControls", comps=[stretch()], active=False, children=[zebra_run, zebra_jump])
     look = obj("LookPanel", comps=[stretch(), image([1, 1, 1, 0])], active=False)
-    return obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
-                                                   controls, car_controls, zebra_controls, t1, t2, lock_on_marker()])
+    return add_touch_controls(obj("HUD", comps=[stretch()], children=[look, health, timer, ins, objective, hurry, minimap, pause, joystick,
+                                                   controls, car_controls, zebra_controls, t1, t2, lock_on_marker()]))
 
 
 def damage_flash():

@@ -17,12 +17,19 @@ PAGES = [
                ("muteOnFocusLoss", "Mute when in the background", "toggle")]),
     ("Camera", [("distance", "Camera distance", "choice"), ("invertY", "Invert look up / down", "toggle")]),
     ("Controls", [("mouseSensitivity", "Mouse look speed", "percent"), ("touchSensitivity", "Touch look speed", "percent"),
-                  ("stickSensitivity", "Stick look speed", "percent")]),
+                  ("stickSensitivity", "Stick look speed", "percent"),
+                  ("size", "On-screen controls' size", "percent"), ("opacity", "On-screen controls' opacity", "percent")]),
     ("Display", [("fullscreen", "Fullscreen", "toggle"), ("frameRateCap", "Frame-rate cap", "choice"),
                  ("vsync", "Vertical sync", "toggle"), ("showFps", "Frames-per-second counter", "toggle"),
-                 ("pauseOnFocusLoss", "Pause when in the background", "toggle")]),
-    ("Accessibility", [("reducedShake", "Reduced camera shake", "toggle"), ("noFlash", "No flash when hit", "toggle")]),
+                 ("pauseOnFocusLoss", "Pause when in the background", "toggle"),
+                 ("renderScale", "Render scale (3D scene)", "percent"), ("shadows", "Shadows", "toggle")]),
+    ("Accessibility", [("reducedShake", "Reduced camera shake", "toggle"), ("noFlash", "No flash when hit", "toggle"),
+                       ("longerInstructions", "Instructions stay on longer", "toggle"),
+                       ("colourBlindPalette", "Colour-blind palette", "toggle")]),
 ]
+
+# Five rows take 100 units each; a longer page packs its rows into the same 500.
+ROWS_SPAN = 500
 
 CARD = (1560, 900)
 
@@ -51,18 +58,23 @@ def _button(name, caption, pos, size, color="#2e3b5c", text_color="#f4f6fb", key
     return b
 
 
-def _row(key, caption, kind, y):
-    children = [_label("Caption", caption, 40, (-330, 0), (640, 90), "#c9d2e6", "MiddleLeft")]
+def _row(key, caption, kind, y, step=100):
+    k = step / 100  # a packed row's parts shrink with it
+    def h(v):
+        v = v * k
+        return int(v) if v == int(v) else round(v, 2)
+    font = round(40 * min(1, k + 0.1))
+    children = [_label("Caption", caption, font, (-330, 0), (640, h(90)), "#c9d2e6", "MiddleLeft")]
     if kind == "percent":
         children.append({"template": "ui/slider", "name": "Slider",
-                         "overrides": {"RectTransform.anchoredPosition": [240, 0], "RectTransform.sizeDelta": [460, 56]}})
-        children.append(_label("Value", "100 %", 40, (580, 0), (180, 90), "#ffffff", "MiddleRight", bold=True))
+                         "overrides": {"RectTransform.anchoredPosition": [240, 0], "RectTransform.sizeDelta": [460, h(56)]}})
+        children.append(_label("Value", "100 %", font, (580, 0), (180, h(90)), "#ffffff", "MiddleRight", bold=True))
     elif kind == "toggle":
-        children.append(_button("Toggle", "ON", (400, 0), (240, 84), "#f2a516", "#16181d"))
+        children.append(_button("Toggle", "ON", (400, 0), (240, h(84)), "#f2a516", "#16181d", font=round(38 * min(1, k + 0.1))))
     else:
         children.append({"template": "ui/dropdown", "name": "Dropdown",
-                         "overrides": {"RectTransform.anchoredPosition": [400, 0], "RectTransform.sizeDelta": [440, 84]}})
-    return {"name": key, "components": [_rect((0, y), (1400, 100))], "children": children}
+                         "overrides": {"RectTransform.anchoredPosition": [400, 0], "RectTransform.sizeDelta": [440, h(84)]}})
+    return {"name": key, "components": [_rect((0, y), (1400, h(100)))], "children": children}
 
 
 def template():
@@ -71,9 +83,12 @@ def template():
     width = (1500 - 16 * (count - 1)) // count
     for i, (tab, rows) in enumerate(PAGES):
         x = (i - (count - 1) / 2) * (width + 16)
+        step = min(100, ROWS_SPAN / len(rows))
+        h = lambda v: int(v) if v == int(v) else round(v, 2)
         tabs.append(_button(tab, tab.upper(), (x, 0), (width, 84), font=24))
         pages.append({"name": tab, "active": i == 0, "components": [_rect((0, -30), (1400, 480))],
-                      "children": [_row(key, caption, kind, 190 - j * 100) for j, (key, caption, kind) in enumerate(rows)]})
+                      "children": [_row(key, caption, kind, h(240 - step / 2 - j * step), step)
+                                   for j, (key, caption, kind) in enumerate(rows)]})
     tabs.append(_button(bindings_page.TAB[0], bindings_page.TAB[1], ((count - 1) / 2 * (width + 16), 0), (width, 84), font=24))
     pages.append(bindings_page.page(-30))
     return {

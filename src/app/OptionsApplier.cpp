@@ -4,15 +4,20 @@
 
 #include "app/ScenarioRunner.h"
 #include "combat/HealthManager.h"
+#include "combat/TargetPalette.h"
+#include "level/EnemyHealthManager.h"
+#include "level/InstructionLine.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/FramePacing.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/World.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FpsCounter.h"
+#include "platform/ui/OnScreenControls.h"
 #include "player/FollowCamera.h"
 
 namespace app {
@@ -36,7 +41,11 @@ float DistanceScale(engine::CameraDistance d) {
 OptionsApplier::OptionsApplier(engine::World& world, std::function<void(bool)> setFullscreen)
     : world_(world), setFullscreen_(std::move(setFullscreen)) {
     listener_ = engine::Options::AddListener([this](const engine::PlayerOptions& o) {
+        const unsigned palette = TargetPalette::Serial();
         Apply(o, focused_);
+        // The enemies paint their bars and marks when they start; those already up, now.
+        if (TargetPalette::Serial() != palette)
+            for (EnemyHealthManager* enemy : world_.FindObjectsOfType<EnemyHealthManager>(true)) enemy->PaintTargetColours();
         if (setFullscreen_ && fullscreen_ != static_cast<int>(o.fullscreen)) {
             fullscreen_ = o.fullscreen;
             setFullscreen_(o.fullscreen);
@@ -62,6 +71,11 @@ void OptionsApplier::Apply(const engine::PlayerOptions& o, bool focused) {
     engine::FpsCounter::SetShown(o.showFps);
     engine::FramePacing::SetPlayerFrameRateCap(o.frameRateCap);
     engine::FramePacing::SetPlayerVSync(o.vsync);
+    engine::Renderer::SetPlayerRenderScale(Percent(o.renderScale));
+    engine::Renderer::SetPlayerShadows(o.shadows);
+    engine::OnScreenControls::SetPlayerLook(Percent(o.controlsSize), Percent(o.controlsOpacity));
+    TargetPalette::SetColourBlind(o.colourBlindPalette);
+    InstructionLine::SetLonger(o.longerInstructions);
 }
 
 void OptionsApplier::SetFocused(bool focused) {

@@ -1,6 +1,7 @@
 #include "combat/LockOnMarker.h"
 
 #include "combat/PlayerController.h"
+#include "combat/TargetPalette.h"
 #include "combat/WeaponController.h"
 #include "combat/WeaponLauncher.h"
 #include "core/GameManager.h"
@@ -8,6 +9,7 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "player/GamePlayManager.h"
 
@@ -49,7 +51,11 @@ SceneObject* LockOnMarker::Locked(Camera*& camera) {
     return launcher && LiveEnemy(launcher->target.Get()) ? launcher->target.Get() : nullptr;
 }
 
-void LockOnMarker::Start() { gameplay_ = gameObject().world().FindObjectOfType<GamePlayManager>(); }
+void LockOnMarker::Start() {
+    gameplay_ = gameObject().world().FindObjectOfType<GamePlayManager>();
+    if (SceneObject* shown = marker.Get()) markerImage_ = shown->GetComponent<Image>();
+    if (Image* image = markerImage_.Get()) designedColor_ = image->color;
+}
 
 void LockOnMarker::LateUpdate() {
     SceneObject* shown = marker.Get();
@@ -66,6 +72,7 @@ void LockOnMarker::LateUpdate() {
     }
     shown_ = target;
     if (!shown->activeSelf()) shown->SetActive(true);
+    if (Image* image = markerImage_.Get()) image->color = TargetPalette::Hostile(designedColor_);
     auto* rect = shown->GetComponent<RectTransform>();
     if (!rect) return;
     float scale = 1;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Reflect.h"
+#include "platform/ui/Image.h"
 
 namespace engine {
 class Camera;
@@ -32,4 +33,6 @@ private:
     engine::SceneObject* Locked(engine::Camera*& camera);
     engine::Ref<engine::SceneObject> shown_;
     engine::Ref<GamePlayManager> gameplay_;
+    engine::Ref<engine::Image> markerImage_;
+    engine::Color designedColor_{1, 1, 1, 1}; // the marker's own, painted while the palette is off
 };

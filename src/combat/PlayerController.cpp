@@ -2,6 +2,7 @@
 
 #include "combat/HitBoxDamage.h"
 #include "combat/ThirdPersonUserControl.h"
+#include "combat/TargetPalette.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/addons/CameraShake.h"
 #include "platform/addons/TouchLook.h"
@@ -389,7 +390,7 @@ void PlayerController::CrosshairRay() {
     const bool struck = PhysicsSystem::Current().Raycast(cam.position(), cam.forward(), &hit, Range, layerMask,
                                                          QueryTriggerInteraction::Ignore);
     if (!struck || !hit.collider) {
-        if (image) image->color = Green; // Target stays: the next shot goes where the last one did
+        if (image) image->color = TargetPalette::Clear(Green); // Target stays: the next shot goes where the last one did
         return;
     }
     PlaceCrosshair(hit.point);
@@ -399,7 +400,7 @@ void PlayerController::CrosshairRay() {
     const NameId tag = struckObject.tagId();
     const auto* health = struckObject.GetComponent<EnemyHealthManager>();
     const bool liveEnemy = (tag == kEnemyTag || tag == kEnemyCarTag) && health && !health->dead;
-    if (image) image->color = liveEnemy ? Red : Green;
+    if (image) image->color = liveEnemy ? TargetPalette::Hostile(Red) : TargetPalette::Clear(Green);
     // Never out sideways or backwards: a point behind the shoulder (the camera sees past the
     // robot) would turn the muzzle round.
     if (bulletSpawnPoint) {

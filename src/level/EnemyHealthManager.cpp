@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "combat/AILook.h"
+#include "combat/TargetPalette.h"
 #include "core/GameManager.h"
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
@@ -48,7 +49,21 @@ engine::SceneObject* BarCanvasOf(engine::Image& fill) {
 
 } // namespace
 
-void EnemyHealthManager::Start() { UpdateBar(); }
+void EnemyHealthManager::Start() {
+    UpdateBar();
+    PaintTargetColours();
+}
+
+void EnemyHealthManager::PaintTargetColours() {
+    auto* mark = gameObject().GetComponent<engine::MinimapMarker>();
+    if (!coloursKept_) {
+        coloursKept_ = true;
+        if (HB) barColour_ = HB->color;
+        if (mark) markColour_ = mark->color;
+    }
+    if (HB) HB->color = TargetPalette::Hostile(barColour_);
+    if (mark) mark->color = TargetPalette::Hostile(markColour_);
+}
 
 void EnemyHealthManager::UpdateBar() {
     if (HB) HB->SetFillAmount(TotalHealth != 0 ? Health / TotalHealth : 0.0f);

@@ -24,6 +24,9 @@ public:
 
     void Start() override;
     void ReceiveDamage(float Damage);
+    // The bar and the minimap mark in the scene's colours, or in the colour-blind palette's
+    // (TargetPalette); again whenever the palette option changes.
+    void PaintTargetColours();
     engine::Sequence DestroyEnemy();
 
     static void Describe(engine::TypeBuilder<EnemyHealthManager>& t);
@@ -32,4 +35,8 @@ private:
     void UpdateBar();
     void DropReward();
     engine::Vec3 DropPoint() const;
+
+    bool coloursKept_ = false; // the scene's own colours below are read
+    engine::Color barColour_{1, 1, 1, 1};
+    engine::Color markColour_{1, 1, 1, 1};
 };

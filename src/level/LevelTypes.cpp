@@ -1,6 +1,7 @@
 #include "level/LevelTypes.h"
 
 #include "level/EnemyHealthManager.h"
+#include "level/InstructionLine.h"
 #include "level/LevelMusic.h"
 #include "level/ObjectiveMarker.h"
 #include "level/Spinner.h"
@@ -9,6 +10,7 @@
 void RegisterLevelTypes() {
     engine::TypeRegistry::Register<VLK_GameController>();
     engine::TypeRegistry::Register<EnemyHealthManager>();
+    engine::TypeRegistry::Register<InstructionLine>();
     engine::TypeRegistry::Register<Spinner>();
     engine::TypeRegistry::Register<ObjectiveMarker>();
     engine::TypeRegistry::Register<LevelMusic>();

@@ -11,6 +11,7 @@
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "core/VLK_SaveLoad.h"
+#include "level/InstructionLine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/FramePacing.h"
 #include "platform/scene/SceneManager.h"
@@ -175,7 +176,7 @@ void VLK_GameController::ActivateFinishPoint() {
     } else if (k >= n) {
         SetActive(objectives[static_cast<std::size_t>(n - 1)].FinishPoint, false);
         // Nothing left to do: the last line must not linger over the win.
-        if (Game_Elements.InstructionText) Game_Elements.InstructionText->SetText("");
+        if (Game_Elements.InstructionText) InstructionLine::Write(*Game_Elements.InstructionText, "");
     } else {
         SetActive(objectives[static_cast<std::size_t>(k - 1)].FinishPoint, false);
         SetActive(objectives[static_cast<std::size_t>(k)].FinishPoint, true);
@@ -187,7 +188,7 @@ void VLK_GameController::ShowInstruction() {
     const Level_Data* level = CurrentLevelData();
     if (!level || FinishCount < 0 || FinishCount >= static_cast<int>(level->Objectives.size())) return;
     if (Game_Elements.InstructionText)
-        Game_Elements.InstructionText->SetText(level->Objectives[static_cast<std::size_t>(FinishCount)].Instruction);
+        InstructionLine::Write(*Game_Elements.InstructionText, level->Objectives[static_cast<std::size_t>(FinishCount)].Instruction);
     ++FinishCount;
 }
 

@@ -338,6 +338,9 @@ GLRenderer::~GLRenderer() {
         glDeleteFramebuffers(1, &fbo_);
         glDeleteRenderbuffers(1, &colorRb_);
         glDeleteRenderbuffers(1, &depthRb_);
+        glDeleteFramebuffers(1, &sceneFbo_);
+        glDeleteRenderbuffers(1, &sceneColorRb_);
+        glDeleteRenderbuffers(1, &sceneDepthRb_);
         glDeleteProgram(litProgram_);
         glDeleteProgram(skyProgram_);
         glDeleteProgram(depthProgram_);
@@ -531,6 +534,24 @@ void GLRenderer::ResizeTarget(int width, int height) {
     Display::SetWindowSize(static_cast<float>(width), static_cast<float>(height));
 }
 
+void GLRenderer::ResizeSceneTarget(int width, int height) {
+    if (width == sceneW_ && height == sceneH_ && sceneFbo_) return;
+    sceneW_ = width;
+    sceneH_ = height;
+    if (!sceneFbo_) {
+        glGenFramebuffers(1, &sceneFbo_);
+        glGenRenderbuffers(1, &sceneColorRb_);
+        glGenRenderbuffers(1, &sceneDepthRb_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb_);
+}
+
 const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
     if (auto it = meshes_.find(&mesh); it != meshes_.end()) {
         if (it->second.serial == mesh.serial) return it->second;
@@ -627,8 +648,12 @@ void GLRenderer::BeginDraw() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) ResizeTarget(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, targetW_, targetH_);
+    const Vec2 scene = sceneSize();
+    scaled_ = static_cast<int>(scene.x) != targetW_ || static_cast<int>(scene.y) != targetH_;
+    if (scaled_) ResizeSceneTarget(static_cast<int>(scene.x), static_cast<int>(scene.y));
+    glBindFramebuffer(GL_FRAMEBUFFER, SceneTarget());
+    if (scaled_) glViewport(0, 0, sceneW_, sceneH_);
+    else glViewport(0, 0, targetW_, targetH_);
     glDisable(GL_SCISSOR_TEST);
     // The overlay leaves depth writes off, and a masked depth buffer ignores glClear.
     glDepthMask(GL_TRUE);
@@ -654,7 +679,7 @@ void GLRenderer::DrawShadowMap(const ViewDraw& view) {
     glUniformMatrix4fv(depth_.lightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
     DrawBatches(view.casterItems, view.casterBatches, false, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, SceneTarget());
 }
 
 void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vector<DrawBatch>& batches, bool lit,
@@ -695,7 +720,12 @@ void GLRenderer::DrawBatches(const std::vector<DrawItem>& items, const std::vect
 }
 
 void GLRenderer::DrawCamera(const Camera& camera, const ViewDraw& view) {
-    const Vec4 r = camera.pixelRect();
+    Vec4 r = camera.pixelRect();
+    if (scaled_) { // the camera's rect on the smaller target: the same share of it
+        const float kx = static_cast<float>(sceneW_) / static_cast<float>(targetW_);
+        const float ky = static_cast<float>(sceneH_) / static_cast<float>(targetH_);
+        r = {std::round(r.x * kx), std::round(r.y * ky), std::round(r.z * kx), std::round(r.w * ky)};
+    }
     const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.z),
               h = static_cast<int>(r.w);
     if (w <= 0 || h <= 0) return;
@@ -866,9 +896,14 @@ void GLRenderer::DrawParticles(const Camera& camera, const ViewDraw& view) {
 
 void GLRenderer::BeginOverlay() {
     if (!ok_) return;
+    glDisable(GL_SCISSOR_TEST); // a blit is clipped by it
+    if (scaled_) { // the scene up to the whole frame, smoothed; the overlays then draw sharp over it
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, targetW_, targetH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, targetW_, targetH_);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);

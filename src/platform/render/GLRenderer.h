@@ -42,6 +42,11 @@ public:
     // Waits for the display's refresh on each frame shown; false when the driver refuses.
     bool SetVsync(bool on) override;
     bool gles() const { return gles_; }
+    // What the cameras drew into in the last frame: the frame itself, or below 100 % render scale
+    // a smaller target scaled up onto it before the overlays.
+    Vec2 sceneTargetSize() const {
+        return scaled_ ? Vec2(sceneW_, sceneH_) : Vec2(targetW_, targetH_);
+    }
     // The first lines every shader of this context needs ("#version 330 core", or the ES version
     // and default precisions); other passes (the UI) put it before their version-less sources.
     const char* shaderPrefix() const;
@@ -66,6 +71,8 @@ private:
     bool Start(const WindowOptions& options);
     bool MakePrograms();
     void ResizeTarget(int width, int height);
+    void ResizeSceneTarget(int width, int height);
+    unsigned SceneTarget() const { return scaled_ ? sceneFbo_ : fbo_; }
     const GpuMesh& Upload(const Mesh& mesh);
     // Draws batches as instances with the program in use; its model attribute is at location 3.
     // Lit, only the opaque batches or only the translucent ones; unlit (shadows), all of them.
@@ -99,6 +106,10 @@ private:
     unsigned instanceVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int targetW_ = 0, targetH_ = 0;
+    // Below 100 % render scale the cameras draw here, and the frame is scaled up into fbo_.
+    unsigned sceneFbo_ = 0, sceneColorRb_ = 0, sceneDepthRb_ = 0;
+    int sceneW_ = 0, sceneH_ = 0;
+    bool scaled_ = false; // this frame's cameras draw into sceneFbo_
     unsigned whiteTexture_ = 0;
 
     // Uniform locations, looked up once.

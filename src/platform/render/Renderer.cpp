@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -32,6 +33,10 @@ void AppendBytes(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+constexpr float kMinRenderScale = 0.5f;
+float playerRenderScale = 1;
+bool playerShadows = true;
+
 } // namespace
 
 Renderer::Renderer(World& world)
@@ -50,6 +55,21 @@ void Renderer::SetScreenshots(std::filesystem::path dir, long long every) {
     screenshotDir_ = std::move(dir);
     screenshotEvery_ = std::max(0LL, every);
     screenshotFailed_ = false;
+}
+
+void Renderer::SetPlayerRenderScale(float scale) {
+    playerRenderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+
+float Renderer::PlayerRenderScale() { return playerRenderScale; }
+
+void Renderer::SetPlayerShadows(bool on) { playerShadows = on; }
+
+bool Renderer::PlayerShadows() { return playerShadows; }
+
+Vec2 Renderer::sceneSize() const {
+    return {std::max(1.0f, std::round(screenSize_.x * playerRenderScale)),
+            std::max(1.0f, std::round(screenSize_.y * playerRenderScale))};
 }
 
 const RenderSettings& Renderer::activeSettings() const {
@@ -144,7 +164,7 @@ bool Renderer::GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Ve
     casterItems_.clear();
     casterBatches_.clear();
     const RenderSettings& s = activeSettings();
-    if (!s.shadows || !(s.shadowDistance > 0) || !(s.shadowStrength > 0)) return false;
+    if (!playerShadows || !s.shadows || !(s.shadowDistance > 0) || !(s.shadowStrength > 0)) return false;
     const DirectionalLight* sun = nullptr;
     for (const DirectionalLight* l : scene_.directionalLights)
         if (l->isActiveAndEnabled()) {

@@ -116,6 +116,15 @@ public:
     // Shown frames wait for the display's refresh; false when there is no display to wait for.
     virtual bool SetVsync(bool /*on*/) { return false; }
     Vec2 screenSize() const { return screenSize_; }
+    // The player's display options, for every renderer in the process: the share of the screen's
+    // pixels the cameras draw in (0.5..1, scaled up to the screen; the overlays keep the whole
+    // screen), and whether any shadow is drawn.
+    static void SetPlayerRenderScale(float scale);
+    static float PlayerRenderScale();
+    static void SetPlayerShadows(bool on);
+    static bool PlayerShadows();
+    // The pixels the cameras draw into: the screen times the render scale, at least 1 a side.
+    Vec2 sceneSize() const;
     const RenderStats& stats() const { return stats_; }
     // The look with no RenderEnvironment enabled; the newest enabled environment overrides it.
     RenderSettings settings;

@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/VirtualJoystick.h"
 
 namespace engine {
@@ -26,6 +27,7 @@ void RegisterUiTypes() {
     TypeRegistry::Register<Dropdown>();
     TypeRegistry::Register<HoldButton>();
     TypeRegistry::Register<VirtualJoystick>();
+    TypeRegistry::Register<OnScreenControls>();
 }
 
 } // namespace engine
