@@ -130,7 +130,10 @@ def robot_overrides():
             "PlayerController.missileButton": f"{GROUP}/Missile", "PlayerController.fireModeBtn": f"{GROUP}/Aim",
             "PlayerController.overRideSprite": AIM_LEAVE, "PlayerController.TransformBtn": "@Canvas/HUD/TransformOne",
             "PlayerController.TransformBtn2": "@Canvas/HUD/TransformTwo", "PlayerController.stompButton": f"{GROUP}/Special",
-            "StanceControls.attackSelector": f"{GROUP}/AttackType"}
+            "StanceControls.attackSelector": f"{GROUP}/AttackType",
+            # One choice lit at a time (FISTS, SWORD or the list on GUN); the melee pair dims with the gun.
+            "StanceControls.fistsButton": f"{GROUP}/Fists", "StanceControls.swordButton": f"{GROUP}/Sword",
+            "StanceControls.fistsLit": f"{GROUP}/Fists/Chosen", "StanceControls.swordLit": f"{GROUP}/Sword/Chosen"}
 
 
 HELP_LINE = "Gun: F or right mouse aims, J or left mouse fires"

@@ -3,7 +3,10 @@
 #include "combat/PlayerController.h"
 #include "platform/input/Cursor.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -18,7 +21,26 @@ void StanceControls::Awake() {
     source_ = VirtualInput::RegisterSource("stance");
 }
 
-void StanceControls::Start() { pc_ = gameObject().GetComponent<PlayerController>(); }
+void StanceControls::Start() {
+    pc_ = gameObject().GetComponent<PlayerController>();
+    if (Dropdown* selector = attackSelector.Get()) {
+        selectorFace_ = selector->gameObject().GetComponent<Image>();
+        if (Image* face = selectorFace_.Get()) selectorColor_ = face->color;
+        if (Text* caption = selector->captionText.Get()) selectorTextColor_ = caption->color;
+    }
+}
+
+void StanceControls::ShowChoice(AttackType attack) {
+    shownChoice_ = static_cast<int>(attack);
+    const bool gun = attack == AttackType::Shoot;
+    if (SceneObject* lit = fistsLit.Get()) lit->SetActive(attack == AttackType::Melee);
+    if (SceneObject* lit = swordLit.Get()) lit->SetActive(attack == AttackType::Sword);
+    for (CanvasGroup* group : {fistsButton.Get(), swordButton.Get()})
+        if (group) group->alpha = gun ? dimmedAlpha : 1.0f;
+    if (Image* face = selectorFace_.Get()) face->color = gun ? selectorLitColor : selectorColor_;
+    if (Dropdown* selector = attackSelector.Get())
+        if (Text* caption = selector->captionText.Get()) caption->color = gun ? selectorLitTextColor : selectorTextColor_;
+}
 
 void StanceControls::Update() {
     VirtualInput* input = VirtualInput::Current();
@@ -43,6 +65,7 @@ void StanceControls::Update() {
         selector->SetValueWithoutNotify(static_cast<int>(pc->Attack));
         selector->RefreshShownValue();
     }
+    if (shownChoice_ != static_cast<int>(pc->Attack)) ShowChoice(pc->Attack);
 
     // The pointer comes back for the pause menu and the result panels (time stands still).
     LockPointer(lockPointer && pc->shootingMode && Time::TimeScale() > 0);
@@ -80,5 +103,12 @@ void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
         .Field("holdButton", &StanceControls::holdButton)
         .Field("mouseFireButton", &StanceControls::mouseFireButton)
         .Field("lockPointer", &StanceControls::lockPointer)
-        .Field("attackSelector", &StanceControls::attackSelector);
+        .Field("attackSelector", &StanceControls::attackSelector)
+        .Field("fistsButton", &StanceControls::fistsButton)
+        .Field("swordButton", &StanceControls::swordButton)
+        .Field("fistsLit", &StanceControls::fistsLit)
+        .Field("swordLit", &StanceControls::swordLit)
+        .Field("dimmedAlpha", &StanceControls::dimmedAlpha)
+        .Field("selectorLitColor", &StanceControls::selectorLitColor)
+        .Field("selectorLitTextColor", &StanceControls::selectorLitTextColor);
 }

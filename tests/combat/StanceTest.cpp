@@ -22,9 +22,11 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 
@@ -188,6 +190,53 @@ TEST(Stance, TheAttackTypeSelectorLeavesTheStanceInMelee) {
     s.Hud("AttackType")->GetComponent<Dropdown>()->SetValue(2);
     EXPECT_FALSE(s.pc->shootingMode);
     EXPECT_EQ(s.pc->Attack, AttackType::Melee);
+}
+
+// FISTS, SWORD and the attack-type list each light only while theirs is the attack type in hand;
+// the melee pair dims while the gun is (still pressable: a press leaves the stance).
+TEST(Stance, OneAttackChoiceIsLitAtATime) {
+    Stance s;
+    auto* selector = s.Hud("AttackType")->GetComponent<Dropdown>();
+    Image* listFace = s.Hud("AttackType")->GetComponent<Image>();
+    Text* listCaption = selector->captionText.Get();
+    ASSERT_TRUE(listFace && listCaption);
+    const Color listColor = listFace->color, captionColor = listCaption->color;
+    auto* controls = s.robot->GetComponent<StanceControls>();
+    // A key, or "aim" for the right mouse button (the sword hides the F badge).
+    struct Step { const char* key; AttackType attack; bool stance; };
+    const Step steps[] = {
+        {nullptr, AttackType::Melee, false}, {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {"F", AttackType::Melee, false},  // leaving the stance puts the fists up, whatever was in hand before
+        {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {"2", AttackType::Melee, false},  // SWORD in the stance leaves it in melee
+        {"F", AttackType::Shoot, true},  {"1", AttackType::Melee, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key ? step.key : "start");
+        if (step.key && std::string_view(step.key) == "aim") {
+            s.f.input.SetButton("AimToggle", true);
+            s.f.w.Step();
+            s.f.input.SetButton("AimToggle", false);
+            s.f.w.Step();
+        } else if (step.key) {
+            s.Key(step.key);
+        }
+        ASSERT_EQ(s.pc->Attack, step.attack);
+        ASSERT_EQ(s.pc->shootingMode, step.stance);
+        const bool gun = step.attack == AttackType::Shoot;
+        EXPECT_EQ(s.Hud("Fists/Chosen")->activeSelf(), step.attack == AttackType::Melee);
+        EXPECT_EQ(s.Hud("Sword/Chosen")->activeSelf(), step.attack == AttackType::Sword);
+        for (const char* melee : {"Fists", "Sword"}) {
+            EXPECT_TRUE(s.Shown(melee)) << melee;
+            const auto* group = s.Hud(melee)->GetComponent<CanvasGroup>();
+            ASSERT_TRUE(group) << melee;
+            EXPECT_FLOAT_EQ(group->alpha, gun ? controls->dimmedAlpha : 1.0f) << melee;
+        }
+        EXPECT_EQ(listFace->color, gun ? controls->selectorLitColor : listColor);
+        EXPECT_EQ(listCaption->color, gun ? controls->selectorLitTextColor : captionColor);
+        EXPECT_EQ(selector->value(), static_cast<int>(step.attack));
+    }
+    EXPECT_NE(controls->selectorLitColor, listColor) << "lit must look different";
+    EXPECT_LT(controls->dimmedAlpha, 0.6f);
 }
 
 TEST(Stance, MissileButtonFollowsThePreferenceWhichIsNeverWritten) {
