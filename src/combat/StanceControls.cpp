@@ -28,6 +28,7 @@ void StanceControls::Start() {
         if (Image* face = selectorFace_.Get()) selectorColor_ = face->color;
         if (Text* caption = selector->captionText.Get()) selectorTextColor_ = caption->color;
     }
+    if (Text* arrow = selectorArrow.Get()) arrowColor_ = arrow->color;
 }
 
 void StanceControls::ShowChoice(AttackType attack) {
@@ -40,6 +41,7 @@ void StanceControls::ShowChoice(AttackType attack) {
     if (Image* face = selectorFace_.Get()) face->color = gun ? selectorLitColor : selectorColor_;
     if (Dropdown* selector = attackSelector.Get())
         if (Text* caption = selector->captionText.Get()) caption->color = gun ? selectorLitTextColor : selectorTextColor_;
+    if (Text* arrow = selectorArrow.Get()) arrow->color = gun ? selectorLitTextColor : arrowColor_;
 }
 
 void StanceControls::Update() {
@@ -108,6 +110,7 @@ void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
         .Field("swordButton", &StanceControls::swordButton)
         .Field("fistsLit", &StanceControls::fistsLit)
         .Field("swordLit", &StanceControls::swordLit)
+        .Field("selectorArrow", &StanceControls::selectorArrow)
         .Field("dimmedAlpha", &StanceControls::dimmedAlpha)
         .Field("selectorLitColor", &StanceControls::selectorLitColor)
         .Field("selectorLitTextColor", &StanceControls::selectorLitTextColor);

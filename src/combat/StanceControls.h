@@ -35,6 +35,7 @@ public:
     // or the key that leaves the gun for them).
     engine::Ref<engine::CanvasGroup> fistsButton, swordButton;
     engine::Ref<engine::SceneObject> fistsLit, swordLit;
+    engine::Ref<engine::Text> selectorArrow; // drawn in the caption's colours, so it shows on the lit face too
     float dimmedAlpha = 0.4f;
     engine::Color selectorLitColor{0.949f, 0.647f, 0.086f, 1};
     engine::Color selectorLitTextColor{0.086f, 0.094f, 0.114f, 1};
@@ -61,5 +62,5 @@ private:
     double nextShot_ = 0;
     int shownChoice_ = -1; // the attack type the buttons and the list light, -1 before the first frame
     engine::Ref<engine::Image> selectorFace_;
-    engine::Color selectorColor_{}, selectorTextColor_{};
+    engine::Color selectorColor_{}, selectorTextColor_{}, arrowColor_{};
 };

@@ -200,7 +200,8 @@ TEST(Stance, OneAttackChoiceIsLitAtATime) {
     Image* listFace = s.Hud("AttackType")->GetComponent<Image>();
     Text* listCaption = selector->captionText.Get();
     ASSERT_TRUE(listFace && listCaption);
-    const Color listColor = listFace->color, captionColor = listCaption->color;
+    Text* arrow = s.Hud("AttackType/Arrow")->GetComponent<Text>();
+    const Color listColor = listFace->color, captionColor = listCaption->color, arrowColor = arrow->color;
     auto* controls = s.robot->GetComponent<StanceControls>();
     // A key, or "aim" for the right mouse button (the sword hides the F badge).
     struct Step { const char* key; AttackType attack; bool stance; };
@@ -233,6 +234,7 @@ TEST(Stance, OneAttackChoiceIsLitAtATime) {
         }
         EXPECT_EQ(listFace->color, gun ? controls->selectorLitColor : listColor);
         EXPECT_EQ(listCaption->color, gun ? controls->selectorLitTextColor : captionColor);
+        EXPECT_EQ(arrow->color, gun ? controls->selectorLitTextColor : arrowColor) << "the arrow shows on the lit face";
         EXPECT_EQ(selector->value(), static_cast<int>(step.attack));
     }
     EXPECT_NE(controls->selectorLitColor, listColor) << "lit must look different";
