@@ -135,7 +135,7 @@ def robot_overrides():
             # One choice lit at a time (FISTS, SWORD or the list on GUN); the melee pair dims with the gun.
             "StanceControls.fistsButton": f"{GROUP}/Fists", "StanceControls.swordButton": f"{GROUP}/Sword",
             "StanceControls.fistsLit": f"{GROUP}/Fists/Chosen", "StanceControls.swordLit": f"{GROUP}/Sword/Chosen",
-            "StanceControls.selectorArrow": f"{GROUP}/AttackType/Arrow"}
+            "StanceControls.selectorArrow": f"{GROUP}/AttackType/Arrow", "StanceControls.stanceSound": "gen:reload"}
 
 
 HELP_LINE = "Gun: F or right mouse aims, J or left mouse fires"

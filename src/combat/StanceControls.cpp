@@ -1,6 +1,7 @@
 #include "combat/StanceControls.h"
 
 #include "combat/PlayerController.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/CanvasGroup.h"
@@ -23,6 +24,7 @@ void StanceControls::Awake() {
 
 void StanceControls::Start() {
     pc_ = gameObject().GetComponent<PlayerController>();
+    audio_ = gameObject().GetComponent<AudioSource>();
     if (Dropdown* selector = attackSelector.Get()) {
         selectorFace_ = selector->gameObject().GetComponent<Image>();
         if (Image* face = selectorFace_.Get()) selectorColor_ = face->color;
@@ -68,6 +70,10 @@ void StanceControls::Update() {
         selector->RefreshShownValue();
     }
     if (shownChoice_ != static_cast<int>(pc->Attack)) ShowChoice(pc->Attack);
+    if (heardStance_ != pc->shootingMode) {
+        heardStance_ = pc->shootingMode;
+        if (AudioSource* audio = audio_.Get(); audio && !stanceSound.empty()) audio->PlayOneShot(stanceSound);
+    }
 
     // The pointer comes back for the pause menu and the result panels (time stands still).
     LockPointer(lockPointer && pc->shootingMode && Time::TimeScale() > 0);
@@ -113,5 +119,6 @@ void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
         .Field("selectorArrow", &StanceControls::selectorArrow)
         .Field("dimmedAlpha", &StanceControls::dimmedAlpha)
         .Field("selectorLitColor", &StanceControls::selectorLitColor)
-        .Field("selectorLitTextColor", &StanceControls::selectorLitTextColor);
+        .Field("selectorLitTextColor", &StanceControls::selectorLitTextColor)
+        .Field("stanceSound", &StanceControls::stanceSound);
 }

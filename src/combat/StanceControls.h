@@ -6,6 +6,7 @@
 #include "platform/scene/Reflect.h"
 
 namespace engine {
+class AudioSource;
 class CanvasGroup;
 class Dropdown;
 class Image;
@@ -39,6 +40,9 @@ public:
     float dimmedAlpha = 0.4f;
     engine::Color selectorLitColor{0.949f, 0.647f, 0.086f, 1};
     engine::Color selectorLitTextColor{0.086f, 0.094f, 0.114f, 1};
+    // Played on the robot's AudioSource as the stance is taken and as it is left: the gun coming up
+    // and going away is heard, not only seen.
+    std::string stanceSound;
 
     bool pointerLocked() const { return locked_; }
 
@@ -60,7 +64,9 @@ private:
     bool firing_ = false;
     bool heldStance_ = false; // entered by holding holdButton
     double nextShot_ = 0;
+    bool heardStance_ = false; // the stance as last sounded
     int shownChoice_ = -1; // the attack type the buttons and the list light, -1 before the first frame
     engine::Ref<engine::Image> selectorFace_;
+    engine::Ref<engine::AudioSource> audio_;
     engine::Color selectorColor_{}, selectorTextColor_{}, arrowColor_{};
 };

@@ -17,6 +17,7 @@
 #include "combat/ThirdPersonUserControl.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/addons/TouchLook.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
@@ -239,6 +240,29 @@ TEST(Stance, OneAttackChoiceIsLitAtATime) {
     }
     EXPECT_NE(controls->selectorLitColor, listColor) << "lit must look different";
     EXPECT_LT(controls->dimmedAlpha, 0.6f);
+}
+
+// The gun coming up and going away is heard: the stance sound plays on the robot as the stance is
+// taken and as it is left, by any way in or out, and not while nothing changes.
+TEST(Stance, TakingAndLeavingTheStanceIsHeard) {
+    Stance s;
+    auto* controls = s.robot->GetComponent<StanceControls>();
+    auto* audio = s.robot->GetComponent<AudioSource>();
+    ASSERT_TRUE(audio);
+    ASSERT_FALSE(controls->stanceSound.empty());
+    struct Step { const char* key; bool stance; };
+    for (const Step& step : {Step{"F", true}, Step{"F", false}, Step{"F", true}, Step{"1", false}}) {
+        SCOPED_TRACE(step.key);
+        const int before = audio->playCount();
+        s.Key(step.key);
+        ASSERT_EQ(s.pc->shootingMode, step.stance);
+        EXPECT_EQ(audio->playCount(), before + 1);
+        EXPECT_TRUE(s.f.Sounding(controls->stanceSound));
+        const int after = audio->playCount();
+        s.f.w.Step(70); // no change, no sound; and the last one has run out
+        EXPECT_EQ(audio->playCount(), after);
+        EXPECT_FALSE(s.f.Sounding(controls->stanceSound));
+    }
 }
 
 TEST(Stance, MissileButtonFollowsThePreferenceWhichIsNeverWritten) {
