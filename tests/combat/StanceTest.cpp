@@ -491,6 +491,10 @@ TEST(Stance, RightMouseTogglesTheStanceAndLocksThePointerWhileTheGameRuns) {
     s.f.input.SetButton("AimHold", false);
     s.f.w.Step();
     EXPECT_FALSE(s.pc->shootingMode);
+    // A trigger let go is done with: the stance taken next with the F badge stays.
+    s.Key("F");
+    s.f.w.Step(5);
+    EXPECT_TRUE(s.pc->shootingMode);
 }
 
 TEST(Stance, TheLockOnFrameAlsoShowsTheFormulaCarsLockedTarget) {
