@@ -2,6 +2,7 @@
 from .builders import obj, mesh
 from .forms import ROBOT, car_body, blast
 from .hud import HEALTH_BAR
+from .looks import soldier, turret, vehicle
 
 ENEMY_COLOURS = {"RobotSteel": [0.32, 0.3, 0.34, 1], "RobotAccent": [0.8, 0.16, 0.14, 1], "RobotJoint": [0.12, 0.12, 0.14, 1]}
 
@@ -55,50 +56,18 @@ ENEMY_CAR = obj("EnemyCar", tag="EnemyCar", layer=10, comps=[
 # rockets from a roof turret. Everything they fire hurts only the player's forms (their rounds
 # ignore "Enemy" and "EnemyCar"), and each kind has a gap a careful player uses: soldiers and
 # the car's gun pause to reload, a missile can be outrun sideways, and rocks and walls stop all
-# of it. Each enemy's look is one function below, so its silhouette can be swapped alone.
+# of it. Each wears its role's look (looks.py: soldier, turret, vehicle) over the parts it fires from.
 
-SOLDIER_COLOURS = {"RobotSteel": [0.36, 0.4, 0.26, 1], "RobotAccent": [0.78, 0.62, 0.3, 1], "RobotJoint": [0.14, 0.15, 0.12, 1]}
 ENEMY_ROUNDS = ["Enemy", "EnemyCar"]
 
 
-def recoloured(node, colours, prefix):
-    """A robot-rig subtree in other colours, without hit boxes or the sword."""
-    out = {"name": node["name"]}
-    for k in ("position", "rotation", "scale"):
-        if k in node: out[k] = node[k]
-    comps = []
-    for c in node.get("components", []):
-        if c["type"] == "MeshFilter": comps.append(c)
-        elif c["type"] == "MeshRenderer":
-            comps.append({"type": "MeshRenderer", "materials": [
-                {"name": prefix + m["name"][5:], "color": colours.get(m["name"], m.get("color", [1, 1, 1, 1]))} for m in c["materials"]]})
-    if comps: out["components"] = comps
-    kids = [recoloured(ch, colours, prefix) for ch in node.get("children", [])
-            if not ch["name"].startswith("HitBox") and ch["name"] != "Sword"]
-    if kids: out["children"] = kids
-    return out
-
-
-def soldier_look():
-    """Olive plates, a helmet and a rifle held level at the chest."""
+def rifle():
+    """Held level at the chest; the soldier's role look (looks.soldier) dresses the body."""
     dark = [0.1, 0.1, 0.11, 1]
-    return [recoloured(ROBOT["children"][0], SOLDIER_COLOURS, "Soldier"),
-            mesh("Helmet", "Sphere", [0.3, 0.34, 0.22, 1], "SoldierHelmet", [0, 1.78, 0], None, [0.42, 0.26, 0.46]),
-            obj("Rifle", [0.18, 1.2, 0.3], children=[
-                mesh("Stock", "Cube", [0.3, 0.2, 0.12, 1], "RifleWood", [0, -0.02, -0.12], None, [0.08, 0.12, 0.3]),
-                mesh("Body", "Cube", dark, "GunMetal", [0, 0, 0.12], None, [0.09, 0.11, 0.32]),
-                mesh("Barrel", "Cylinder", dark, "GunMetal", [0, 0.02, 0.45], [90, 0, 0], [0.04, 0.18, 0.04])])]
-
-
-def turret_look():
-    """A squat drum on a plinth with a twin missile rack on top."""
-    steel, dark, warn = [0.4, 0.42, 0.45, 1], [0.16, 0.17, 0.19, 1], [0.85, 0.55, 0.1, 1]
-    return [mesh("Plinth", "Cylinder", dark, "TurretBase", [0, 0.3, 0], None, [1.5, 0.3, 1.5]),
-            mesh("Drum", "Cylinder", steel, "TurretSteel", [0, 0.95, 0], None, [1.1, 0.35, 1.1]),
-            mesh("Band", "Cylinder", warn, "TurretStripe", [0, 1.05, 0], None, [1.12, 0.06, 1.12]),
-            mesh("RackL", "Cube", steel, "TurretSteel", [-0.38, 1.5, 0.1], None, [0.32, 0.34, 1.1]),
-            mesh("RackR", "Cube", steel, "TurretSteel", [0.38, 1.5, 0.1], None, [0.32, 0.34, 1.1]),
-            mesh("Eye", "Sphere", [1, 0.2, 0.15, 1], "TurretEye", [0, 1.4, 0.5], None, [0.16, 0.16, 0.16], False)]
+    return obj("Rifle", [0.18, 1.2, 0.3], children=[
+        mesh("Stock", "Cube", [0.3, 0.2, 0.12, 1], "RifleWood", [0, -0.02, -0.12], None, [0.08, 0.12, 0.3]),
+        mesh("Body", "Cube", dark, "GunMetal", [0, 0, 0.12], None, [0.09, 0.11, 0.32]),
+        mesh("Barrel", "Cylinder", dark, "GunMetal", [0, 0.02, 0.45], [90, 0, 0], [0.04, 0.18, 0.04])])
 
 
 def gun_car_look():
@@ -123,7 +92,7 @@ def launcher(missile, fire_rate, ammo, reload, spread, muzzles, flash_life=0.08,
     return l
 
 
-SOLDIER = obj("Soldier", tag="Enemy", layer=10, comps=[
+SOLDIER = soldier(obj("Soldier", tag="Enemy", layer=10, comps=[
     *ON_FOOT,
     {"type": "Animator", "controller": "anim/robot/enemy_soldier.controller.json"},
     {"type": "EnemyHealthManager", "Health": 70, "TotalHealth": 70, "HB": "@HealthBar/Fill"},
@@ -133,11 +102,11 @@ SOLDIER = obj("Soldier", tag="Enemy", layer=10, comps=[
     {"type": "AILook", "TargetTag": ["Player"], "Distance": 18, "EnemyObject": True},
     {"type": "MinimapMarker", "color": [0.95, 0.35, 0.15, 1], "size": [22, 22]},
     {"type": "AudioSource", "volume": 0.8}],
-    children=soldier_look() + [obj("Muzzle", [0.18, 1.22, 0.75]), HEALTH_BAR])
+    children=[enemy_body(ROBOT["children"][0]), rifle(), obj("Muzzle", [0.18, 1.22, 0.75]), HEALTH_BAR]))
 
 # A machine, not a character: tagged and wrecked like a vehicle (it blows up), but its aiming
 # keeps the health check, so a wreck never fires.
-TURRET = obj("Turret", tag="EnemyCar", layer=10, comps=[
+TURRET = turret(obj("Turret", tag="EnemyCar", layer=10, comps=[
     {"type": "Rigidbody", "isKinematic": True, "mass": 400},
     {"type": "CapsuleCollider", "radius": 0.75, "height": 1.9, "center": [0, 0.95, 0]},
     {"type": "EnemyHealthManager", "EnemyCar": True, "Health": 120, "TotalHealth": 120, "HB": "@HealthBar/Fill",
@@ -150,10 +119,11 @@ TURRET = obj("Turret", tag="EnemyCar", layer=10, comps=[
     {"type": "AILook", "TargetTag": ["Player"], "Distance": 26, "EnemyObject": True},
     {"type": "MinimapMarker", "color": [1, 0.3, 0.6, 1], "size": [24, 24]},
     {"type": "AudioSource", "volume": 0.9}],
-    children=turret_look() + [obj("OuterL", [-0.38, 1.5, 0.72]), obj("OuterR", [0.38, 1.5, 0.72]),
-                              dict(HEALTH_BAR, position=[0, 2.4, 0]), blast()])
+    # The missiles leave from the mouths of the role look's twin barrels.
+    children=[obj("OuterL", [-0.2, 1.37, 1.27]), obj("OuterR", [0.2, 1.37, 1.27]),
+              dict(HEALTH_BAR, position=[0, 2.4, 0]), blast()]))
 
-GUN_CAR = obj("GunnerCar", tag="EnemyCar", layer=10, comps=[
+GUN_CAR = vehicle(obj("GunnerCar", tag="EnemyCar", layer=10, comps=[
     {"type": "Rigidbody", "isKinematic": True, "mass": 900, "interpolate": True},
     {"type": "BoxCollider", "size": [1.9, 1.5, 3.9], "center": [0, 0.8, 0]},
     {"type": "PathMover", "speed": 2.6, "turnSpeed": 120},
@@ -169,7 +139,7 @@ GUN_CAR = obj("GunnerCar", tag="EnemyCar", layer=10, comps=[
                   {"type": "AILook", "TargetTag": ["Player"], "Distance": 16, "EnemyCar": True},
                   {"type": "AudioSource", "volume": 0.8}],
                   children=gun_car_turret_look() + [obj("Muzzle", [0, 0.14, 0.9])]),
-              dict(HEALTH_BAR, position=[0, 2.5, 0]), blast()])
+              dict(HEALTH_BAR, position=[0, 2.5, 0]), blast()]))
 
 
 def soldier_controller():

@@ -273,6 +273,7 @@ def hud():
                    [key], "#8a93a8", (1, 0), 30)
         b["children"] = [obj("Chosen", active=chosen, comps=[stretch(), image("#f2a516", "gen:panel?r=28&edge=5", raycastTarget=False)],
                              children=[obj("Label", comps=[stretch(), text(caption, 30, "#16181d", bold=True)])])]
+        b["components"].append({"type": "CanvasGroup"})  # dimmed by StanceControls while the gun is in hand
         return b
     fists = weapon("Fists", "FISTS", (-470, 380), 0, "Sword", "1", True)
     sword = weapon("Sword", "SWORD", (-470, 460), 2, "Fists", "2", False)

@@ -18,6 +18,10 @@ from .props import dress
 
 # Every level stands at the origin: only the chosen one survives the level start.
 
+# A placed health pack sits on the ground: its box (templates/healthPack.json) is 0.6 m high
+# about its centre; its 0.8 m trigger still reaches every form's body from there.
+PACK_REST = 0.3
+
 REWARD_WINDOWS = [{"MinTime": 50, "MaxTime": 100, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 300}]},
                   {"MinTime": 20, "MaxTime": 50, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}]
 
@@ -100,7 +104,7 @@ def level(n, d):
                                        for i, p in enumerate(d["coins"] + d.get("road_coins", []))]))
     items, spots = [], []
     for i, p in enumerate(d["packs"]):
-        spots.append(obj(f"PackSpot{i + 1}", [p[0], 1, p[2]]))
+        spots.append(obj(f"PackSpot{i + 1}", [p[0], p[1] + PACK_REST, p[2]]))
         items.append({"Item": f"@{root}/Pickups/HealthPack{i + 1}", "SpawnPoint": f"@{root}/PackSpots/PackSpot{i + 1}"})
     kids.append(obj("Pickups", children=[{"template": "healthPack", "name": f"HealthPack{i + 1}"} for i in range(len(d["packs"]))]))
     kids.append(obj("PackSpots", children=spots))

@@ -112,12 +112,18 @@ def boss(t):
     return t
 
 
+TURRET_SIZE = 1.3  # fills the missile turret's 1.9 m body: shots at the dome land, shots over it miss
+
+
 def turret(t):
-    """A fixed gun: the legs fold under a dome on a tripod (for an enemy that does not walk)."""
+    """A fixed gun: the legs fold under a dome on a tripod with twin barrels (for an enemy that
+    does not walk); the barrels' mouths are at (+-0.2, 1.37, 1.27)."""
     t = _robot(t, 1.0, {"EnemySteel": [0.35, 0.36, 0.3, 1], "EnemyAccent": [0.75, 0.6, 0.15, 1], "EnemyJoint": JOINT})
-    t["children"] = [c for c in t["children"] if c["name"] != "Hips"] + [obj("Body", children=[
+    k = TURRET_SIZE
+    t["children"] = [c for c in t["children"] if c["name"] != "Hips"] + [obj("Body", scale=[k, k, k], children=[
         mesh("Dome", "Sphere", [0.35, 0.36, 0.3, 1], "TurretDome", [0, 1.0, 0], None, [0.9, 0.7, 0.9]),
-        mesh("Barrel", "Cylinder", JOINT, "TurretBarrel", [0, 1.05, 0.55], [90, 0, 0], [0.14, 0.4, 0.14]),
+        mesh("BarrelL", "Cylinder", JOINT, "TurretBarrel", [-0.15, 1.05, 0.55], [90, 0, 0], [0.12, 0.4, 0.12]),
+        mesh("BarrelR", "Cylinder", JOINT, "TurretBarrel", [0.15, 1.05, 0.55], [90, 0, 0], [0.12, 0.4, 0.12]),
         mesh("Ring", "Cylinder", [0.75, 0.6, 0.15, 1], "TurretRing", [0, 0.72, 0], None, [0.95, 0.04, 0.95])] + [
         mesh(f"Leg{i}", "Cube", JOINT, "TurretBarrel", [0.35 * x, 0.35, 0.35 * z], [20 * z, 0, -20 * x], [0.1, 0.75, 0.1])
         for i, (x, z) in enumerate(((1, 0.6), (-1, 0.6), (0, -1)))])]

@@ -104,11 +104,12 @@ def stance_controls():
                        "onClick": [call("@Player/Hips/Spine/Chest/Gun", "WeaponController.LaunchWeapon", 0)]}],
                      active=False)
     selector = obj("AttackType", comps=[
-        rect((1, 0), None, None, (-470, 550), (170, 70)), image("#2a3350", "gen:panel?r=20&edge=3"),
+        # Its arrow's width wider than FISTS / SWORD, so SWORD clears the arrow; right edges in line.
+        rect((1, 0), None, None, (-480, 550), (190, 70)), image("#2a3350", "gen:panel?r=20&edge=3"),
         {"type": "Button"},
         {"type": "Dropdown", "options": ["FISTS", "GUN", "SWORD"], "captionText": f"{GROUP}/AttackType/Label",
          "itemFontSize": 30, "onValueChanged": [call("@Player", "PlayerController.UpdateEnum", 0)]}],
-        children=[obj("Label", comps=[rect((0, 0), (1, 1), None, (-14, 0), (-28, 0)), text("FISTS", 30, "#ffffff", bold=True)]),
+        children=[obj("Label", comps=[rect((0, 0), (1, 1), None, (-18, 0), (-36, 0)), text("FISTS", 30, "#ffffff", bold=True)]),
                   obj("Arrow", comps=[rect((1, 0.5), None, (1, 0.5), (-10, 0), (30, 40)), text("\u25be", 30, "#f2a516", bold=True)])])
     cross = obj("Crosshair", active=False, comps=[rect((0.5, 0.5), None, None, (0, 0), (76, 76)),
                                                  image([0.35, 1, 0.45, 1], CROSSHAIR, raycastTarget=False)])
@@ -130,7 +131,11 @@ def robot_overrides():
             "PlayerController.missileButton": f"{GROUP}/Missile", "PlayerController.fireModeBtn": f"{GROUP}/Aim",
             "PlayerController.overRideSprite": AIM_LEAVE, "PlayerController.TransformBtn": "@Canvas/HUD/TransformOne",
             "PlayerController.TransformBtn2": "@Canvas/HUD/TransformTwo", "PlayerController.stompButton": f"{GROUP}/Special",
-            "StanceControls.attackSelector": f"{GROUP}/AttackType"}
+            "StanceControls.attackSelector": f"{GROUP}/AttackType",
+            # One choice lit at a time (FISTS, SWORD or the list on GUN); the melee pair dims with the gun.
+            "StanceControls.fistsButton": f"{GROUP}/Fists", "StanceControls.swordButton": f"{GROUP}/Sword",
+            "StanceControls.fistsLit": f"{GROUP}/Fists/Chosen", "StanceControls.swordLit": f"{GROUP}/Sword/Chosen",
+            "StanceControls.selectorArrow": f"{GROUP}/AttackType/Arrow", "StanceControls.stanceSound": "gen:reload"}
 
 
 HELP_LINE = "Gun: F or right mouse aims, J or left mouse fires"

@@ -1,9 +1,13 @@
 #include "combat/StanceControls.h"
 
 #include "combat/PlayerController.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -18,7 +22,29 @@ void StanceControls::Awake() {
     source_ = VirtualInput::RegisterSource("stance");
 }
 
-void StanceControls::Start() { pc_ = gameObject().GetComponent<PlayerController>(); }
+void StanceControls::Start() {
+    pc_ = gameObject().GetComponent<PlayerController>();
+    audio_ = gameObject().GetComponent<AudioSource>();
+    if (Dropdown* selector = attackSelector.Get()) {
+        selectorFace_ = selector->gameObject().GetComponent<Image>();
+        if (Image* face = selectorFace_.Get()) selectorColor_ = face->color;
+        if (Text* caption = selector->captionText.Get()) selectorTextColor_ = caption->color;
+    }
+    if (Text* arrow = selectorArrow.Get()) arrowColor_ = arrow->color;
+}
+
+void StanceControls::ShowChoice(AttackType attack) {
+    shownChoice_ = static_cast<int>(attack);
+    const bool gun = attack == AttackType::Shoot;
+    if (SceneObject* lit = fistsLit.Get()) lit->SetActive(attack == AttackType::Melee);
+    if (SceneObject* lit = swordLit.Get()) lit->SetActive(attack == AttackType::Sword);
+    for (CanvasGroup* group : {fistsButton.Get(), swordButton.Get()})
+        if (group) group->alpha = gun ? dimmedAlpha : 1.0f;
+    if (Image* face = selectorFace_.Get()) face->color = gun ? selectorLitColor : selectorColor_;
+    if (Dropdown* selector = attackSelector.Get())
+        if (Text* caption = selector->captionText.Get()) caption->color = gun ? selectorLitTextColor : selectorTextColor_;
+    if (Text* arrow = selectorArrow.Get()) arrow->color = gun ? selectorLitTextColor : arrowColor_;
+}
 
 void StanceControls::Update() {
     VirtualInput* input = VirtualInput::Current();
@@ -42,6 +68,11 @@ void StanceControls::Update() {
     if (Dropdown* selector = attackSelector.Get(); selector && selector->value() != static_cast<int>(pc->Attack)) {
         selector->SetValueWithoutNotify(static_cast<int>(pc->Attack));
         selector->RefreshShownValue();
+    }
+    if (shownChoice_ != static_cast<int>(pc->Attack)) ShowChoice(pc->Attack);
+    if (heardStance_ != pc->shootingMode) {
+        heardStance_ = pc->shootingMode;
+        if (AudioSource* audio = audio_.Get(); audio && !stanceSound.empty()) audio->PlayOneShot(stanceSound);
     }
 
     // The pointer comes back for the pause menu and the result panels (time stands still).
@@ -80,5 +111,14 @@ void StanceControls::Describe(TypeBuilder<StanceControls>& t) {
         .Field("holdButton", &StanceControls::holdButton)
         .Field("mouseFireButton", &StanceControls::mouseFireButton)
         .Field("lockPointer", &StanceControls::lockPointer)
-        .Field("attackSelector", &StanceControls::attackSelector);
+        .Field("attackSelector", &StanceControls::attackSelector)
+        .Field("fistsButton", &StanceControls::fistsButton)
+        .Field("swordButton", &StanceControls::swordButton)
+        .Field("fistsLit", &StanceControls::fistsLit)
+        .Field("swordLit", &StanceControls::swordLit)
+        .Field("selectorArrow", &StanceControls::selectorArrow)
+        .Field("dimmedAlpha", &StanceControls::dimmedAlpha)
+        .Field("selectorLitColor", &StanceControls::selectorLitColor)
+        .Field("selectorLitTextColor", &StanceControls::selectorLitTextColor)
+        .Field("stanceSound", &StanceControls::stanceSound);
 }

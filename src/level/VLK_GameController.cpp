@@ -30,7 +30,6 @@ constexpr float kFreezeDelay = 1.3f; // real seconds between the result panel an
 constexpr int kFirstCompletionBonus = 1000;
 constexpr int kLastLevelReward = 500;
 constexpr int kCoinValue = 100;
-constexpr int kFreeModeLevelValue = 800;
 constexpr float kFreeModeReloadDelay = 0.8f; // real seconds: the reload comes even while paused
 
 bool IsLost() {

@@ -14,6 +14,8 @@
 class VLK_GameController : public LevelControllerBase {
     TRIFORM_COMPONENT(VLK_GameController, LevelControllerBase)
 public:
+    static constexpr int kFreeModeLevelValue = 800; // coins per free-mode level won, paid at the main menu
+
     engine::Ref<engine::Text> coinsTxt;
     engine::Ref<engine::Text> levelrwrdTxt;
     engine::Ref<engine::Text> rewardtxt;

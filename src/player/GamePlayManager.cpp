@@ -58,9 +58,16 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PlaceFreeMode() {
     GameManager& gm = GameManager::Instance();
     if (ins) ins->SetText(freeModeText);
-    // The objective bar has no objective while roaming: it carries the roaming line too.
+    // The objective bar has no objective while roaming: it tells what the roaming is worth so far
+    // (the line above already says where to go).
     if (auto* controller = gameObject().GetComponent<VLK_GameController>())
-        if (controller->Game_Elements.InstructionText) controller->Game_Elements.InstructionText->SetText(freeModeText);
+        if (controller->Game_Elements.InstructionText) {
+            constexpr int kValue = VLK_GameController::kFreeModeLevelValue;
+            controller->Game_Elements.InstructionText->SetText(
+                gm.levelPlayed <= 0 ? "Each level won here pays " + std::to_string(kValue) + " coins"
+                                    : "Levels won: " + std::to_string(gm.levelPlayed) + " (" +
+                                          std::to_string(gm.levelPlayed * kValue) + " coins at the menu)");
+        }
     SetActive(FreeModeMap, true);
     SetActive(FreeModeSpawner, true);
     HealthManager* robot = HealthOf(Player);

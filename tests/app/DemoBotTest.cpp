@@ -1,4 +1,5 @@
-// The demo player inside a level: it goes round water on its way and reads an enemy's wind-up.
+// The demo player inside a level: it goes round water on its way, reads an enemy's wind-up, and
+// leaves free mode only once it has pressed LEAVE.
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
@@ -13,6 +14,8 @@
 #include "platform/render/Camera.h"
 #include "platform/anim/Animator.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "player/Transformation.h"
 
 using namespace engine;
@@ -254,4 +257,37 @@ TEST(DemoBot, GivesUpOnASceneFrozenWithNothingToPress) {
     EXPECT_TRUE(bot.gaveUp());
     EXPECT_GE(frame, patience - 2) << "not before its patience ran out";
     EXPECT_NE(bot.whyGaveUp().find("frozen"), std::string::npos) << bot.whyGaveUp();
+}
+
+// Leaving free mode with every round won: a LEAVE button it could not press (covered, here by a
+// sheet over the dialog) does not count as left; it presses it once it can.
+TEST(DemoBot, LeavesFreeModeOnlyOnceItHasPressedLeave) {
+    GameFixture f(false);
+    GameManager& gm = GameManager::Instance();
+    gm.FreeMode = true;
+    gm.Initialized = true;
+    SaveData::Instance = std::make_shared<SaveData>();
+    ASSERT_TRUE(f.StartAt("GamePlay"));
+    f.w.Step();
+    gm.levelPlayed = 1; // the one round asked for is won
+    app::DemoBot bot(f.w.world, f.input, 0, 1);
+    auto frame = [&] {
+        bot.BeforeFrame();
+        f.w.Step();
+    };
+    SceneObject* exit = &f.w.world.Find("Canvas")->transform().Find("GameExit")->gameObject();
+    SceneObject* cover = f.w.world.CreateObject("Cover");
+    cover->transform().SetParent(&exit->transform(), false);
+    auto* sheet = cover->AddComponent<RectTransform>();
+    sheet->anchorMin = {0, 0};
+    sheet->anchorMax = {1, 1};
+    sheet->sizeDelta = {0, 0};
+    cover->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+    for (int i = 0; i < 600 && !exit->activeInHierarchy(); ++i) frame();
+    ASSERT_TRUE(exit->activeInHierarchy()) << "pause, MAIN MENU: the leave dialog";
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_TRUE(gm.FreeMode) << "LEAVE is covered: it cannot have been pressed";
+    cover->SetActive(false);
+    for (int i = 0; i < 120 && gm.FreeMode; ++i) frame();
+    EXPECT_FALSE(gm.FreeMode) << "LEAVE pressed once it could be";
 }

@@ -519,6 +519,8 @@ TEST_P(FreeModeLevel, IsHandedOverAtTheCheckpointAndItsWinReloadsTheMap) {
     SceneObject* robot = f.w.world.Find("Player");
     EXPECT_LT(glm::length(robot->transform().position() - manager->FreeModeSpawn->transform().position()), 0.5f);
     EXPECT_EQ(manager->ins->text, manager->freeModeText);
+    // The bar under it tells what roaming pays, not the same line again.
+    EXPECT_EQ(controller->Game_Elements.InstructionText->text, "Each level won here pays 800 coins");
     EXPECT_FLOAT_EQ(robot->GetComponent<HealthManager>()->MaxHealth, 1000);
     ASSERT_EQ(manager->LevelIns.size(), 14u);
     ASSERT_EQ(controller->Levels.size(), 14u);
@@ -566,6 +568,8 @@ TEST_P(FreeModeLevel, IsHandedOverAtTheCheckpointAndItsWinReloadsTheMap) {
     EXPECT_NE(f.w.world.FindObjectOfType<VLK_GameController>(), controller);
     EXPECT_EQ(f.w.world.FindObjectOfType<VLK_GameController>()->currentLevel, 0);
     EXPECT_EQ(manager->ins->text, manager->freeModeText);
+    EXPECT_EQ(f.w.world.FindObjectOfType<VLK_GameController>()->Game_Elements.InstructionText->text,
+              "Levels won: 1 (800 coins at the menu)");
     EXPECT_TRUE(f.w.world.Find("FreeModeSpawner"));
     for (const LogLine& line : f.w.log.Lines())
         EXPECT_LT(static_cast<int>(line.level), static_cast<int>(LogLevel::Error)) << line.text;

@@ -17,14 +17,17 @@
 #include "combat/ThirdPersonUserControl.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/addons/TouchLook.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "player/FollowCamera.h"
 #include "player/GamePlayManager.h"
 
@@ -188,6 +191,78 @@ TEST(Stance, TheAttackTypeSelectorLeavesTheStanceInMelee) {
     s.Hud("AttackType")->GetComponent<Dropdown>()->SetValue(2);
     EXPECT_FALSE(s.pc->shootingMode);
     EXPECT_EQ(s.pc->Attack, AttackType::Melee);
+}
+
+// FISTS, SWORD and the attack-type list each light only while theirs is the attack type in hand;
+// the melee pair dims while the gun is (still pressable: a press leaves the stance).
+TEST(Stance, OneAttackChoiceIsLitAtATime) {
+    Stance s;
+    auto* selector = s.Hud("AttackType")->GetComponent<Dropdown>();
+    Image* listFace = s.Hud("AttackType")->GetComponent<Image>();
+    Text* listCaption = selector->captionText.Get();
+    ASSERT_TRUE(listFace && listCaption);
+    Text* arrow = s.Hud("AttackType/Arrow")->GetComponent<Text>();
+    const Color listColor = listFace->color, captionColor = listCaption->color, arrowColor = arrow->color;
+    auto* controls = s.robot->GetComponent<StanceControls>();
+    // A key, or "aim" for the right mouse button (the sword hides the F badge).
+    struct Step { const char* key; AttackType attack; bool stance; };
+    const Step steps[] = {
+        {nullptr, AttackType::Melee, false}, {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {"F", AttackType::Melee, false},  // leaving the stance puts the fists up, whatever was in hand before
+        {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {"2", AttackType::Melee, false},  // SWORD in the stance leaves it in melee
+        {"F", AttackType::Shoot, true},  {"1", AttackType::Melee, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key ? step.key : "start");
+        if (step.key && std::string_view(step.key) == "aim") {
+            s.f.input.SetButton("AimToggle", true);
+            s.f.w.Step();
+            s.f.input.SetButton("AimToggle", false);
+            s.f.w.Step();
+        } else if (step.key) {
+            s.Key(step.key);
+        }
+        ASSERT_EQ(s.pc->Attack, step.attack);
+        ASSERT_EQ(s.pc->shootingMode, step.stance);
+        const bool gun = step.attack == AttackType::Shoot;
+        EXPECT_EQ(s.Hud("Fists/Chosen")->activeSelf(), step.attack == AttackType::Melee);
+        EXPECT_EQ(s.Hud("Sword/Chosen")->activeSelf(), step.attack == AttackType::Sword);
+        for (const char* melee : {"Fists", "Sword"}) {
+            EXPECT_TRUE(s.Shown(melee)) << melee;
+            const auto* group = s.Hud(melee)->GetComponent<CanvasGroup>();
+            ASSERT_TRUE(group) << melee;
+            EXPECT_FLOAT_EQ(group->alpha, gun ? controls->dimmedAlpha : 1.0f) << melee;
+        }
+        EXPECT_EQ(listFace->color, gun ? controls->selectorLitColor : listColor);
+        EXPECT_EQ(listCaption->color, gun ? controls->selectorLitTextColor : captionColor);
+        EXPECT_EQ(arrow->color, gun ? controls->selectorLitTextColor : arrowColor) << "the arrow shows on the lit face";
+        EXPECT_EQ(selector->value(), static_cast<int>(step.attack));
+    }
+    EXPECT_NE(controls->selectorLitColor, listColor) << "lit must look different";
+    EXPECT_LT(controls->dimmedAlpha, 0.6f);
+}
+
+// The gun coming up and going away is heard: the stance sound plays on the robot as the stance is
+// taken and as it is left, by any way in or out, and not while nothing changes.
+TEST(Stance, TakingAndLeavingTheStanceIsHeard) {
+    Stance s;
+    auto* controls = s.robot->GetComponent<StanceControls>();
+    auto* audio = s.robot->GetComponent<AudioSource>();
+    ASSERT_TRUE(audio);
+    ASSERT_FALSE(controls->stanceSound.empty());
+    struct Step { const char* key; bool stance; };
+    for (const Step& step : {Step{"F", true}, Step{"F", false}, Step{"F", true}, Step{"1", false}}) {
+        SCOPED_TRACE(step.key);
+        const int before = audio->playCount();
+        s.Key(step.key);
+        ASSERT_EQ(s.pc->shootingMode, step.stance);
+        EXPECT_EQ(audio->playCount(), before + 1);
+        EXPECT_TRUE(s.f.Sounding(controls->stanceSound));
+        const int after = audio->playCount();
+        s.f.w.Step(70); // no change, no sound; and the last one has run out
+        EXPECT_EQ(audio->playCount(), after);
+        EXPECT_FALSE(s.f.Sounding(controls->stanceSound));
+    }
 }
 
 TEST(Stance, MissileButtonFollowsThePreferenceWhichIsNeverWritten) {
@@ -416,6 +491,10 @@ TEST(Stance, RightMouseTogglesTheStanceAndLocksThePointerWhileTheGameRuns) {
     s.f.input.SetButton("AimHold", false);
     s.f.w.Step();
     EXPECT_FALSE(s.pc->shootingMode);
+    // A trigger let go is done with: the stance taken next with the F badge stays.
+    s.Key("F");
+    s.f.w.Step(5);
+    EXPECT_TRUE(s.pc->shootingMode);
 }
 
 TEST(Stance, TheLockOnFrameAlsoShowsTheFormulaCarsLockedTarget) {

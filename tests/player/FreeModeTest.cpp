@@ -448,7 +448,7 @@ TEST(FreeMode, ALossShowsTheFailurePanel) {
     }
 }
 
-TEST(FreeMode, TheObjectiveBarCarriesTheRoamingLineAndATimedLevelRunsItsClock) {
+TEST(FreeMode, TheObjectiveBarTellsWhatRoamingPaysAndATimedLevelRunsItsClock) {
     struct Case {
         int level;
         bool timed;
@@ -457,11 +457,12 @@ TEST(FreeMode, TheObjectiveBarCarriesTheRoamingLineAndATimedLevelRunsItsClock) {
         SCOPED_TRACE(c.level);
         FreeMode m;
         ASSERT_TRUE(m.Start());
-        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint"); // not an empty bar while roaming
+        // Not an empty bar while roaming, nor the instruction line again.
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Each level won here pays 800 coins");
         m.EnterOpenCheckpoint();
         m.Manager()->RandLevel = c.level;
         m.Seconds(0.9f);
-        EXPECT_EQ(m.TextOf("Hud/Objective"), "Find the checkpoint");
+        EXPECT_EQ(m.TextOf("Hud/Objective"), "Each level won here pays 800 coins");
         EXPECT_FALSE(m.Active("Hud/Timer")) << "no clock before the level is in";
         m.Seconds(0.15f);
         // The first objective is under way: its line on the bar, its marker out.

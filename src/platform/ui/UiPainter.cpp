@@ -570,6 +570,10 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
         if (!camera || c->depth >= camera->depth) camera = c;
     const Vec2 size = canvas.size();
     if (!camera || !(size.x > 0 && size.y > 0)) return;
+    // A camera-facing bar at the lens (a chase camera swinging past an enemy) would cover the
+    // view and tell nothing: it shows again once it is a step away.
+    constexpr float kNearestBillboard = 1.5f;
+    if (canvas.faceCamera && glm::length(canvas.transform().position() - camera->transform().position()) < kNearestBillboard) return;
     const RectTransform* rt = canvas.gameObject().GetComponent<RectTransform>();
     const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
     // Canvas units on the object's x-y plane, the pivot at its origin; a camera-facing canvas takes

@@ -87,6 +87,31 @@ TEST_F(RenderGLTest, RepeatedPairsDrawInstancedAndCulled) {
     EXPECT_EQ(gl->stats().objectsDrawn, 1989);
 }
 
+// Culling is about each object's own place in the world: with the camera away from the origin, a
+// bound tested around the origin or at a scaled position would cull what stands in front of it
+// and keep what stands off to the side.
+TEST_F(RenderGLTest, CullingTestsEachObjectWhereItStandsWithTheCameraAwayFromTheOrigin) {
+    LoadView();
+    const Vec3 eye{40, 2, -30};
+    w.world.Find("Cam")->transform().SetPosition(eye); // still looking along +z
+    auto shared = MaterialLibrary::Fallback();
+    struct Place { Vec3 offset; bool seen; };
+    const Place places[] = {{{0, 0, 6}, true},    {{-2, 1, 8}, true},   {{3, -1, 12}, true}, {{0, 0, 80}, true},
+                            {{0, 0, -6}, false},  {{-20, -1, 20}, false}, {{-40, -2, 30}, false}, // the world's origin
+                            {{25, 0, 5}, false},  {{0, 30, 6}, false}};
+    int seen = 0, hidden = 0;
+    for (const Place& p : places) {
+        SceneObject* o = w.world.CreateObject("C" + std::to_string(seen + hidden));
+        o->transform().SetPosition(eye + p.offset);
+        o->AddComponent<MeshFilter>()->SetMesh("Cube");
+        o->AddComponent<MeshRenderer>()->SetSharedMaterial(shared);
+        ++(p.seen ? seen : hidden);
+    }
+    w.Step();
+    EXPECT_EQ(gl->stats().objectsDrawn, seen);
+    EXPECT_EQ(gl->stats().objectsCulled, hidden);
+}
+
 // Textures multiply the colour; a file that is not an image logs one error and draws plain.
 TEST_F(RenderGLTest, TexturesAndBadTextureFiles) {
     TempDir assets;

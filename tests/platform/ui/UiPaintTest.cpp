@@ -326,6 +326,22 @@ TEST_F(UiPaintTest, CameraFacingBarsTurnToTheCameraAndStackWithoutOverlap) {
     }
 }
 
+// A camera-facing bar closer than 1.5 m to the lens is left out (it would fill the view); from
+// there on it shows, however near.
+TEST_F(UiPaintTest, ACameraFacingBarAtTheLensIsLeftOut) {
+    struct Case { const char* pos; bool shown; };
+    for (const Case& c : {Case{"[0, 0, 1.2]", false}, Case{"[0.6, 0.6, 1.1]", false}, Case{"[0, 0, 1.6]", true},
+                          Case{"[0, 0, 6]", true}}) {
+        SCOPED_TRACE(c.pos);
+        Draw(Scene("", std::string(R"(, {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
+            {"name": "Bar", "position": )") + c.pos + R"(, "components": [{"type": "RectTransform", "sizeDelta": [0.4, 0.1]},
+                {"type": "Canvas", "renderMode": "WorldSpace", "faceCamera": true}],
+             "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 0, 0, 1]}]}]})"));
+        EXPECT_EQ(Lit(0, 0, 160, 120) > 0, c.shown) << Lit(0, 0, 160, 120);
+    }
+}
+
 TEST(UiPaintFrame, TextAlignmentPlacesTheLabelInItsRect) {
     uitest::RegisterForTests();
     struct Case {
