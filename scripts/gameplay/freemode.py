@@ -93,4 +93,6 @@ def mission_dialog():
 
 
 MANAGER_FIELDS = {"FreeModeSpawner": "@FreeModeSpawner", "FreeModeMap": "@FreeModeMap", "FreeModeSpawn": "@FreeModeSpawn",
-                  "Fader": "@Canvas/Fader", "freeModeText": "Walk or drive into the glowing checkpoint."}
+                  "Fader": "@Canvas/Fader", "freeModeText": "Walk or drive into the glowing checkpoint.",
+                  "exitText": "@Canvas/GameExit/Card/Text",
+                  "freeModeExitText": "Coins and levels won here are paid at the main menu."}

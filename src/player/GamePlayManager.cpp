@@ -58,6 +58,7 @@ void GamePlayManager::SpawnPlayer() {
 void GamePlayManager::PlaceFreeMode() {
     GameManager& gm = GameManager::Instance();
     if (ins) ins->SetText(freeModeText);
+    if (exitText && !freeModeExitText.empty()) exitText->SetText(freeModeExitText);
     // The objective bar has no objective while roaming: it tells what the roaming is worth so far
     // (the line above already says where to go).
     if (auto* controller = gameObject().GetComponent<VLK_GameController>())
@@ -245,6 +246,8 @@ void GamePlayManager::Describe(engine::TypeBuilder<GamePlayManager>& t) {
         .Field("FreeModeSpawner", &GamePlayManager::FreeModeSpawner)
         .Field("FreeModeMap", &GamePlayManager::FreeModeMap)
         .Field("freeModeText", &GamePlayManager::freeModeText)
+        .Field("exitText", &GamePlayManager::exitText)
+        .Field("freeModeExitText", &GamePlayManager::freeModeExitText)
         .Field("FreeModeSpawn", &GamePlayManager::FreeModeSpawn)
         .Field("RandLevel", &GamePlayManager::RandLevel)
         .Field("RandChkPoint", &GamePlayManager::RandChkPoint)

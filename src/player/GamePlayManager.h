@@ -39,6 +39,9 @@ public:
     engine::Ref<engine::SceneObject> FreeModeSpawner; // its children are the checkpoints
     engine::Ref<engine::SceneObject> FreeModeMap;     // the open map's ground, roads and landmarks; off in the career
     std::string freeModeText;
+    // The leave dialog's line: a career level drops its coins, free mode pays them at the menu.
+    engine::Ref<engine::Text> exitText;
+    std::string freeModeExitText;
     engine::Ref<engine::SceneObject> FreeModeSpawn;
     int RandLevel = 0;    // level drawn for the hand-over, 1..14
     int RandChkPoint = 0; // child index of the open checkpoint, 1..14

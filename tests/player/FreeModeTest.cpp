@@ -62,11 +62,13 @@ std::string FreeModeScene(int checkpointCount = 15) {
            form("Car", "Car", 20) + form("FormulaCar", "Car", 30) + R"(
   {"name": "Stranger", "tag": "Enemy", "components": [{"type": "SphereCollider"}]},
   {"name": "Panels", "children": [{"name": "LevelFailed", "active": false}, {"name": "LevelComplete", "active": false},
-    {"name": "LoadingScreen", "active": false}]},
+    {"name": "LoadingScreen", "active": false},
+    {"name": "GameExit", "active": false, "children": [{"name": "Text", "components": [{"type": "Text", "text": "Coins will be lost"}]}]}]},
   {"name": "GameController", "tag": "GameController", "components": [
     {"type": "GamePlayManager", "Player": "@Player", "Zebra": "@Zebra", "Car": "@Car", "FormulaCar": "@FormulaCar",
      "ins": "@Hud/Ins", "LevelIns": [)" +
            lines + R"(], "freeModeText": "Find the checkpoint",
+     "exitText": "@Panels/GameExit/Text", "freeModeExitText": "Paid at the menu",
      "FreeModeSpawner": "@Checkpoints", "FreeModeMap": "@Map", "FreeModeSpawn": "@Spawn", "Fader": "@Fader",
      "RobotText": ["r.png"], "ZebraText1": ["z.png"], "ZebraText2": ["a.png"], "FormulaTexture": ["f.png"],
      "CarClr": [[1, 0, 0]]},
@@ -459,6 +461,9 @@ TEST(FreeMode, TheObjectiveBarTellsWhatRoamingPaysAndATimedLevelRunsItsClock) {
         ASSERT_TRUE(m.Start());
         // Not an empty bar while roaming, nor the instruction line again.
         EXPECT_EQ(m.TextOf("Hud/Objective"), "Each level won here pays 800 coins");
+        // Leaving pays here, so the leave dialog must not say the coins are lost.
+        EXPECT_EQ(m.Find("Panels")->transform().Find("GameExit/Text")->gameObject().GetComponent<Text>()->text,
+                  "Paid at the menu");
         m.EnterOpenCheckpoint();
         m.Manager()->RandLevel = c.level;
         m.Seconds(0.9f);
