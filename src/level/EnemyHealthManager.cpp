@@ -48,7 +48,18 @@ engine::SceneObject* BarCanvasOf(engine::Image& fill) {
 
 } // namespace
 
-void EnemyHealthManager::Start() { UpdateBar(); }
+void EnemyHealthManager::Start() {
+    UpdateBar();
+    PrepareReward();
+}
+
+void EnemyHealthManager::PrepareReward() {
+    // The pickups this enemy may drop are built now, so its death in play only places one.
+    const auto* gp = gameObject().world().FindObjectOfType<GamePlayManager>();
+    if (!gp) return;
+    if (!EnemyCar || RandReward == 0) engine::PrepareCopies(gp->healthPack, 1);
+    if (!EnemyCar || RandReward == 1) engine::PrepareCopies(gp->coinPack, 1);
+}
 
 void EnemyHealthManager::UpdateBar() {
     if (HB) HB->SetFillAmount(TotalHealth != 0 ? Health / TotalHealth : 0.0f);

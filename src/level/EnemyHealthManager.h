@@ -30,6 +30,7 @@ public:
 
 private:
     void UpdateBar();
+    void PrepareReward();
     void DropReward();
     engine::Vec3 DropPoint() const;
 };
