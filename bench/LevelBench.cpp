@@ -396,6 +396,25 @@ void ReportAllocationSites() {
         }
         ++sites[key.empty() ? "(allocator only)" : key];
     }
+    // Copies built in play, by who asked for them (the first caller outside the copy's build).
+    std::map<std::string, int> builders;
+    for (int i = 0; i < n; ++i) {
+        const AllocationSite& site = gAllocationSites[i];
+        for (int d = 1; d + 1 < site.depth; ++d) {
+            const std::string& name = names[site.frames[d]];
+            if (name.rfind("engine::Instantiate", 0) != 0 && name.rfind("engine::PrepareCopies", 0) != 0) continue;
+            std::string who;
+            for (int e = d + 1; e < site.depth && e < d + 4; ++e) {
+                const std::string& caller = names[site.frames[e]];
+                who += (who.empty() ? "" : " < ") + caller.substr(0, 60);
+            }
+            ++builders[who];
+            break;
+        }
+    }
+    std::printf("\ncopies built in play, heap calls by who asked:\n");
+    for (const auto& [who, count] : builders) std::printf("  %6d  %s\n", count, who.c_str());
+
     std::vector<std::pair<int, std::string>> sorted;
     for (const auto& [key, count] : sites) sorted.push_back({count, key});
     std::sort(sorted.rbegin(), sorted.rend());

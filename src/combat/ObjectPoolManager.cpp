@@ -1,6 +1,7 @@
 #include "combat/ObjectPoolManager.h"
 
 #include "combat/KitCopy.h"
+#include "combat/WeaponLauncher.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/World.h"
@@ -22,6 +23,33 @@ ObjectPoolManager* ObjectPoolManager::Pool() {
     gPool = world->FindObjectOfType<ObjectPoolManager>();
     gPoolWorld = gPool ? world : nullptr;
     return gPool;
+}
+
+void ObjectPoolManager::Start() {
+    // After every Start of the first frame, when the level has switched its part of the scene on
+    // and dropped the rest: the launchers left are the ones that will fire.
+    Invoke([this] { PrepareForLaunchers(); }, 0);
+}
+
+void ObjectPoolManager::PrepareForLaunchers() {
+    static constexpr int kMostCopies = 8; // of one template; more in flight at once are made when fired
+    std::vector<std::pair<const TemplateRef*, int>> wanted;
+    const auto want = [&wanted](const TemplateRef& t, int n) {
+        if (!t) return;
+        for (auto& [ref, count] : wanted)
+            if (ref->tree == t.tree) {
+                count = std::min(kMostCopies, count + n);
+                return;
+            }
+        wanted.push_back({&t, std::min(kMostCopies, n)});
+    };
+    // Inactive ones too: the player's other forms carry their own launchers.
+    for (WeaponLauncher* launcher : gameObject().world().FindObjectsOfType<WeaponLauncher>(true)) {
+        want(launcher->Missile, 2 * std::max(1, launcher->NumBullet));
+        want(launcher->Muzzle, 1);
+        want(launcher->Shell, 1);
+    }
+    for (const auto& [ref, count] : wanted) Prepare(*ref, count);
 }
 
 void ObjectPoolManager::OnEnable() {
@@ -101,7 +129,7 @@ void ObjectPoolManager::Prepare(const TemplateRef& tmpl, int atLeast) {
     // One level down: what a projectile spawns does not spawn copies of its own here.
     std::vector<TemplateRef> spawned;
     SpawnedTemplates(*tmpl.tree, spawned);
-    for (const TemplateRef& s : spawned) top_up(s, 1);
+    for (const TemplateRef& s : spawned) top_up(s, 2);
 }
 
 int ObjectPoolManager::IdleCount() const {

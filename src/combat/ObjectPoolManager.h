@@ -27,6 +27,7 @@ public:
 
     int IdleCount() const;
     ~ObjectPoolManager() override;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     int MadeCount() const { return made_; }
@@ -36,6 +37,7 @@ private:
                               const engine::Quat& rotation, engine::Transform* parent);
     void Give(engine::SceneObject& copy);
     int Waiting(const engine::TemplateRef& tmpl);
+    void PrepareForLaunchers();
 
     std::unordered_map<const engine::Json*, std::vector<engine::Ref<engine::SceneObject>>> idle_;
     int made_ = 0;

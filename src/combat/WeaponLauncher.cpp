@@ -60,10 +60,6 @@ void WeaponLauncher::Start() {
     }
     if (CrosshairObject)
         crosshair = ObjectPoolManager::Spawn(CrosshairObject, transform().position(), transform().rotation());
-    // The first shot's copies are built now, not in the frame it is fired.
-    ObjectPoolManager::Prepare(Missile, NumBullet);
-    ObjectPoolManager::Prepare(Muzzle, 1);
-    ObjectPoolManager::Prepare(Shell, 1);
     // The projectile's own tag: the aiming ray looks through the launcher's own shots.
     missileTagKnown_ = false;
     if (Missile.tree) {
