@@ -124,6 +124,9 @@ TEST(PreparedCopy, CopiesNeverTakenLeaveWithTheirSceneWithoutCallbacks) {
     SceneObject* taken = Instantiate(p.tmpl, {0, 0, 0}, QuatIdentity());
     ASSERT_NE(taken, nullptr);
     gCalls.clear();
+    // Another scene unloading leaves them alone.
+    p.w.world.UnloadScene(p.w.world.persistentScene());
+    EXPECT_EQ(PreparedCopies(p.tmpl), 2);
     // The next scene: the taken copy goes as any object does; the two left go silently.
     ASSERT_TRUE(p.w.Load(R"({"scene": "T", "objects": []})", "t.json"));
     EXPECT_EQ(gCalls, (std::vector<std::string>{"root.OnDisable", "body.OnDisable", "root.OnDestroy", "body.OnDestroy"}));
