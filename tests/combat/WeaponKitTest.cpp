@@ -652,6 +652,10 @@ TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
     EXPECT_EQ(foe->GetComponent<KitHurt>()->applied, (std::vector<float>{25, 25}));
     EXPECT_LE(PreparedCopies(sparks), 1);
     EXPECT_EQ(pool->MadeCount(), made);
+    // The two rounds are back in the pool: with the four still prepared, six wait already.
+    k.Seconds(2);
+    ObjectPoolManager::Prepare(bullet, 6);
+    EXPECT_EQ(PreparedCopies(bullet), 4);
 }
 
 TEST(WeaponKit, PooledRayShootFiresAgainEachTimeItComesBack) {

@@ -146,4 +146,5 @@ TEST(PreparedCopy, AFaultyTemplatePreparesNothing) {
     EXPECT_EQ(PreparedCopies(broken), 0);
     EXPECT_EQ(p.w.world.ObjectCount(), before);
     EXPECT_FALSE(PrepareCopies(TemplateRef{}, 1));
+    EXPECT_EQ(PreparedCopies(TemplateRef{}), 0);
 }
