@@ -33,6 +33,8 @@ protected:
           {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
           {"name": "Crate", "position": [0, 3, 0], "rotation": [20, 0, 10],
            "components": [{"type": "BoxCollider", "size": [1, 1, 1]}, {"type": "Rigidbody", "mass": 2}]}]})";
+        std::ofstream(root_ / "drift.json") << R"({"scene": "Drift", "objects": [
+          {"name": "Probe", "components": [{"type": "Rigidbody", "useGravity": false}]}]})";
         Resources::SetRoot(root_);
     }
     void TearDown() override {
@@ -44,7 +46,7 @@ protected:
     // level at the same point of the fixed-step clock).
     std::vector<float> Play(bool background, int& frames) {
         TestWorld w;
-        w.world.scenes().SetBuildList({{"Menu", "menu.json"}, {"Level", "level.json"}});
+        w.world.scenes().SetBuildList({{"Menu", "menu.json"}, {"Level", "level.json"}, {"Drift", "drift.json"}});
         EXPECT_TRUE(w.world.scenes().LoadNow("Menu"));
         w.Step(2);
         EXPECT_FALSE(HasPhysics(w.world));
@@ -83,4 +85,14 @@ TEST_F(StagedPhysics, ABackgroundLoadMakesThePhysicsWorldAheadAndPlaysTheSame) {
     ASSERT_EQ(atOnce.size(), inBackground.size());
     EXPECT_LT(atOnce.back(), 2.9f) << "the crate fell";
     for (std::size_t i = 0; i < atOnce.size(); ++i) EXPECT_FLOAT_EQ(atOnce[i], inBackground[i]) << "frame " << i;
+}
+
+TEST_F(StagedPhysics, ABodyWithoutAColliderMakesItToo) {
+    TestWorld w;
+    w.world.scenes().SetBuildList({{"Menu", "menu.json"}, {"Drift", "drift.json"}});
+    ASSERT_TRUE(w.world.scenes().LoadNow("Menu"));
+    auto op = w.world.scenes().LoadSceneAsync("Drift");
+    w.Step();
+    EXPECT_FALSE(op->isDone);
+    EXPECT_TRUE(HasPhysics(w.world));
 }
