@@ -1,11 +1,64 @@
 #pragma once
 // Counts the program's heap allocations, so a benchmark can show that steady frames make none.
-// Include it in exactly one file of a benchmark program: it replaces the global operator new.
+// Include it in exactly one file of a benchmark program: it replaces the global operator new
+// (gAllocations) and glibc's malloc, calloc and realloc (gHeapCalls: those of C and C++ code
+// alike, Bullet's own and operator new's included).
+// With gRecordAllocationSites set, each heap call also keeps its call stack (the first
+// kMaxAllocationSites of them), so a bench can say which code allocated.
+#include <execinfo.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 inline std::atomic<long long> gAllocations{0};
+inline std::atomic<long long> gHeapCalls{0};
+
+constexpr int kAllocationSiteDepth = 16;
+constexpr int kMaxAllocationSites = 65536;
+struct AllocationSite {
+    void* frames[kAllocationSiteDepth];
+    int depth;
+};
+inline std::atomic<bool> gRecordAllocationSites{false};
+inline AllocationSite gAllocationSites[kMaxAllocationSites];
+inline std::atomic<int> gAllocationSiteCount{0};
+
+// backtrace() loads its unwinder on first use, which allocates: call this before recording.
+inline void PrepareAllocationSites() {
+    void* frames[2];
+    backtrace(frames, 2);
+}
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+inline void CountHeapCall() {
+    ++gHeapCalls;
+    if (!gRecordAllocationSites.load(std::memory_order_relaxed)) return;
+    static thread_local bool inside = false; // backtrace may allocate: that is not the caller's
+    if (inside) return;
+    inside = true;
+    const int i = gAllocationSiteCount.fetch_add(1);
+    if (i < kMaxAllocationSites) gAllocationSites[i].depth = backtrace(gAllocationSites[i].frames, kAllocationSiteDepth);
+    inside = false;
+}
+
+void* malloc(std::size_t size) noexcept {
+    CountHeapCall();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) noexcept {
+    CountHeapCall();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) noexcept {
+    CountHeapCall();
+    return __libc_realloc(p, size);
+}
+}
 
 // GCC cannot see that these pair with each other.
 #pragma GCC diagnostic push

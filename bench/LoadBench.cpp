@@ -49,6 +49,8 @@ struct Run {
     int frames = 0;          // frames the load spanned (1: synchronous)
     double worstFrameUs = 0; // main-thread CPU of its most expensive frame
     double activationUs = 0; // the frame that switches to the level
+    double firstFrameUs = 0; // the level's first frame after it (every Start, the pool's copies)
+    double buildingUs = 0;   // the most expensive of the frames before the activation
 };
 
 bool Measure(bool background, Run& out) {
@@ -79,10 +81,14 @@ bool Measure(bool background, Run& out) {
         ++out.frames;
         out.worstFrameUs = std::max(out.worstFrameUs, spent);
         if (&world.activeScene() != before) out.activationUs = spent;
+        else out.buildingUs = std::max(out.buildingUs, spent);
         if (op && op->failed) return false;
     }
     out.loadWallMs = (WallNow() - wall0) * 1e3;
     out.loadCpuMs = (CpuNow() - cpu0) * 1e3;
+    const double c = CpuNow();
+    session.Frame();
+    out.firstFrameUs = (CpuNow() - c) * 1e6;
     return &world.activeScene() != before && world.activeScene().name() == "GamePlay";
 }
 
@@ -99,11 +105,11 @@ int main(int argc, char** argv) {
     engine::DataDir::Set(data.Path());
     engine::LogCapture quiet;
 
-    std::printf("%-12s %8s %10s %10s %8s %12s %12s %12s\n", "load", "runs", "wall ms", "CPU ms", "frames",
-                "worst us", "menu med us", "worst/med");
+    std::printf("%-12s %8s %10s %10s %8s %12s %12s %14s %14s %12s %12s\n", "load", "runs", "wall ms", "CPU ms",
+                "frames", "worst us", "building us", "activation us", "1st frame us", "menu med us", "worst/med");
     int status = 0;
     for (const bool background : {false, true}) {
-        std::vector<double> wall, cpu, worst, menu, frames;
+        std::vector<double> wall, cpu, worst, menu, frames, activation, first, building;
         for (int r = 0; r < runs; ++r) {
             Run run;
             if (!Measure(background, run)) {
@@ -116,11 +122,16 @@ int main(int argc, char** argv) {
             worst.push_back(run.worstFrameUs);
             menu.push_back(run.menuMedianUs);
             frames.push_back(run.frames);
+            activation.push_back(run.activationUs);
+            first.push_back(run.firstFrameUs);
+            building.push_back(run.buildingUs);
         }
         if (wall.empty()) continue;
         const double m = Median(menu);
-        std::printf("%-12s %8d %10.1f %10.1f %8.0f %12.0f %12.1f %12.1f\n", background ? "background" : "synchronous",
-                    runs, Median(wall), Median(cpu), Median(frames), Median(worst), m, m > 0 ? Median(worst) / m : 0.0);
+        std::printf("%-12s %8d %10.1f %10.1f %8.0f %12.0f %12.0f %14.0f %14.0f %12.1f %12.1f\n",
+                    background ? "background" : "synchronous", runs, Median(wall), Median(cpu), Median(frames),
+                    Median(worst), Median(building), Median(activation), Median(first), m,
+                    m > 0 ? Median(worst) / m : 0.0);
     }
     std::printf("(goal: the background load's worst frame <= 2x the menu's median)\n");
     return status;

@@ -1,7 +1,9 @@
 #include "combat/ObjectPoolManager.h"
 
 #include "combat/KitCopy.h"
+#include "combat/WeaponLauncher.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/TypeInfo.h"
 #include "platform/scene/World.h"
 #include "platform/time/Clock.h"
 
@@ -21,6 +23,33 @@ ObjectPoolManager* ObjectPoolManager::Pool() {
     gPool = world->FindObjectOfType<ObjectPoolManager>();
     gPoolWorld = gPool ? world : nullptr;
     return gPool;
+}
+
+void ObjectPoolManager::Start() {
+    // After every Start of the first frame, when the level has switched its part of the scene on
+    // and dropped the rest: the launchers left are the ones that will fire.
+    Invoke([this] { PrepareForLaunchers(); }, 0);
+}
+
+void ObjectPoolManager::PrepareForLaunchers() {
+    static constexpr int kMostCopies = 8; // of one template; more in flight at once are made when fired
+    std::vector<std::pair<const TemplateRef*, int>> wanted;
+    const auto want = [&wanted](const TemplateRef& t, int n) {
+        if (!t) return;
+        for (auto& [ref, count] : wanted)
+            if (ref->tree == t.tree) {
+                count = std::min(kMostCopies, count + n);
+                return;
+            }
+        wanted.push_back({&t, std::min(kMostCopies, n)});
+    };
+    // Inactive ones too: the player's other forms carry their own launchers.
+    for (WeaponLauncher* launcher : gameObject().world().FindObjectsOfType<WeaponLauncher>(true)) {
+        want(launcher->Missile, 2 * std::max(1, launcher->NumBullet));
+        want(launcher->Muzzle, 1);
+        want(launcher->Shell, 1);
+    }
+    for (const auto& [ref, count] : wanted) Prepare(*ref, count);
 }
 
 void ObjectPoolManager::OnEnable() {
@@ -62,6 +91,47 @@ void ObjectPoolManager::End(SceneObject& copy) {
     else Destroy(&copy);
 }
 
+namespace {
+
+// The templates named by TemplateRef fields of the components in a template's tree.
+void SpawnedTemplates(const Json& node, std::vector<TemplateRef>& out) {
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
+        for (const Json& c : *comps) {
+            auto type = c.find("type");
+            const TypeInfo* info = type != c.end() && type->is_string() ? TypeRegistry::Find(type->get<std::string>()) : nullptr;
+            if (!info) continue;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                const FieldInfo* f = it->is_string() ? info->FindField(it.key()) : nullptr;
+                if (!f || f->codec != &CodecOf<TemplateRef>::Get()) continue;
+                TemplateRef ref{it->get<std::string>(), TemplateLibrary::Get(it->get<std::string>())};
+                if (ref) out.push_back(std::move(ref));
+            }
+        }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+        for (const Json& k : *kids) SpawnedTemplates(k, out);
+}
+
+} // namespace
+
+int ObjectPoolManager::Waiting(const TemplateRef& tmpl) {
+    int n = PreparedCopies(tmpl);
+    if (auto it = idle_.find(tmpl.tree.get()); it != idle_.end()) n += static_cast<int>(it->second.size());
+    return n;
+}
+
+void ObjectPoolManager::Prepare(const TemplateRef& tmpl, int atLeast) {
+    ObjectPoolManager* pool = Pool();
+    if (!pool || !tmpl) return;
+    const auto top_up = [pool](const TemplateRef& t, int n) {
+        if (const int missing = n - pool->Waiting(t); missing > 0 && PrepareCopies(t, missing)) pool->made_ += missing;
+    };
+    top_up(tmpl, atLeast);
+    // One level down: what a projectile spawns does not spawn copies of its own here.
+    std::vector<TemplateRef> spawned;
+    SpawnedTemplates(*tmpl.tree, spawned);
+    for (const TemplateRef& s : spawned) top_up(s, 2);
+}
+
 int ObjectPoolManager::IdleCount() const {
     int n = 0;
     for (const auto& [key, list] : idle_) n += static_cast<int>(list.size());
@@ -85,7 +155,7 @@ SceneObject* ObjectPoolManager::Take(const TemplateRef& tmpl, const Vec3& positi
         }
         return copy;
     }
-    ++made_;
+    if (PreparedCopies(tmpl) == 0) ++made_; // a prepared one was counted when it was built
     return Instantiate(tmpl, position, rotation, parent);
 }
 

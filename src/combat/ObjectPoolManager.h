@@ -20,9 +20,14 @@ public:
                                       float lifeTime = 0);
     // Ends a copy: back to the pool when it came from one, else destroyed.
     static void End(engine::SceneObject& copy);
+    // With a pool in the scene: builds copies of `tmpl` now until `atLeast` wait unused (in the
+    // pool or prepared), and one of each template its components spawn in turn (a projectile's
+    // impact effect), so the first shots in play build nothing. Without a pool, nothing.
+    static void Prepare(const engine::TemplateRef& tmpl, int atLeast);
 
     int IdleCount() const;
     ~ObjectPoolManager() override;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     int MadeCount() const { return made_; }
@@ -31,6 +36,8 @@ private:
     engine::SceneObject* Take(const engine::TemplateRef& tmpl, const engine::Vec3& position,
                               const engine::Quat& rotation, engine::Transform* parent);
     void Give(engine::SceneObject& copy);
+    int Waiting(const engine::TemplateRef& tmpl);
+    void PrepareForLaunchers();
 
     std::unordered_map<const engine::Json*, std::vector<engine::Ref<engine::SceneObject>>> idle_;
     int made_ = 0;

@@ -52,6 +52,7 @@ engine::SceneObject* BarCanvasOf(engine::Image& fill) {
 void EnemyHealthManager::Start() {
     UpdateBar();
     PaintTargetColours();
+    PrepareReward();
 }
 
 void EnemyHealthManager::PaintTargetColours() {
@@ -63,6 +64,14 @@ void EnemyHealthManager::PaintTargetColours() {
     }
     if (HB) HB->color = TargetPalette::Hostile(barColour_);
     if (mark) mark->color = TargetPalette::Hostile(markColour_);
+}
+
+void EnemyHealthManager::PrepareReward() {
+    // The pickups this enemy may drop are built now, so its death in play only places one.
+    const auto* gp = gameObject().world().FindObjectOfType<GamePlayManager>();
+    if (!gp) return;
+    if (!EnemyCar || RandReward == 0) engine::PrepareCopies(gp->healthPack, 1);
+    if (!EnemyCar || RandReward == 1) engine::PrepareCopies(gp->coinPack, 1);
 }
 
 void EnemyHealthManager::UpdateBar() {

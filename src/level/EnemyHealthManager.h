@@ -33,6 +33,7 @@ public:
 
 private:
     void UpdateBar();
+    void PrepareReward();
     void DropReward();
     engine::Vec3 DropPoint() const;
 

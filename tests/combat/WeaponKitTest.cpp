@@ -615,6 +615,49 @@ TEST(WeaponKit, RayDamageByWhoFired) {
     }
 }
 
+TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
+    Kit k;
+    k.Obj("WeaponSystem", {0, 0, 0})->AddComponent<ObjectPoolManager>();
+    SceneObject* foe = k.Target("Foe", {0, 1, 15}, "Player", 1.0f);
+    const TemplateRef bullet = Tmpl("kit/sparking_bullet", R"({"name":"KitBullet","tag":"Bullet","components":[
+      {"type":"SphereCollider","radius":0.1,"isTrigger":true},
+      {"type":"Rigidbody","useGravity":false},
+      {"type":"MoverBullet","Lifetime":2,"Speed":30,"SpeedMax":30},
+      {"type":"Damage","Damage":25,"Effect":"weapons/impact_sparks"}]})");
+    const TemplateRef sparks{"weapons/impact_sparks", TemplateLibrary::Get("weapons/impact_sparks")};
+    ASSERT_TRUE(sparks);
+    WeaponLauncher* l = k.Launcher({0, 1, 0}, bullet);
+    l->NumBullet = 2;
+    l->Muzzle = Tmpl("kit/flash", R"({"name":"Flash"})");
+    // A launcher switched off (another form's) is served too.
+    WeaponLauncher* spare = k.Launcher({5, 1, 0}, bullet);
+    spare->gameObject().SetActive(false);
+    EXPECT_EQ(PreparedCopies(bullet), 0);
+    k.f.w.Step();
+    EXPECT_EQ(PreparedCopies(bullet), 6); // twice the rounds of a shot, for each launcher
+    EXPECT_EQ(PreparedCopies(l->Muzzle), 1);
+    EXPECT_EQ(PreparedCopies(sparks), 2);
+    ObjectPoolManager* pool = ObjectPoolManager::Pool();
+    const int made = pool->MadeCount();
+    EXPECT_EQ(made, 9);
+    EXPECT_EQ(k.Count("KitBullet"), 0) << "prepared copies are not in play";
+
+    l->Shoot();
+    EXPECT_EQ(PreparedCopies(bullet), 4);
+    EXPECT_EQ(PreparedCopies(l->Muzzle), 0);
+    EXPECT_EQ(k.Count("KitBullet"), 2);
+    EXPECT_EQ(k.Count("Flash"), 1);
+    k.Seconds(1);
+    // They fly and hit as built ones do, and the hit's sparks are a prepared copy too.
+    EXPECT_EQ(foe->GetComponent<KitHurt>()->applied, (std::vector<float>{25, 25}));
+    EXPECT_LE(PreparedCopies(sparks), 1);
+    EXPECT_EQ(pool->MadeCount(), made);
+    // The two rounds are back in the pool: with the four still prepared, six wait already.
+    k.Seconds(2);
+    ObjectPoolManager::Prepare(bullet, 6);
+    EXPECT_EQ(PreparedCopies(bullet), 4);
+}
+
 TEST(WeaponKit, PooledRayShootFiresAgainEachTimeItComesBack) {
     for (bool pooled : {false, true}) {
         Kit k;

@@ -6,6 +6,10 @@
 #include "platform/addons/MinimapMarker.h"
 #include "platform/addons/PathMover.h"
 #include "platform/anim/Animator.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Template.h"
+#include "player/GamePlayManager.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -102,6 +106,46 @@ TEST(EnemyHealth, AVehicleStopsExplodesAndAlwaysDropsAHealthPack) {
     // Under the wreck on the ground, so nothing is left in the air when the wreck is removed.
     EXPECT_NEAR(truck->reward->transform().position().y, 0.8f, 1e-3f);
     EXPECT_EQ(GameManager::Instance().Objectives, 99);
+}
+
+TEST(EnemyHealth, PickupsAreBuiltAtTheStartAndADroppedOneBehavesAsAFreshOne) {
+    EnemyFixture e;
+    const auto* gp = e.f.w.world.FindObjectOfType<GamePlayManager>();
+    ASSERT_NE(gp, nullptr);
+    // The character may drop either; the vehicle only its health pack.
+    EXPECT_EQ(PreparedCopies(gp->healthPack), 2);
+    EXPECT_EQ(PreparedCopies(gp->coinPack), 1);
+    EXPECT_TRUE(e.Pickups("HealthPack").empty());
+
+    EnemyHealthManager* truck = e.Enemy("Truck");
+    truck->ReceiveDamage(truck->Health);
+    ASSERT_TRUE(truck->reward);
+    EXPECT_EQ(PreparedCopies(gp->healthPack), 1);
+    SceneObject* dropped = truck->reward.Get();
+    const Vec3 at = dropped->transform().position();
+    // A copy built now at the same place, once the prepared ones are used up.
+    ASSERT_NE(Instantiate(gp->healthPack, at, QuatIdentity()), nullptr);
+    SceneObject* fresh = Instantiate(gp->healthPack, at, QuatIdentity());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(PreparedCopies(gp->healthPack), 0);
+    WriteContext ctx;
+    ctx.cloneRoot = dropped;
+    Json a = ObjectToJson(*dropped, ctx);
+    ctx.cloneRoot = fresh;
+    Json b = ObjectToJson(*fresh, ctx);
+    EXPECT_EQ(a.dump(), b.dump());
+
+    // In play as the fresh one is: its trigger is in the physics world and it spins.
+    const auto touching = Physics::OverlapSphere(at, 0.1f, kAllLayers, QueryTriggerInteraction::Collide);
+    const auto has = [&](const SceneObject* o) {
+        return std::any_of(touching.begin(), touching.end(), [o](const Collider* c) { return &c->gameObject() == o; });
+    };
+    EXPECT_TRUE(has(dropped));
+    EXPECT_TRUE(has(fresh));
+    const Quat before = dropped->transform().rotation();
+    e.f.w.Step(10);
+    EXPECT_GT(std::abs(glm::dot(before, before) - std::abs(glm::dot(before, dropped->transform().rotation()))), 1e-4f);
+    EXPECT_NEAR(glm::dot(dropped->transform().rotation(), fresh->transform().rotation()), 1.0f, 1e-5f);
 }
 
 TEST(EnemyHealth, CharactersDropBothPickupsInRoughlyEqualNumbers) {

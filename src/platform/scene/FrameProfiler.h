@@ -20,6 +20,13 @@ struct FrameProfiler {
     std::array<double, static_cast<std::size_t>(Work::Count)> components{}; // seconds
     std::vector<SystemTime> systems; // one entry per system seen, in the order first seen
     long long frames = 0;
+    // What happened, counted while on: a frame that costs many times the median usually made,
+    // switched on or removed objects, or started a sequence.
+    long long fixedSteps = 0;
+    long long objectsMade = 0;       // built from a template, a scene file or in code
+    long long objectsDestroyed = 0;
+    long long componentsEnabled = 0; // OnEnable reached: objects made or switched on
+    long long sequencesStarted = 0;
 
     void Add(Work work, double seconds) { components[static_cast<std::size_t>(work)] += seconds; }
     void Add(const WorldSystem* system, double seconds) {

@@ -20,6 +20,11 @@ bool IsObjectKey(std::string_view k) {
     return false;
 }
 
+std::vector<std::pair<const TypeInfo*, void (*)(World&)>>& StagedHooks() {
+    static std::vector<std::pair<const TypeInfo*, void (*)(World&)>> hooks;
+    return hooks;
+}
+
 int gDepth = 0;
 struct DepthGuard {
     DepthGuard() { ++gDepth; }
@@ -27,6 +32,12 @@ struct DepthGuard {
 };
 
 } // namespace
+
+void SceneLoader::OnStaged(const TypeInfo& type, void (*prepare)(World&)) {
+    for (const auto& [t, fn] : StagedHooks())
+        if (t == &type && fn == prepare) return;
+    StagedHooks().emplace_back(&type, prepare);
+}
 
 SceneLoader::SceneLoader(World& world, std::string file, Scene* scene)
     : world_(world), file_(std::move(file)), scene_(scene) {
@@ -189,6 +200,8 @@ bool SceneLoader::ApplyComponents(SceneObject& o, const Json& list, Scope& scope
                 if (&existing->Type() == type) c = existing.get();
         if (!c) c = o.AddComponent(*type);
         if (!c) return Fail(&o, typeName, "", "an abstract type, name one of its concrete kinds");
+        for (const auto& [hookType, prepare] : StagedHooks())
+            if (type->IsA(*hookType)) prepare(world_);
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (it.key() == "type") continue;
             const FieldInfo* f = type->FindField(it.key());

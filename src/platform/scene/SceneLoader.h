@@ -33,6 +33,11 @@ public:
     bool Finish();
     void Discard();
 
+    // Called for every component of `type` (or a type derived from it) a loader stages: lets a
+    // type make ahead, in a background load's building frames, what its OnEnable would otherwise
+    // make in the frame that activates the scene (the physics world, for the first collider).
+    static void OnStaged(const TypeInfo& type, void (*prepare)(World&));
+
     const std::string& error() const { return error_; }
     const std::string& sceneName() const { return sceneName_; }
     const std::vector<SceneObject*>& roots() const { return roots_; }

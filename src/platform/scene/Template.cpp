@@ -87,7 +87,34 @@ SceneObject* Instantiate(const TemplateRef& tmpl, const Vec3& position, const Qu
         Log::Error("Instantiate: empty template reference");
         return nullptr;
     }
+    World& world = World::Current();
+    if (Scene* scene = parent ? parent->gameObject().scene() : &world.activeScene())
+        if (SceneObject* root = world.TakePrepared(tmpl.tree.get(), *scene, parent)) {
+            root->transform().SetPositionAndRotation(position, rotation);
+            world.Attach(*root);
+            return root;
+        }
     return BuildAndAttach(*tmpl.tree, "templates/" + tmpl.path + ".json", position, rotation, parent);
+}
+
+bool PrepareCopies(const TemplateRef& tmpl, int count) {
+    if (!tmpl.tree) return false;
+    World& world = World::Current();
+    Scene& scene = world.activeScene();
+    for (int i = 0; i < count; ++i) {
+        SceneLoader loader(world, "templates/" + tmpl.path + ".json", nullptr);
+        SceneObject* root = loader.BuildTree(*tmpl.tree, nullptr);
+        if (!root || !loader.Finish()) {
+            Log::Error(loader.error());
+            return false;
+        }
+        world.AddPrepared(tmpl.tree.get(), scene, *root);
+    }
+    return true;
+}
+
+int PreparedCopies(const TemplateRef& tmpl) {
+    return tmpl.tree ? static_cast<int>(World::Current().PreparedCount(tmpl.tree.get())) : 0;
 }
 
 SceneObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation, Transform* parent) {

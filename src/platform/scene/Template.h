@@ -33,6 +33,14 @@ SceneObject* Instantiate(std::string_view templatePath, const Vec3& position, co
 SceneObject* Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
                          Transform* parent = nullptr);
 
+// Builds `count` copies of `tmpl` now, for the active scene, so that Instantiate of it later
+// (in play) takes one instead of building: it only joins the world then, and its Awake and
+// OnEnable run at that moment, as a fresh copy's do. Copies never taken go with the scene.
+// False with an error line when the template does not build.
+bool PrepareCopies(const TemplateRef& tmpl, int count);
+// Copies of `tmpl` prepared and not yet taken.
+int PreparedCopies(const TemplateRef& tmpl);
+
 // The object tree as scene-file JSON (fields through their codecs).
 Json ObjectToJson(const SceneObject& object, const WriteContext& ctx);
 

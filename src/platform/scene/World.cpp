@@ -49,6 +49,7 @@ World::World() : previous_(gCurrent) {
 }
 
 World::~World() {
+    DiscardPrepared(nullptr);
     sceneManager_->UnloadAll();
     UnloadScene(persistentScene_);
     // Owned systems go after the objects, whose components may still call them while dying.
@@ -88,6 +89,7 @@ void World::RemoveSystem(WorldSystem* system) {
 
 SceneObject* World::CreateStaged(std::string name, Scene* scene, Transform* parent) {
     auto* o = new SceneObject(*this, std::move(name));
+    if (profiler_) ++profiler_->objectsMade;
     o->treeStamp_ = ++structureVersion_;
     if (parent) NoteTreeChanged(parent->owner_);
     o->worldSlot_ = static_cast<int>(objects_.size());
@@ -151,6 +153,7 @@ void World::OnComponentAdded(Component& c) {
 
 void World::Enable(Component& c) {
     c.live_ = true;
+    if (profiler_) ++profiler_->componentsEnabled;
     static constexpr CallbackBit kBits[kListCount] = {kCbUpdate, kCbFixedUpdate, kCbLateUpdate};
     for (int l = 0; l < kListCount; ++l) {
         if (!c.type_->Has(kBits[l])) continue;
@@ -449,6 +452,7 @@ void World::DestroyNow(SceneObject& root) {
         last->worldSlot_ = slot;
         objects_.pop_back();
         o->transform_.children_.clear();
+        if (profiler_) ++profiler_->objectsDestroyed;
         delete o;
     }
     tree.clear();
@@ -493,7 +497,51 @@ void World::FlushDestroyed() {
     }
 }
 
+void World::AddPrepared(const void* key, Scene& scene, SceneObject& root) {
+    prepared_.push_back({key, &scene, &root});
+    // Room for the copies among the scene's roots now, so taking one in play allocates nothing.
+    std::size_t copies = 0;
+    for (const PreparedCopy& p : prepared_) copies += p.scene == &scene;
+    scene.roots_.reserve(scene.roots_.size() + copies);
+}
+
+SceneObject* World::TakePrepared(const void* key, Scene& scene, Transform* parent) {
+    for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it) {
+        if (it->key != key || it->scene != &scene) continue;
+        SceneObject* root = it->root;
+        prepared_.erase(std::next(it).base());
+        if (parent) {
+            root->transform_.SetParent(parent, false); // takes the parent's scene with it
+        } else {
+            auto rehome = [&scene](auto&& self, SceneObject& o) -> void {
+                o.scene_ = &scene;
+                for (Transform* c : o.transform_.children_) self(self, c->owner_);
+            };
+            rehome(rehome, *root);
+            scene.roots_.push_back(root);
+        }
+        return root;
+    }
+    return nullptr;
+}
+
+std::size_t World::PreparedCount(const void* key) const {
+    std::size_t n = 0;
+    for (const PreparedCopy& p : prepared_) n += p.key == key;
+    return n;
+}
+
+void World::DiscardPrepared(const Scene* scene) {
+    // Never attached: they go without callbacks, as a failed load's objects do.
+    std::erase_if(prepared_, [this, scene](const PreparedCopy& p) {
+        if (scene && p.scene != scene) return false;
+        DiscardStaged(*p.root);
+        return true;
+    });
+}
+
 void World::UnloadScene(Scene& scene) {
+    DiscardPrepared(&scene);
     while (!scene.roots_.empty()) {
         SceneObject* root = scene.roots_.back();
         if (!root->IsDestroyed()) MarkDestroyed(*root);
@@ -593,6 +641,7 @@ void World::Step(float realDt) {
         k.fixedAccumulator -= k.fixedDeltaTime;
         k.fixedTime += k.fixedDeltaTime;
         k.inFixedStep = true;
+        if (profiler_) ++profiler_->fixedSteps;
         k.deltaTime = k.fixedDeltaTime;
         Timed(FrameProfiler::Work::FixedUpdate, [&] { RunList(kFixedList, &Component::FixedUpdate); });
         WalkSystems([&](WorldSystem& s) { s.FixedStep(k.fixedDeltaTime); });

@@ -116,6 +116,14 @@ public:
     void UnloadScene(Scene& scene);
     void DiscardStaged(SceneObject& root); // a load that failed: delete without callbacks
 
+    // Copies of a template built ahead of play (staged: no callbacks, in no scene yet), so a copy
+    // asked for in play is only attached. `key` names the template (its tree); each copy belongs
+    // to `scene` and goes, unused, when that scene unloads.
+    void AddPrepared(const void* key, Scene& scene, SceneObject& root);
+    // One of them placed under `parent` (null: a root of `scene`), still staged; null when none.
+    SceneObject* TakePrepared(const void* key, Scene& scene, Transform* parent);
+    std::size_t PreparedCount(const void* key) const;
+
     // Sequences and scheduled calls (Component forwards here).
     SequenceId StartSequence(Component& owner, Sequence sequence);
     void StopSequence(Component& owner, SequenceId id);
@@ -207,6 +215,14 @@ private:
     std::vector<SceneObject*> spareObjects_, spareTree_;
     bool listsDirty_ = false;
     std::uint64_t structureVersion_ = 0;
+
+    struct PreparedCopy {
+        const void* key;
+        Scene* scene;
+        SceneObject* root;
+    };
+    std::vector<PreparedCopy> prepared_;
+    void DiscardPrepared(const Scene* scene); // null: every scene's
 
     std::vector<RunningSequence> sequences_;
     std::vector<ScheduledCall> scheduled_;

@@ -79,6 +79,7 @@ SequenceId World::StartSequence(Component& owner, Sequence sequence) {
         return 0;
     }
     const SequenceId id = nextSequenceId_++;
+    if (profiler_) ++profiler_->sequencesStarted;
     sequences_.push_back({Ref<Component>(&owner), &owner, id, sequence.Release()});
     ResumeSequence(sequences_.size() - 1);
     return id;
