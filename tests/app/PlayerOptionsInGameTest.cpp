@@ -193,17 +193,17 @@ TEST_F(PlayerOptionsInGame, ControlsGrowFromTheirCornerAndFadeWithTheOptions) {
     const float radius = pad->radius;
 
     Change([](PlayerOptions& o) {
-        o.controlsSize = 150;
+        o.controlsSize = 115;
         o.controlsOpacity = 40;
     });
     f.w.Step();
-    EXPECT_EQ(stick->sizeDelta, stickSize * 1.5f);
-    EXPECT_EQ(stick->anchoredPosition, stickAt * 1.5f);
-    EXPECT_EQ(attack->anchoredPosition, attackAt * 1.5f);
-    EXPECT_EQ(attackFace->sizeDelta, faceSize * 1.5f);
-    EXPECT_EQ(attackLabel->fontSize, static_cast<int>(std::lround(font * 1.5)));
-    EXPECT_EQ(brake->sizeDelta, brakeSize * 1.5f);
-    EXPECT_FLOAT_EQ(pad->radius, radius * 1.5f);
+    EXPECT_EQ(stick->sizeDelta, stickSize * 1.15f);
+    EXPECT_EQ(stick->anchoredPosition, stickAt * 1.15f);
+    EXPECT_EQ(attack->anchoredPosition, attackAt * 1.15f);
+    EXPECT_EQ(attackFace->sizeDelta, faceSize * 1.15f);
+    EXPECT_EQ(attackLabel->fontSize, static_cast<int>(std::lround(font * 1.15)));
+    EXPECT_EQ(brake->sizeDelta, brakeSize * 1.15f);
+    EXPECT_FLOAT_EQ(pad->radius, radius * 1.15f);
     EXPECT_EQ(pause->sizeDelta, pauseSize) << "the pause button is not a thumb control";
     for (const char* path : {"Canvas/HUD/Joystick", "Canvas/HUD/RobotControls/Attack", "Canvas/HUD/TransformOne",
                              "Canvas/HUD/ZebraControls/Run"})
@@ -212,7 +212,7 @@ TEST_F(PlayerOptionsInGame, ControlsGrowFromTheirCornerAndFadeWithTheOptions) {
 
     // Every control still on the screen, at the largest and the smallest size.
     const Canvas* canvas = Get<Canvas>("Canvas");
-    for (int size : {150, 50}) {
+    for (int size : {115, 50}) {
         PlayerOptions o = Options::Get();
         o.controlsSize = size;
         ASSERT_TRUE(Options::Set(o));
@@ -227,7 +227,7 @@ TEST_F(PlayerOptionsInGame, ControlsGrowFromTheirCornerAndFadeWithTheOptions) {
 
     // Out of range (a caller past the store's own checks): held to the limits.
     OnScreenControls::SetPlayerLook(9, 0);
-    EXPECT_EQ(OnScreenControls::PlayerSize(), 1.5f);
+    EXPECT_EQ(OnScreenControls::PlayerSize(), 1.15f);
     EXPECT_EQ(OnScreenControls::PlayerOpacity(), 0.2f);
     OnScreenControls::SetPlayerLook(std::nanf(""), 0.5f);
     EXPECT_EQ(OnScreenControls::PlayerSize(), 1.0f);
@@ -287,4 +287,40 @@ TEST_F(PlayerOptionsInGame, EnemiesOfALevelLoadedWithThePaletteOnStartInIt) {
         EXPECT_EQ(e->gameObject().GetComponent<MinimapMarker>()->color.b, TargetPalette::kHostile.b);
     }
     EXPECT_GT(enemies, 0);
+}
+
+// The largest size must still leave every control of a form clear of the others and of the
+// HUD's fixed parts, or a thumb meant for one control lands on another.
+TEST_F(PlayerOptionsInGame, AtTheLargestSizeNoControlCoversAnotherOrTheHud) {
+    const OptionField* size = FindOptionField("size");
+    ASSERT_NE(size, nullptr);
+    // The stick is hidden while driving: the car steers with its own buttons.
+    const std::vector<const char*> shared = {"Minimap", "Pause", "TransformOne", "TransformTwo",
+                                             "Health", "LevelInstruction", "Objective"};
+    const std::vector<std::vector<const char*>> forms = {
+        {"RobotControls/Attack", "RobotControls/Special", "RobotControls/Jump", "RobotControls/Fists",
+         "RobotControls/Sword", "RobotControls/Aim", "RobotControls/AttackType"},
+        {"CarControls/SteerLeft", "CarControls/SteerRight", "CarControls/Accelerate", "CarControls/Brake",
+         "CarControls/Fire"},
+        {"Joystick", "ZebraControls/Run", "ZebraControls/Jump"}};
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    };
+    for (int percent : {size->lo, 100, size->hi}) {
+        PlayerOptions o = Options::Get();
+        o.controlsSize = percent;
+        ASSERT_TRUE(Options::Set(o));
+        f.w.Step();
+        for (const auto& form : forms) {
+            std::vector<std::string> paths(shared.begin(), shared.end());
+            paths.insert(paths.end(), form.begin(), form.end());
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                for (std::size_t j = i + 1; j < paths.size(); ++j) {
+                    const Rect a = Get<RectTransform>(("Canvas/HUD/" + paths[i]).c_str())->WorldRect();
+                    const Rect b = Get<RectTransform>(("Canvas/HUD/" + paths[j]).c_str())->WorldRect();
+                    EXPECT_FALSE(overlap(a, b)) << paths[i] << " and " << paths[j] << " at " << percent << " %: " << a.x << "," << a.y << " " << a.width << "x" << a.height
+                                                << " / " << b.x << "," << b.y << " " << b.width << "x" << b.height;
+                }
+        }
+    }
 }

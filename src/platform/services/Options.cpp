@@ -31,7 +31,7 @@ const std::array kFields = {
     Percent("camera", "stickSensitivity", &PlayerOptions::stickSensitivity, 25, 300),
     Flag("camera", "invertY", &PlayerOptions::invertY),
     OptionField{"camera", "distance", OptionKind::Distance},
-    Percent("controls", "size", &PlayerOptions::controlsSize, 50, 150),
+    Percent("controls", "size", &PlayerOptions::controlsSize, 50, 115),
     Percent("controls", "opacity", &PlayerOptions::controlsOpacity, 20, 100),
     Flag("display", "fullscreen", &PlayerOptions::fullscreen),
     Flag("display", "vsync", &PlayerOptions::vsync),

@@ -26,7 +26,7 @@ struct PlayerOptions {
     bool invertY = false;
     CameraDistance cameraDistance = CameraDistance::Normal;
     // controls
-    int controlsSize = 100;    // on-screen controls, percent 50..150
+    int controlsSize = 100;    // on-screen controls, percent 50..115 (larger ones meet the minimap)
     int controlsOpacity = 100; // percent 20..100
     // display
     bool fullscreen = false;

@@ -19,7 +19,7 @@ unsigned lookSerial = 0;
 } // namespace
 
 void OnScreenControls::SetPlayerLook(float size, float opacity) {
-    size = std::isfinite(size) ? std::clamp(size, 0.5f, 1.5f) : 1.0f;
+    size = std::isfinite(size) ? std::clamp(size, 0.5f, 1.15f) : 1.0f;
     opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.2f, 1.0f) : 1.0f;
     if (size == playerSize && opacity == playerOpacity) return;
     playerSize = size;

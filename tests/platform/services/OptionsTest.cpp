@@ -48,7 +48,7 @@ PlayerOptions Changed() {
     o.stickSensitivity = 300;
     o.invertY = true;
     o.cameraDistance = CameraDistance::Far;
-    o.controlsSize = 150;
+    o.controlsSize = 115;
     o.controlsOpacity = 20;
     o.fullscreen = true;
     o.vsync = true;
