@@ -76,6 +76,16 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
+// Poses that differ only by the rounding of a round trip through the transform (Euler angles,
+// a parent's inverse): a few float steps in each number.
+bool Close(btScalar a, btScalar b) { return std::fabs(a - b) <= 1e-6f * (1.0f + std::fabs(a)); }
+bool SamePose(const btTransform& a, const btTransform& b) {
+    const btVector3 &p = a.getOrigin(), &q = b.getOrigin();
+    const btQuaternion ra = a.getRotation(), rb = b.getRotation();
+    return Close(p.x(), q.x()) && Close(p.y(), q.y()) && Close(p.z(), q.z()) && Close(ra.x(), rb.x()) &&
+           Close(ra.y(), rb.y()) && Close(ra.z(), rb.z()) && Close(ra.w(), rb.w());
+}
+
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
@@ -637,15 +647,19 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
     btRigidBody& r = *b.body_;
     const Transform& t = b.transform();
     if (t.version() != b.seenVersion_) {
-        // Code placed the object: the body jumps there, keeping its velocity.
+        // Code placed the object: the body jumps there, keeping its velocity. Code that writes
+        // back the pose the body has (an enemy turning to the heading it already faces) does not
+        // move it, and does not keep a resting body awake either.
         const Quat q = t.rotation();
         const btTransform pose = Pose(t.position() + q * b.centerOfMass_, q);
-        r.setWorldTransform(pose);
-        r.setInterpolationWorldTransform(pose);
-        r.activate();
-        // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot is
-        // steered by turning its transform every step) keeps interpolating.
-        if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
+        if (!SamePose(pose, r.getWorldTransform())) {
+            r.setWorldTransform(pose);
+            r.setInterpolationWorldTransform(pose);
+            r.activate();
+            // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot
+            // is steered by turning its transform every step) keeps interpolating.
+            if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
+        }
         b.seenVersion_ = t.version();
     }
     if (b.hasMovePosition_ || b.hasMoveRotation_) {
@@ -781,11 +795,40 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
+    Transform& t = b.transform();
+    const Transform* parent = t.parent();
+    if (!parent) {
+        t.SetLocalPosition(position);
+        if (rotation) t.SetLocalRotation(*rotation);
+        return;
+    }
+    // What Transform::SetPosition and SetRotation compute, with the parent's inverse kept while
+    // the parent stays put (the enemies stand under a group object).
+    Rigidbody::ParentFrame& f = b.parentFrame_;
+    const std::uint64_t structure = world_.StructureVersion();
+    if (f.parent != parent || f.version != parent->version() || f.structure != structure) {
+        f.inverse = glm::inverse(parent->localToWorldMatrix());
+        f.inverseRotation = glm::inverse(parent->rotation());
+        f.parent = parent;
+        f.version = parent->version();
+        f.structure = structure;
+    }
+    t.SetLocalPosition(Vec3(f.inverse * Vec4(position, 1.0f)));
+    if (rotation) t.SetLocalRotation(f.inverseRotation * *rotation);
+}
+
 void PhysicsSystem::RecordSteps() {
     for (Rigidbody* b : bodies_) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate) {
             s.valid = false;
+            continue;
+        }
+        if (s.valid && !b->body_->isActive()) {
+            // Asleep: nothing moved it without waking it, so it stands where the last step left it.
+            s.fromPosition = s.toPosition;
+            s.fromRotation = s.toRotation;
             continue;
         }
         const btTransform& pose = b->body_->getWorldTransform();
@@ -805,18 +848,22 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate || !s.valid) continue;
         Transform& t = b->transform();
-        const Vec3 p = Lerp(s.fromPosition, s.toPosition, alpha);
+        // A body that stood still between the two steps (resting, asleep) shows its stepped pose
+        // exactly, which the transform already holds after the first frame.
+        const bool still = s.fromPosition == s.toPosition && s.fromRotation == s.toRotation;
+        const Vec3 p = still ? s.toPosition : Lerp(s.fromPosition, s.toPosition, alpha);
         if (t.version() == b->seenVersion_) {
-            t.SetPositionAndRotation(p, glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha)));
+            const Quat q = still ? s.toRotation : glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha));
+            WritePose(*b, p, &q);
             MarkPoseSeen(*b);
         } else if (s.showing && glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code turned it since the last shown pose: it moves on, the turn stays (and stays
             // unmarked, for the next step to take).
-            t.SetPosition(p);
+            WritePose(*b, p, nullptr);
         } else {
             continue; // code placed it: its pose stands
         }
-        s.shownPosition = t.position();
+        s.shownPosition = p;
         s.showing = true;
     }
 }
@@ -828,12 +875,13 @@ void PhysicsSystem::RestoreSteppedPoses() {
         s.showing = false;
         Transform& t = b->transform();
         if (t.version() == b->seenVersion_) {
-            t.SetPositionAndRotation(s.toPosition, s.toRotation);
+            WritePose(*b, s.toPosition, &s.toRotation);
             MarkPoseSeen(*b);
         } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code only turned it during the frame: keep the turn at the stepped place. Left
             // unmarked, so the step takes the new rotation.
-            t.SetPositionAndRotation(s.toPosition, t.rotation());
+            const Quat turned = t.rotation();
+            WritePose(*b, s.toPosition, &turned);
         }
         // Otherwise code placed it: the step moves the body there.
     }
@@ -869,7 +917,7 @@ void PhysicsSystem::PullPoses() {
         const btTransform& pose = r.getWorldTransform();
         const Quat q = ToQuat(pose.getRotation());
         Transform& t = b->transform();
-        t.SetPositionAndRotation(ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
+        WritePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, &q);
         b->seenVersion_ = t.version();
         for (Collider* c : b->solids_)
             if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();

@@ -115,6 +115,8 @@ private:
     // its radius in one.
     int SlicesFor(float dt) const;
     void PullPoses();
+    // Gives the body's transform this world pivot (and rotation, when given).
+    void WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation);
     void MarkPoseSeen(Rigidbody& b);
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);
