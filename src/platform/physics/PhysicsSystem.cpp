@@ -76,6 +76,12 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
+// Shapes whose own inertia is the one a compound gives them (that of their bounding box), so a
+// body may use them without a compound around them and turn just the same.
+bool InertiaOfItsBounds(const btCollisionShape& shape) {
+    return shape.getShapeType() == BOX_SHAPE_PROXYTYPE || shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+}
+
 // Poses that differ only by the rounding of a round trip through the transform (Euler angles,
 // a parent's inverse): a few float steps in each number.
 bool Close(btScalar a, btScalar b) { return std::fabs(a - b) <= 1e-6f * (1.0f + std::fabs(a)); }
@@ -568,9 +574,12 @@ void PhysicsSystem::RebuildBody(Rigidbody& b) {
     if (b.solids_.empty()) {
         b.ownShape_ = std::make_unique<btEmptyShape>();
         shape = b.ownShape_.get();
-    } else if (b.solids_.size() == 1 && SamePoint(b.solids_[0]->relPosition_, Vec3(0.0f)) &&
-               SameRotation(b.solids_[0]->relRotation_, Quat(1, 0, 0, 0))) {
+    } else if (b.solids_.size() == 1 && SameRotation(b.solids_[0]->relRotation_, Quat(1, 0, 0, 0)) &&
+               (SamePoint(b.solids_[0]->relPosition_, Vec3(0.0f)) || InertiaOfItsBounds(*b.solids_[0]->shape_))) {
+        // One unturned part: its own shape, centred on the centre of mass. A compound of one
+        // (a character's capsule above its feet) only cost a level of collision dispatch.
         shape = b.solids_[0]->shape_.get();
+        com = b.solids_[0]->relPosition_;
     } else {
         float total = 0;
         for (const Collider* c : b.solids_) {
