@@ -50,6 +50,12 @@ constexpr float kFastCapsule = 0.25f;
 constexpr float kCapsuleTravelPerSlice = 0.15f;
 constexpr int kMaxSlices = 8;
 
+// Bullet puts a body to sleep after two seconds below its thresholds. A character (a body that
+// cannot tip) standing still sleeps after half a second: enemies stand between their moves for
+// about a second, and a resting character costs the solver, the contacts and the sync every step.
+constexpr float kCharacterSleepsAfter = 0.5f;
+constexpr unsigned kTiltFrozen = 8u | 32u; // freeze bits of x and z rotation
+
 PhysicsSystem* gCached = nullptr;
 World* gCachedWorld = nullptr;
 
@@ -642,7 +648,7 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
     }
     // Contact algorithms are chosen per pair when it forms, by whether the body can tip over:
     // a changed tilt freeze remakes the body's pairs.
-    const unsigned tilt = 8u | 32u;
+    const unsigned tilt = kTiltFrozen;
     if (b.inWorld_ && !readd && (now.freeze & tilt) != (was.freeze & tilt) && r.getBroadphaseHandle())
         bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(r.getBroadphaseHandle(), &bt_->dispatcher);
     b.applied_ = now;
@@ -775,6 +781,7 @@ void PhysicsSystem::FixedStep(float dt) {
     // One step of exactly dt (the world already runs fixed steps), in slices while a capsule
     // moves fast.
     bt_->world.StepSliced(dt, SlicesFor(dt));
+    HurryCharactersToSleep(dt);
 
     PullPoses();
     RecordSteps();
@@ -783,6 +790,19 @@ void PhysicsSystem::FixedStep(float dt) {
     const Clock& k = world_.clock();
     if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
         ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+}
+
+void PhysicsSystem::HurryCharactersToSleep(float dt) {
+    // Bullet's clock of time spent still runs from 0 to gDeactivationTime: a still character's
+    // runs faster by the ratio.
+    const float extra = dt * (gDeactivationTime / kCharacterSleepsAfter - 1.0f);
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& r = *b->body_;
+        if ((b->applied_.freeze & kTiltFrozen) != kTiltFrozen || r.getActivationState() != ACTIVE_TAG ||
+            r.isStaticOrKinematicObject() || !(r.getDeactivationTime() > 0))
+            continue;
+        r.setDeactivationTime(r.getDeactivationTime() + extra);
+    }
 }
 
 void PhysicsSystem::BeginFrame() {

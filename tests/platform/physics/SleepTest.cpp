@@ -111,3 +111,30 @@ TEST(PhysicsSleep, PosesWrittenUnderAParentFollowTheParentWhenItMoves) {
         }
     }
 }
+
+TEST(PhysicsSleep, ACharacterStandingStillSleepsAfterHalfASecondAFreeBodyAfterTwo) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+        {"name": "Character", "position": [0, 0, 0], "components": [
+            {"type": "Rigidbody", "freezeRotationX": true, "freezeRotationZ": true},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]},
+        {"name": "Tilting", "position": [3, 0, 0], "components": [
+            {"type": "Rigidbody", "freezeRotationX": true},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}]},
+        {"name": "Crate", "position": [-3, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]})")));
+    Rigidbody& character = *Get<Rigidbody>(w, "Character");
+    Rigidbody& crate = *Get<Rigidbody>(w, "Crate");
+    w.Step(12); // settled within a few steps
+    EXPECT_FALSE(character.IsSleeping());
+    w.Step(42); // 0.9 s in all
+    EXPECT_TRUE(character.IsSleeping());
+    EXPECT_FALSE(crate.IsSleeping());
+    EXPECT_FALSE(Get<Rigidbody>(w, "Tilting")->IsSleeping()); // it could tip: Bullet's own two seconds
+    w.Step(120);
+    EXPECT_TRUE(crate.IsSleeping());
+    // Asked to move, it wakes and goes.
+    character.SetVelocity({2, 0, 0});
+    w.Step(6);
+    EXPECT_FALSE(character.IsSleeping());
+    EXPECT_GT(character.position().x, 0.1f);
+}
