@@ -82,6 +82,10 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
+// Before code moves an object: Bullet's plain activate() leaves kinematic objects as they are,
+// and a kinematic one that sleeps would otherwise move unseen.
+void Wake(btCollisionObject& o) { o.activate(true); }
+
 // Shapes whose own inertia is the one a compound gives them (that of their bounding box), so a
 // body may use them without a compound around them and turn just the same.
 bool InertiaOfItsBounds(const btCollisionShape& shape) {
@@ -423,13 +427,14 @@ void PhysicsSystem::MakeStandalone(Collider& c) {
     o.setUserPointer(&c);
     o.setUserIndex(kKindCollider);
     // Triggers, followers and statics that have moved are kinematic: Bullet then keeps testing
-    // them against sleeping bodies and wakes what they push.
+    // them against sleeping bodies and wakes what they push. One that stays put for two seconds
+    // sleeps like a body (its box is not recomputed, nothing asleep is tested against it); every
+    // move wakes it first (Wake).
     const bool kinematic = c.appliedTrigger_ || follower || c.movedByCode_;
     int flags = o.getCollisionFlags();
     if (kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c.appliedTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    if (kinematic) o.forceActivationState(DISABLE_DEACTIVATION);
     if (!follower) c.place_ = Collider::Place::Standalone;
     else UpdateFollowerPose(c);
     o.setInterpolationWorldTransform(o.getWorldTransform());
@@ -458,7 +463,10 @@ void PhysicsSystem::UpdateFollowerPose(Collider& c) {
     const btTransform& bodyPose = c.body_->body_->getWorldTransform();
     const btTransform pivot = bodyPose * btTransform(btQuaternion::getIdentity(), ToBt(-c.body_->centerOfMass_));
     // Only the current pose: Bullet derives the follower's velocity from the move.
-    c.object_->setWorldTransform(pivot * Pose(c.relPosition_, c.relRotation_));
+    const btTransform pose = pivot * Pose(c.relPosition_, c.relRotation_);
+    if (pose == c.object_->getWorldTransform()) return; // its body rests: so may it
+    c.object_->setWorldTransform(pose);
+    Wake(*c.object_);
 }
 
 // ---- bodies --------------------------------------------------------------------------------
@@ -641,7 +649,8 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
             r.setLinearVelocity(btVector3(0, 0, 0));
             r.setAngularVelocity(btVector3(0, 0, 0));
         }
-        r.forceActivationState(DISABLE_DEACTIVATION);
+        if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
+        Wake(r);
     } else {
         if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
         r.activate();
@@ -670,7 +679,7 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
         if (!SamePose(pose, r.getWorldTransform())) {
             r.setWorldTransform(pose);
             r.setInterpolationWorldTransform(pose);
-            r.activate();
+            Wake(r);
             // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot
             // is steered by turning its transform every step) keeps interpolating.
             if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
@@ -689,7 +698,7 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
             r.setInterpolationWorldTransform(pose);
             b.interpolation_.valid = false;
         }
-        r.activate();
+        Wake(r);
     }
     if (r.isKinematicObject()) {
         b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
@@ -728,8 +737,13 @@ void PhysicsSystem::SyncCollider(Collider& c) {
                 return;
             }
             const btTransform pose = ColliderWorldPose(c);
+            // A trigger sphere turned in place (a spinning coin) has not moved for anything it meets.
+            if (c.appliedTrigger_ && c.shape_->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+                pose.getOrigin() == c.object_->getWorldTransform().getOrigin())
+                break;
             c.object_->setWorldTransform(pose);
             c.object_->setInterpolationWorldTransform(pose);
+            Wake(*c.object_);
             break;
         }
         case Collider::Place::Solid:
@@ -751,7 +765,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
                 const auto index = std::find(b.solids_.begin(), b.solids_.end(), &c) - b.solids_.begin();
                 static_cast<btCompoundShape*>(b.ownShape_.get())
                     ->updateChildTransform(static_cast<int>(index), Pose(rp - b.centerOfMass_, rr), true);
-                b.body_->activate();
+                Wake(*b.body_);
             } else {
                 RebuildBody(b);
             }

@@ -2,6 +2,8 @@
 // wake for anything that changes it; the poses written back to transforms under a parent stay true.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <functional>
 
 #include "PhysicsProbe.h"
@@ -137,4 +139,59 @@ TEST(PhysicsSleep, ACharacterStandingStillSleepsAfterHalfASecondAFreeBodyAfterTw
     w.Step(6);
     EXPECT_FALSE(character.IsSleeping());
     EXPECT_GT(character.position().x, 0.1f);
+}
+
+namespace {
+// The Bullet object of a collider that stands alone (a static, a moved static, a trigger).
+const btCollisionObject* ObjectOf(TestWorld& w, const Collider* c) {
+    btDiscreteDynamicsWorld& bw = Sys(w).bulletWorld();
+    for (int i = 0; i < bw.getNumCollisionObjects(); ++i)
+        if (bw.getCollisionObjectArray()[i]->getUserPointer() == c) return bw.getCollisionObjectArray()[i];
+    return nullptr;
+}
+} // namespace
+
+TEST(PhysicsSleep, KinematicCollidersLeftStillSleepAndEveryMoveWakesThem) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + R"(,
+        {"name": "Box", "position": [0, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "ContactProbe"}]},
+        {"name": "Wall", "position": [5, 0.5, 0], "components": [{"type": "BoxCollider"}]},
+        {"name": "Zone", "position": [-5, 0.5, 0], "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 0.4}]})")));
+    Transform& wall = w.world.Find("Wall")->transform();
+    Transform& zone = w.world.Find("Zone")->transform();
+    Rigidbody& box = *Get<Rigidbody>(w, "Box");
+    wall.SetPosition({4, 0.5f, 0}); // moved by code: kinematic from here on
+    w.Step(240);
+    const btCollisionObject* wallObject = ObjectOf(w, Get<Collider>(w, "Wall"));
+    const btCollisionObject* zoneObject = ObjectOf(w, Get<Collider>(w, "Zone"));
+    ASSERT_TRUE(wallObject && zoneObject);
+    ASSERT_TRUE(wallObject->isKinematicObject());
+    EXPECT_EQ(wallObject->getActivationState(), ISLAND_SLEEPING);
+    EXPECT_EQ(zoneObject->getActivationState(), ISLAND_SLEEPING);
+    ASSERT_TRUE(box.IsSleeping());
+
+    // Moved again while asleep: rays find it at the new place, and it shoves the sleeping box.
+    wall.SetPosition({0.8f, 0.5f, 0});
+    w.Step(3);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({10, 0.5f, 0}, {-1, 0, 0}, hit, 20));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+    EXPECT_NEAR(hit.point.x, 1.3f, 1e-3f);
+    w.Step(30);
+    EXPECT_LT(box.position().x, -0.1f);
+
+    // A trigger asleep, spun in place every frame and then carried onto the sleeping box: the box
+    // hears it arrive.
+    w.Step(240);
+    ASSERT_TRUE(box.IsSleeping());
+    ASSERT_EQ(zoneObject->getActivationState(), ISLAND_SLEEPING);
+    for (int i = 0; i < 20; ++i) {
+        zone.Rotate({0, 9, 0});
+        w.Step();
+    }
+    EXPECT_TRUE(Get<ContactProbe>(w, "Box")->triggers.empty());
+    EXPECT_EQ(zoneObject->getActivationState(), ISLAND_SLEEPING); // a turned sphere has not moved
+    zone.SetPosition(box.position());
+    w.Step(3);
+    EXPECT_EQ(Get<ContactProbe>(w, "Box")->triggers, std::vector<std::string>{"Zone"});
 }
