@@ -171,6 +171,17 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
         body->setUserIndex2(-1);
         btCollisionWorld::removeCollisionObject(body);
     }
+    // Bullet damps and predicts every dynamic body, asleep or not. A sleeping body has no
+    // velocity (Bullet zeroed it), nothing reads its prediction before it wakes, and a body woken
+    // during the step is stepped from its pose: skip them.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
     void NoteSlot(btRigidBody* body) {
         const int n = m_nonStaticRigidBodies.size();
         body->setUserIndex2(n > 0 && m_nonStaticRigidBodies[n - 1] == body ? n - 1 : -1);
