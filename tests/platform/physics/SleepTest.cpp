@@ -52,6 +52,7 @@ TEST(PhysicsSleep, ABodyHeldStillByCodeSleepsAndWakesForWhatChangesIt) {
     const Case cases[] = {
         {"velocity set", [](TestWorld&, Rigidbody& b) { b.SetVelocity({1, 0, 0}); }, true},
         {"force added", [](TestWorld&, Rigidbody& b) { b.AddForce({0, 0, 400}); }, true},
+        {"spun", [](TestWorld&, Rigidbody& b) { b.SetAngularVelocity({0, 2, 0}); }, false},
         {"turned", [](TestWorld& w, Rigidbody&) { w.world.Find("Group/Guard")->transform().Rotate({0, 5, 0}); }, false},
         {"hit", [](TestWorld& w, Rigidbody& b) {
              w.world.Find("Ball")->transform().SetPosition(b.position() + Vec3(-1.0f, 1.0f, 0.0f));
@@ -83,7 +84,8 @@ TEST(PhysicsSleep, ABodyHeldStillByCodeSleepsAndWakesForWhatChangesIt) {
             << "nothing happened";
         if (c.moves) EXPECT_GT(glm::length(b.position() - at), 0.05f);
         else EXPECT_NEAR(glm::length(b.position() - at), 0.0f, 1e-3f);
-        EXPECT_NEAR(glm::degrees(2 * std::acos(std::min(1.0f, std::fabs(glm::dot(b.rotation(), t.rotation()))))), 0.0f, 0.05f);
+        // Shown within a step of its motion (the spin: 2 rad/s).
+        EXPECT_NEAR(glm::degrees(2 * std::acos(std::min(1.0f, std::fabs(glm::dot(b.rotation(), t.rotation()))))), 0.0f, 2.5f);
         EXPECT_LT(glm::length(t.position() - b.position()), 0.1f); // interpolated: within a step of motion
     }
 }
@@ -161,6 +163,7 @@ TEST(PhysicsSleep, KinematicCollidersLeftStillSleepAndEveryMoveWakesThem) {
     Transform& zone = w.world.Find("Zone")->transform();
     Rigidbody& box = *Get<Rigidbody>(w, "Box");
     wall.SetPosition({4, 0.5f, 0}); // moved by code: kinematic from here on
+    zone.SetPosition({-5, 0.5f, 0.01f}); // (a first move remakes the object)
     w.Step(240);
     const btCollisionObject* wallObject = ObjectOf(w, Get<Collider>(w, "Wall"));
     const btCollisionObject* zoneObject = ObjectOf(w, Get<Collider>(w, "Zone"));
@@ -194,4 +197,23 @@ TEST(PhysicsSleep, KinematicCollidersLeftStillSleepAndEveryMoveWakesThem) {
     zone.SetPosition(box.position());
     w.Step(3);
     EXPECT_EQ(Get<ContactProbe>(w, "Box")->triggers, std::vector<std::string>{"Zone"});
+}
+
+TEST(PhysicsSleep, ATriggerRidingOnASleepingBodyWakesWithItsBody) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + R"(,
+        {"name": "Carrier", "position": [0, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}], "children": [
+            {"name": "Sensor", "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 2.5}]}]},
+        {"name": "Box", "position": [6, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "ContactProbe"}]})")));
+    Rigidbody& carrier = *Get<Rigidbody>(w, "Carrier");
+    w.Step(400); // the carrier sleeps after two seconds still, its sensor two seconds after its last move
+    const btCollisionObject* sensor = ObjectOf(w, Get<Collider>(w, "Carrier/Sensor"));
+    ASSERT_TRUE(sensor && carrier.IsSleeping() && Get<Rigidbody>(w, "Box")->IsSleeping());
+    EXPECT_EQ(sensor->getActivationState(), ISLAND_SLEEPING);
+    // The carrier rolls towards the sleeping box: its sensor reaches the box before the carrier does.
+    carrier.SetVelocity({4.5f, 0, 0});
+    w.Step(60);
+    EXPECT_GT(carrier.position().x, 3.05f); // far enough for the sensor to reach the box
+    EXPECT_EQ(Get<ContactProbe>(w, "Box")->collisions, std::vector<std::string>{"Ground"}); // the carrier itself never did
+    EXPECT_EQ(Get<ContactProbe>(w, "Box")->triggers, std::vector<std::string>{"Sensor"});
 }
