@@ -73,9 +73,6 @@ void Collider::Refresh() {
     if (system_ && ShapeDataChanged()) Rebuild();
 }
 
-bool Collider::ShapeDataChanged() const {
-    return isTrigger != appliedTrigger_ || center != appliedCenter_ || !(Params() == params_);
-}
 
 void Collider::Rebuild() {
     if (system_) system_->RefreshCollider(*this);
@@ -108,6 +105,10 @@ void BoxCollider::SetSize(Vec3 s) {
 }
 
 Collider::ShapeParams BoxCollider::Params() const { return {{size.x, size.y, size.z}}; }
+bool BoxCollider::ParamsDiffer() const {
+    const float* v = builtParams().v;
+    return size.x != v[0] || size.y != v[1] || size.z != v[2];
+}
 
 std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const Vec3& scale) const {
     const btVector3 half(Extent(size.x * scale.x) * 0.5f, Extent(size.y * scale.y) * 0.5f,
@@ -129,6 +130,7 @@ void SphereCollider::SetRadius(float r) {
 }
 
 Collider::ShapeParams SphereCollider::Params() const { return {{radius, 0, 0}}; }
+bool SphereCollider::ParamsDiffer() const { return radius != builtParams().v[0]; }
 
 static float SphereRadius(float radius, const Vec3& scale) {
     return Extent(radius * std::max(MaxAbs(scale.x, scale.y), std::fabs(scale.z)));
@@ -160,6 +162,7 @@ void CapsuleCollider::SetHeight(float h) {
 }
 
 Collider::ShapeParams CapsuleCollider::Params() const { return {{radius, height, 0}}; }
+bool CapsuleCollider::ParamsDiffer() const { return radius != builtParams().v[0] || height != builtParams().v[1]; }
 
 namespace {
 struct CapsuleSize {

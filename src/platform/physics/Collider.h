@@ -52,6 +52,10 @@ protected:
         bool operator==(const ShapeParams&) const = default;
     };
     virtual ShapeParams Params() const = 0;
+    // Params() differs from what the shape was made from (checked for every collider every step:
+    // the primitives compare their fields directly).
+    virtual bool ParamsDiffer() const { return !(Params() == params_); }
+    const ShapeParams& builtParams() const { return params_; }
     // The shape at this lossy scale; null when the data make no shape (the reason is logged).
     virtual std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const = 0;
     // Only convex shapes can be part of a moving body's compound shape.
@@ -64,7 +68,7 @@ protected:
     void Refresh();
     void Rebuild();
     // Trigger flag, centre or shape data differ from what the Bullet side was built from.
-    bool ShapeDataChanged() const;
+    bool ShapeDataChanged() const { return isTrigger != appliedTrigger_ || center != appliedCenter_ || ParamsDiffer(); }
     std::string Where() const; // "file: Object/Path: Type" for error lines
 
 private:
@@ -104,6 +108,7 @@ public:
 
 protected:
     ShapeParams Params() const override;
+    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };
@@ -117,6 +122,7 @@ public:
 
 protected:
     ShapeParams Params() const override;
+    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };
@@ -133,6 +139,7 @@ public:
 
 protected:
     ShapeParams Params() const override;
+    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };

@@ -50,6 +50,12 @@ constexpr float kFastCapsule = 0.25f;
 constexpr float kCapsuleTravelPerSlice = 0.15f;
 constexpr int kMaxSlices = 8;
 
+// Bullet puts a body to sleep after two seconds below its thresholds. A character (a body that
+// cannot tip) standing still sleeps after half a second: enemies stand between their moves for
+// about a second, and a resting character costs the solver, the contacts and the sync every step.
+constexpr float kCharacterSleepsAfter = 0.5f;
+constexpr unsigned kTiltFrozen = 8u | 32u; // freeze bits of x and z rotation
+
 PhysicsSystem* gCached = nullptr;
 World* gCachedWorld = nullptr;
 
@@ -75,6 +81,26 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 // Pivots closer than this are one place (interpolated bodies tell a turn from a jump by it).
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
+
+// Before code moves an object: Bullet's plain activate() leaves kinematic objects as they are,
+// and a kinematic one that sleeps would otherwise move unseen.
+void Wake(btCollisionObject& o) { o.activate(true); }
+
+// Shapes whose own inertia is the one a compound gives them (that of their bounding box), so a
+// body may use them without a compound around them and turn just the same.
+bool InertiaOfItsBounds(const btCollisionShape& shape) {
+    return shape.getShapeType() == BOX_SHAPE_PROXYTYPE || shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+// Poses that differ only by the rounding of a round trip through the transform (Euler angles,
+// a parent's inverse): a few float steps in each number.
+bool Close(btScalar a, btScalar b) { return std::fabs(a - b) <= 1e-6f * (1.0f + std::fabs(a)); }
+bool SamePose(const btTransform& a, const btTransform& b) {
+    const btVector3 &p = a.getOrigin(), &q = b.getOrigin();
+    const btQuaternion ra = a.getRotation(), rb = b.getRotation();
+    return Close(p.x(), q.x()) && Close(p.y(), q.y()) && Close(p.z(), q.z()) && Close(ra.x(), rb.x()) &&
+           Close(ra.y(), rb.y()) && Close(ra.z(), rb.z()) && Close(ra.w(), rb.w());
+}
 
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -144,6 +170,17 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
         }
         body->setUserIndex2(-1);
         btCollisionWorld::removeCollisionObject(body);
+    }
+    // Bullet damps and predicts every dynamic body, asleep or not. A sleeping body has no
+    // velocity (Bullet zeroed it), nothing reads its prediction before it wakes, and a body woken
+    // during the step is stepped from its pose: skip them.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
     }
     void NoteSlot(btRigidBody* body) {
         const int n = m_nonStaticRigidBodies.size();
@@ -401,13 +438,14 @@ void PhysicsSystem::MakeStandalone(Collider& c) {
     o.setUserPointer(&c);
     o.setUserIndex(kKindCollider);
     // Triggers, followers and statics that have moved are kinematic: Bullet then keeps testing
-    // them against sleeping bodies and wakes what they push.
+    // them against sleeping bodies and wakes what they push. One that stays put for two seconds
+    // sleeps like a body (its box is not recomputed, nothing asleep is tested against it); every
+    // move wakes it first (Wake).
     const bool kinematic = c.appliedTrigger_ || follower || c.movedByCode_;
     int flags = o.getCollisionFlags();
     if (kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c.appliedTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    if (kinematic) o.forceActivationState(DISABLE_DEACTIVATION);
     if (!follower) c.place_ = Collider::Place::Standalone;
     else UpdateFollowerPose(c);
     o.setInterpolationWorldTransform(o.getWorldTransform());
@@ -436,7 +474,10 @@ void PhysicsSystem::UpdateFollowerPose(Collider& c) {
     const btTransform& bodyPose = c.body_->body_->getWorldTransform();
     const btTransform pivot = bodyPose * btTransform(btQuaternion::getIdentity(), ToBt(-c.body_->centerOfMass_));
     // Only the current pose: Bullet derives the follower's velocity from the move.
-    c.object_->setWorldTransform(pivot * Pose(c.relPosition_, c.relRotation_));
+    const btTransform pose = pivot * Pose(c.relPosition_, c.relRotation_);
+    if (pose == c.object_->getWorldTransform()) return; // its body rests: so may it
+    c.object_->setWorldTransform(pose);
+    Wake(*c.object_);
 }
 
 // ---- bodies --------------------------------------------------------------------------------
@@ -558,9 +599,12 @@ void PhysicsSystem::RebuildBody(Rigidbody& b) {
     if (b.solids_.empty()) {
         b.ownShape_ = std::make_unique<btEmptyShape>();
         shape = b.ownShape_.get();
-    } else if (b.solids_.size() == 1 && SamePoint(b.solids_[0]->relPosition_, Vec3(0.0f)) &&
-               SameRotation(b.solids_[0]->relRotation_, Quat(1, 0, 0, 0))) {
+    } else if (b.solids_.size() == 1 && SameRotation(b.solids_[0]->relRotation_, Quat(1, 0, 0, 0)) &&
+               (SamePoint(b.solids_[0]->relPosition_, Vec3(0.0f)) || InertiaOfItsBounds(*b.solids_[0]->shape_))) {
+        // One unturned part: its own shape, centred on the centre of mass. A compound of one
+        // (a character's capsule above its feet) only cost a level of collision dispatch.
         shape = b.solids_[0]->shape_.get();
+        com = b.solids_[0]->relPosition_;
     } else {
         float total = 0;
         for (const Collider* c : b.solids_) {
@@ -616,14 +660,15 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
             r.setLinearVelocity(btVector3(0, 0, 0));
             r.setAngularVelocity(btVector3(0, 0, 0));
         }
-        r.forceActivationState(DISABLE_DEACTIVATION);
+        if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
+        Wake(r);
     } else {
         if (r.getActivationState() == DISABLE_DEACTIVATION) r.forceActivationState(ACTIVE_TAG);
         r.activate();
     }
     // Contact algorithms are chosen per pair when it forms, by whether the body can tip over:
     // a changed tilt freeze remakes the body's pairs.
-    const unsigned tilt = 8u | 32u;
+    const unsigned tilt = kTiltFrozen;
     if (b.inWorld_ && !readd && (now.freeze & tilt) != (was.freeze & tilt) && r.getBroadphaseHandle())
         bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(r.getBroadphaseHandle(), &bt_->dispatcher);
     b.applied_ = now;
@@ -637,15 +682,19 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
     btRigidBody& r = *b.body_;
     const Transform& t = b.transform();
     if (t.version() != b.seenVersion_) {
-        // Code placed the object: the body jumps there, keeping its velocity.
+        // Code placed the object: the body jumps there, keeping its velocity. Code that writes
+        // back the pose the body has (an enemy turning to the heading it already faces) does not
+        // move it, and does not keep a resting body awake either.
         const Quat q = t.rotation();
         const btTransform pose = Pose(t.position() + q * b.centerOfMass_, q);
-        r.setWorldTransform(pose);
-        r.setInterpolationWorldTransform(pose);
-        r.activate();
-        // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot is
-        // steered by turning its transform every step) keeps interpolating.
-        if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
+        if (!SamePose(pose, r.getWorldTransform())) {
+            r.setWorldTransform(pose);
+            r.setInterpolationWorldTransform(pose);
+            Wake(r);
+            // A moved pivot is a jump, not a slide from the old place; a turn alone (the robot
+            // is steered by turning its transform every step) keeps interpolating.
+            if (glm::length(t.position() - b.interpolation_.toPosition) > kSamePivot) b.interpolation_.valid = false;
+        }
         b.seenVersion_ = t.version();
     }
     if (b.hasMovePosition_ || b.hasMoveRotation_) {
@@ -660,7 +709,7 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
             r.setInterpolationWorldTransform(pose);
             b.interpolation_.valid = false;
         }
-        r.activate();
+        Wake(r);
     }
     if (r.isKinematicObject()) {
         b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
@@ -699,8 +748,13 @@ void PhysicsSystem::SyncCollider(Collider& c) {
                 return;
             }
             const btTransform pose = ColliderWorldPose(c);
+            // A trigger sphere turned in place (a spinning coin) has not moved for anything it meets.
+            if (c.appliedTrigger_ && c.shape_->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+                pose.getOrigin() == c.object_->getWorldTransform().getOrigin())
+                break;
             c.object_->setWorldTransform(pose);
             c.object_->setInterpolationWorldTransform(pose);
+            Wake(*c.object_);
             break;
         }
         case Collider::Place::Solid:
@@ -722,7 +776,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
                 const auto index = std::find(b.solids_.begin(), b.solids_.end(), &c) - b.solids_.begin();
                 static_cast<btCompoundShape*>(b.ownShape_.get())
                     ->updateChildTransform(static_cast<int>(index), Pose(rp - b.centerOfMass_, rr), true);
-                b.body_->activate();
+                Wake(*b.body_);
             } else {
                 RebuildBody(b);
             }
@@ -752,6 +806,7 @@ void PhysicsSystem::FixedStep(float dt) {
     // One step of exactly dt (the world already runs fixed steps), in slices while a capsule
     // moves fast.
     bt_->world.StepSliced(dt, SlicesFor(dt));
+    HurryCharactersToSleep(dt);
 
     PullPoses();
     RecordSteps();
@@ -760,6 +815,19 @@ void PhysicsSystem::FixedStep(float dt) {
     const Clock& k = world_.clock();
     if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
         ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+}
+
+void PhysicsSystem::HurryCharactersToSleep(float dt) {
+    // Bullet's clock of time spent still runs from 0 to gDeactivationTime: a still character's
+    // runs faster by the ratio.
+    const float extra = dt * (gDeactivationTime / kCharacterSleepsAfter - 1.0f);
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& r = *b->body_;
+        if ((b->applied_.freeze & kTiltFrozen) != kTiltFrozen || r.getActivationState() != ACTIVE_TAG ||
+            r.isStaticOrKinematicObject() || !(r.getDeactivationTime() > 0))
+            continue;
+        r.setDeactivationTime(r.getDeactivationTime() + extra);
+    }
 }
 
 void PhysicsSystem::BeginFrame() {
@@ -781,11 +849,40 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
+    Transform& t = b.transform();
+    const Transform* parent = t.parent();
+    if (!parent) {
+        t.SetLocalPosition(position);
+        if (rotation) t.SetLocalRotation(*rotation);
+        return;
+    }
+    // What Transform::SetPosition and SetRotation compute, with the parent's inverse kept while
+    // the parent stays put (the enemies stand under a group object).
+    Rigidbody::ParentFrame& f = b.parentFrame_;
+    const std::uint64_t structure = world_.StructureVersion();
+    if (f.parent != parent || f.version != parent->version() || f.structure != structure) {
+        f.inverse = glm::inverse(parent->localToWorldMatrix());
+        f.inverseRotation = glm::inverse(parent->rotation());
+        f.parent = parent;
+        f.version = parent->version();
+        f.structure = structure;
+    }
+    t.SetLocalPosition(Vec3(f.inverse * Vec4(position, 1.0f)));
+    if (rotation) t.SetLocalRotation(f.inverseRotation * *rotation);
+}
+
 void PhysicsSystem::RecordSteps() {
     for (Rigidbody* b : bodies_) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate) {
             s.valid = false;
+            continue;
+        }
+        if (s.valid && !b->body_->isActive()) {
+            // Asleep: nothing moved it without waking it, so it stands where the last step left it.
+            s.fromPosition = s.toPosition;
+            s.fromRotation = s.toRotation;
             continue;
         }
         const btTransform& pose = b->body_->getWorldTransform();
@@ -805,18 +902,22 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate || !s.valid) continue;
         Transform& t = b->transform();
-        const Vec3 p = Lerp(s.fromPosition, s.toPosition, alpha);
+        // A body that stood still between the two steps (resting, asleep) shows its stepped pose
+        // exactly, which the transform already holds after the first frame.
+        const bool still = s.fromPosition == s.toPosition && s.fromRotation == s.toRotation;
+        const Vec3 p = still ? s.toPosition : Lerp(s.fromPosition, s.toPosition, alpha);
         if (t.version() == b->seenVersion_) {
-            t.SetPositionAndRotation(p, glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha)));
+            const Quat q = still ? s.toRotation : glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha));
+            WritePose(*b, p, &q);
             MarkPoseSeen(*b);
         } else if (s.showing && glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code turned it since the last shown pose: it moves on, the turn stays (and stays
             // unmarked, for the next step to take).
-            t.SetPosition(p);
+            WritePose(*b, p, nullptr);
         } else {
             continue; // code placed it: its pose stands
         }
-        s.shownPosition = t.position();
+        s.shownPosition = p;
         s.showing = true;
     }
 }
@@ -828,12 +929,13 @@ void PhysicsSystem::RestoreSteppedPoses() {
         s.showing = false;
         Transform& t = b->transform();
         if (t.version() == b->seenVersion_) {
-            t.SetPositionAndRotation(s.toPosition, s.toRotation);
+            WritePose(*b, s.toPosition, &s.toRotation);
             MarkPoseSeen(*b);
         } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code only turned it during the frame: keep the turn at the stepped place. Left
             // unmarked, so the step takes the new rotation.
-            t.SetPositionAndRotation(s.toPosition, t.rotation());
+            const Quat turned = t.rotation();
+            WritePose(*b, s.toPosition, &turned);
         }
         // Otherwise code placed it: the step moves the body there.
     }
@@ -869,7 +971,7 @@ void PhysicsSystem::PullPoses() {
         const btTransform& pose = r.getWorldTransform();
         const Quat q = ToQuat(pose.getRotation());
         Transform& t = b->transform();
-        t.SetPositionAndRotation(ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
+        WritePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, &q);
         b->seenVersion_ = t.version();
         for (Collider* c : b->solids_)
             if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();

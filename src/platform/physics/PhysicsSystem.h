@@ -114,7 +114,10 @@ private:
     // How many slices this step is cut into: enough that no fast capsule moves more than 0.15 of
     // its radius in one.
     int SlicesFor(float dt) const;
+    void HurryCharactersToSleep(float dt);
     void PullPoses();
+    // Gives the body's transform this world pivot (and rotation, when given).
+    void WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation);
     void MarkPoseSeen(Rigidbody& b);
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);

@@ -63,7 +63,11 @@ void Rigidbody::SetVelocity(Vec3 v) {
     }
     if (body_->isKinematicObject()) return;
     // Bullet's factors act on forces only; a velocity set directly must respect frozen axes too.
-    body_->setLinearVelocity(ToBt(v) * body_->getLinearFactor());
+    const btVector3 next = ToBt(v) * body_->getLinearFactor();
+    // The velocity it already has is no push: a body code holds still every step (an enemy
+    // standing guard) may still fall asleep.
+    if (next == body_->getLinearVelocity()) return;
+    body_->setLinearVelocity(next);
     body_->activate();
 }
 
@@ -75,7 +79,9 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
         return;
     }
     if (body_->isKinematicObject()) return;
-    body_->setAngularVelocity(ToBt(w) * body_->getAngularFactor());
+    const btVector3 next = ToBt(w) * body_->getAngularFactor();
+    if (next == body_->getAngularVelocity()) return;
+    body_->setAngularVelocity(next);
     body_->activate();
 }
 

@@ -2,6 +2,7 @@
 // A simulated body. Its shape is made of the solid colliders on its object and on child objects
 // that have no body of their own. Fields may be written at any time; the next physics step
 // applies them. Velocities and forces act on the Bullet body at once.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,17 @@ private:
         bool showing = false;     // the transform holds a shown pose, not the stepped one
     };
     Interpolation interpolation_;
+
+    // The parent's world-to-local, kept while the hierarchy and the parent stay as they were: the
+    // pose written back every step then costs no matrix inverse.
+    struct ParentFrame {
+        const Transform* parent = nullptr;
+        unsigned long long version = ~0ull;
+        std::uint64_t structure = ~0ull;
+        Mat4 inverse{1.0f};
+        Quat inverseRotation{1, 0, 0, 0};
+    };
+    ParentFrame parentFrame_;
 };
 
 } // namespace engine
