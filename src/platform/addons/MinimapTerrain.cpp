@@ -12,6 +12,7 @@
 #include "platform/render/RenderScene.h"
 #include "platform/scene/World.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
@@ -133,11 +134,12 @@ MinimapTerrain::Kind MinimapTerrain::KindAt(const Vec3& world) {
 
 bool MinimapTerrain::TilesIntact() {
     if (tiles_.empty()) return false;
-    // Only a change of the HUD's hierarchy can take a tile away: check them then.
-    const std::uint64_t stamp = transform().root()->gameObject().TreeStamp();
-    if (stamp == checkedStamp_) return true;
+    // Only a change below the layer can take a tile away: check them then.
     const SceneObject* layer = layer_.Get();
-    if (!layer || layer->transform().parent() != &transform()) return false;
+    if (!layer) return false;
+    const std::uint64_t stamp = layer->TreeStamp();
+    if (stamp == checkedStamp_) return true;
+    if (layer->transform().parent() != &transform() || !layerRectRef_) return false;
     for (const Tile& t : tiles_)
         if (!t.object || !t.rectRef || !t.imageRef || t.object->transform().parent() != &layer->transform())
             return false;
@@ -151,8 +153,11 @@ void MinimapTerrain::MakeTiles(int reach) {
     SceneObject* layer = world.CreateObject("Tiles", &transform());
     layer_ = layer;
     layerRect_ = layer->AddComponent<RectTransform>();
+    layerRectRef_ = layerRect_;
     layerRect_->anchorMin = layerRect_->anchorMax = layerRect_->pivot = Vec2(0.5f);
     layerRect_->sizeDelta = Vec2(0.0f);
+    // The tiles take no pointers: the UI's routing need not watch each of them.
+    layer->AddComponent<CanvasGroup>()->blocksRaycasts = false;
     reach_ = reach;
     side_ = 2 * reach + 1;
     const auto count = static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
@@ -175,7 +180,7 @@ void MinimapTerrain::MakeTiles(int reach) {
     rows_.assign(static_cast<std::size_t>(side_), Row{});
     windowValid_ = false;
     placed_ = false;
-    checkedStamp_ = transform().root()->gameObject().TreeStamp();
+    checkedStamp_ = layer->TreeStamp();
 }
 
 void MinimapTerrain::SlideWindow(int cx, int cz) {

@@ -57,7 +57,7 @@ private:
         Ref<SceneObject> object;
         Ref<RectTransform> rectRef;
         Ref<Image> imageRef;
-        RectTransform* rect = nullptr; // valid while the refs are (checked when the HUD changes)
+        RectTransform* rect = nullptr; // valid while the refs are (checked when the layer changes)
         Image* image = nullptr;
         bool shown = false;
     };
@@ -99,8 +99,9 @@ private:
     // The tiles, one per cell of the square `reach` cells round the window's centre cell, row by
     // row from its south-west corner; the kinds of those cells (or kUnknown, not looked up yet).
     Ref<SceneObject> layer_;
-    RectTransform* layerRect_ = nullptr;
-    std::uint64_t checkedStamp_ = 0; // the HUD's tree stamp when the tiles were last checked
+    Ref<RectTransform> layerRectRef_;
+    RectTransform* layerRect_ = nullptr; // valid while the ref is
+    std::uint64_t checkedStamp_ = 0;     // the layer's tree stamp when the tiles were last checked
     std::vector<Tile> tiles_;
     std::vector<std::uint8_t> window_, slid_;
     std::vector<Row> rows_;

@@ -20,6 +20,9 @@ T* As(Component* c) {
     return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr;
 }
 
+// Objects with fewer children are walked again: a list of them would cost more than it saves.
+constexpr std::size_t kInertChildren = 8;
+
 bool HasCanvasAbove(const SceneObject& object) {
     for (const Transform* t = object.transform().parent(); t; t = t->parent())
         if (t->gameObject().GetComponent<Canvas>()) return true;
@@ -121,8 +124,10 @@ void UiSystem::Collect() {
         buttons_.clear();
         holds_.clear();
         sticks_.clear();
+        inertNext_.clear();
         for (std::size_t i = 0; i < order_.size(); ++i)
-            Walk(order_[i].canvas->gameObject(), Inherited{-1, nullptr, Kind::None}, static_cast<int>(i), true);
+            Walk(order_[i].canvas->gameObject(), Inherited{-1, nullptr, Kind::None, false}, static_cast<int>(i), true);
+        std::swap(inert_, inertNext_);
         builtFor_.assign(order_.begin(), order_.end());
         builtVersion_ = world_.StructureVersion();
         built_ = true;
@@ -150,6 +155,15 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
     Button* button = nullptr;
     HoldButton* hold = nullptr;
     VirtualJoystick* stick = nullptr;
+    // A group letting pointers through makes the graphics here and below catch none: only its
+    // flag is watched, not each of theirs.
+    if (!in.passThrough)
+        for (const auto& owned : object.components())
+            if (auto* g = As<CanvasGroup>(owned.get()); g && !g->IsDestroyed() && g->enabled() && !g->blocksRaycasts) {
+                sleeping_.push_back(&g->blocksRaycasts);
+                in.passThrough = true;
+                break;
+            }
     for (const auto& owned : object.components()) {
         Component* c = owned.get();
         if (c->IsDestroyed()) continue;
@@ -158,9 +172,10 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         } else if (auto* g = As<CanvasGroup>(c)) {
             if (g->enabled()) ops_.push_back({OpKind::Group, g});
         } else if (auto* image = As<Image>(c)) {
-            if (image->enabled()) matters = Graphic(OpKind::Image, image, image->raycastTarget) || matters;
+            if (image->enabled())
+                matters = Graphic(OpKind::Image, image, image->raycastTarget, in.passThrough) || matters;
         } else if (auto* text = As<Text>(c)) {
-            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget) || matters;
+            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget, in.passThrough) || matters;
         } else if (auto* b = As<Button>(c)) {
             if (b->enabled()) button = b;
         } else if (auto* h = As<HoldButton>(c)) {
@@ -197,8 +212,21 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         in.node = static_cast<int>(nodes_.size());
         nodes_.push_back(node);
     }
-    for (Transform* child : object.transform().children())
-        matters = Walk(child->gameObject(), in, canvas, false) || matters;
+    const auto& children = object.transform().children();
+    if (!children.empty()) {
+        if (built_ && object.TreeStamp() <= builtVersion_ && WasInert(object, in.passThrough)) {
+            inertNext_.push_back({&object, in.passThrough}); // nothing below changed since
+        } else {
+            const std::size_t sleepingBefore = sleeping_.size(), buttonsBefore = buttons_.size();
+            const std::size_t holdsBefore = holds_.size(), sticksBefore = sticks_.size();
+            bool below = false;
+            for (Transform* child : children) below = Walk(child->gameObject(), in, canvas, false) || below;
+            matters = matters || below;
+            if (!below && children.size() >= kInertChildren && sleeping_.size() == sleepingBefore &&
+                buttons_.size() == buttonsBefore && holds_.size() == holdsBefore && sticks_.size() == sticksBefore)
+                inertNext_.push_back({&object, in.passThrough});
+        }
+    }
     // A subtree nothing in which can catch a pointer (the minimap's tiles) is left out of the
     // per-frame refresh; its graphics are watched for becoming raycast targets.
     if (!matters) {
@@ -208,7 +236,13 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
     return matters;
 }
 
-bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget) {
+bool UiSystem::WasInert(const SceneObject& object, bool passThrough) const {
+    return std::any_of(inert_.begin(), inert_.end(),
+                       [&](const Inert& i) { return i.object == &object && i.passThrough == passThrough; });
+}
+
+bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget, bool passThrough) {
+    if (passThrough) return false; // its group's flag is watched instead
     if (!raycastTarget) {
         sleeping_.push_back(&raycastTarget);
         return false;
