@@ -151,26 +151,19 @@ TEST_F(MinimapTerrainTest, AfterAWalkTheMapShowsWhatAFreshOneShows) {
         const char* what;
         bool turning;
         std::vector<std::pair<Vec3, float>> walk; // places and headings, one a frame
+        float resizeTo = 0;                       // the maps' new side, halfway along
+        bool loseTheTiles = false;                // the tile layer destroyed halfway along
     } cases[] = {
-        {"north up, across cells and back",
-         false,
-         {{{0.3f, 0, 0.2f}, 0},
-          {{2.2f, 0, 0.4f}, 0},
-          {{5.1f, 0, 3.9f}, 0},
-          {{9.7f, 0, 4.4f}, 0},
-          {{6.3f, 0, -3.1f}, 0},
-          {{-4.9f, 0, -6.2f}, 0},
-          {{-5.3f, 0, -6.1f}, 0},
-          {{-1.0f, 0, 7.7f}, 0}}},
-        {"turning with the player",
-         true,
-         {{{0.3f, 0, 0.2f}, 10},
-          {{0.3f, 0, 0.2f}, 37},
-          {{3.4f, 0, -2.5f}, 95},
-          {{7.9f, 0, 1.1f}, 180},
-          {{8.05f, 0, 1.2f}, 181},
-          {{2.0f, 0, 9.5f}, -60},
-          {{-6.6f, 0, 4.4f}, -61}}},
+        {"north up, across cells and back", false,
+         {{{0.3f, 0, 0.2f}, 0}, {{2.2f, 0, 0.4f}, 0}, {{5.1f, 0, 3.9f}, 0}, {{9.7f, 0, 4.4f}, 0}, {{6.3f, 0, -3.1f}, 0},
+          {{-4.9f, 0, -6.2f}, 0}, {{-5.3f, 0, -6.1f}, 0}, {{-1.0f, 0, 7.7f}, 0}}},
+        {"turning with the player", true,
+         {{{0.3f, 0, 0.2f}, 10}, {{0.3f, 0, 0.2f}, 37}, {{3.4f, 0, -2.5f}, 95}, {{7.9f, 0, 1.1f}, 180},
+          {{8.05f, 0, 1.2f}, 181}, {{2.0f, 0, 9.5f}, -60}, {{-6.6f, 0, 4.4f}, -61}}},
+        {"back in the first cell, the fresh map's first layout there", false,
+         {{{3.3f, 0, 2.2f}, 0}, {{6.1f, 0, 5.2f}, 0}, {{0.9f, 0, 0.7f}, 0}}},
+        {"the maps made bigger", true, {{{1.3f, 0, 0.2f}, 20}, {{4.1f, 0, 0.4f}, 25}, {{4.2f, 0, 0.5f}, 25}}, 260},
+        {"the tiles lost", false, {{{1.3f, 0, 0.2f}, 0}, {{4.1f, 0, 0.4f}, 0}, {{4.3f, 0, 0.6f}, 0}}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,14 +175,20 @@ TEST_F(MinimapTerrainTest, AfterAWalkTheMapShowsWhatAFreshOneShows) {
               "children": [{"name": "Terrain", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                 {"type": "MinimapTerrain", "cell": 2}]}]}]})"));
+        SceneObject& freshMap = Obj("Canvas2")->transform().children().front()->gameObject(); // inactive: not found by path
         Get<Minimap>("Canvas/Map")->rotateWithTarget = c.turning;
         w.Step(4);
-        for (const auto& [at, heading] : c.walk) {
-            Obj("Player")->transform().SetPosition(at);
-            Obj("Player")->transform().SetEulerAngles({0, heading, 0});
+        for (std::size_t i = 0; i < c.walk.size(); ++i) {
+            if (i == c.walk.size() / 2 && c.resizeTo > 0) {
+                Get<RectTransform>("Canvas/Map")->sizeDelta = Vec2(c.resizeTo);
+                freshMap.GetComponent<RectTransform>()->sizeDelta = Vec2(c.resizeTo);
+            }
+            if (i == c.walk.size() / 2 && c.loseTheTiles) w.world.Destroy(terrain()->TileLayer());
+            Obj("Player")->transform().SetPosition(c.walk[i].first);
+            Obj("Player")->transform().SetEulerAngles({0, c.walk[i].second, 0});
             w.Step();
         }
-        Obj("Canvas2")->transform().children().front()->gameObject().SetActive(true); // inactive: not found by path
+        freshMap.SetActive(true);
         w.Step();
         const std::vector<Drawn> walked = DrawnTiles(*terrain()),
                                  fresh = DrawnTiles(*Get<MinimapTerrain>("Canvas2/Map/Terrain"));

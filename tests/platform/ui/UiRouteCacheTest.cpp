@@ -164,10 +164,28 @@ TEST_F(UiRouteCache, TilesThatTakeNoPointersAreNotWalkedAgainButTheirChangesRout
     input.SetKey("Space", false);
     w.Step();
     EXPECT_EQ(TakeClicks(), Clicks{"Fire"});
-
-    // The group made to block (a plain field): the topmost tile under the pointer takes it.
     Destroy(fire);
     w.Step();
+
+    // Without the group the tiles are watched one by one, also through walks made for changes
+    // elsewhere: one made a raycast target (a plain field) takes the pointer.
+    Obj("Tiles").GetComponent<CanvasGroup>()->SetEnabled(false);
+    w.Step();
+    for (int i = 0; i < 12; ++i) Obj("Tiles/T" + std::to_string(i)).GetComponent<Image>()->raycastTarget = false;
+    w.Step();
+    EXPECT_EQ(HitName(), "Play");
+    Obj("Go").SetActive(true);
+    w.Step();
+    Obj("Go").SetActive(false);
+    w.Step();
+    Obj("Tiles/T3").GetComponent<Image>()->raycastTarget = true;
+    w.Step();
+    EXPECT_EQ(HitName(), "T3");
+    for (int i = 0; i < 12; ++i) Obj("Tiles/T" + std::to_string(i)).GetComponent<Image>()->raycastTarget = true;
+    Obj("Tiles").GetComponent<CanvasGroup>()->SetEnabled(true);
+    w.Step();
+
+    // The group made to block (a plain field): the topmost tile under the pointer takes it.
     Obj("Tiles").GetComponent<CanvasGroup>()->blocksRaycasts = true;
     w.Step();
     EXPECT_EQ(HitName(), "T11");
