@@ -64,9 +64,13 @@ Vec2 UiSystem::ToCanvas(const Canvas& canvas, Vec2 windowPixels) {
 
 void UiSystem::AddCanvas(Canvas& canvas) {
     if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+    rootsKnown_ = false;
 }
 
-void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
+void UiSystem::RemoveCanvas(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+    rootsKnown_ = false;
+}
 
 void UiSystem::BeginFrame() {
     VirtualInput* input = VirtualInput::Current();
@@ -101,11 +105,19 @@ void UiSystem::BeginFrame() {
 }
 
 void UiSystem::Collect() {
+    // Which canvases are live roots changes only with the structure (activation, enabling,
+    // parents, a canvas added or destroyed).
+    if (!rootsKnown_ || world_.StructureVersion() != rootsVersion_) {
+        roots_.clear();
+        for (Canvas* c : canvases_)
+            if (!c->IsDestroyed() && c->isActiveAndEnabled() && !HasCanvasAbove(c->gameObject())) roots_.push_back(c);
+        rootsVersion_ = world_.StructureVersion();
+        rootsKnown_ = true;
+    }
     order_.clear();
     // Bottom to top: sortingOrder, then the order canvases were enabled (file order in a scene).
     // Insertion sort: stable, no allocation, and there are few canvases.
-    for (Canvas* c : canvases_) {
-        if (c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
+    for (Canvas* c : roots_) {
         // The renderer sizes the canvas; pointers go by the fraction of the window, so they agree
         // with its layout whatever size it was given.
         CanvasInfo info{c, c->size(), c->renderMode != Canvas::RenderMode::WorldSpace};
@@ -256,7 +268,8 @@ void UiSystem::Refresh() {
     states_.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
-        NodeState in = node.parent < 0 ? NodeState{order_[node.canvas].canvas->rect(), true, true}
+        const Vec2 size = order_[node.canvas].size; // the canvas's rect, as sized this frame
+        NodeState in = node.parent < 0 ? NodeState{Rect{0, 0, size.x, size.y}, true, true}
                                        : states_[static_cast<std::size_t>(node.parent)];
         bool graphic = false;
         for (std::uint32_t k = node.firstOp; k < node.endOp; ++k) {

@@ -135,6 +135,9 @@ private:
 
     World& world_;
     std::vector<Canvas*> canvases_; // enabled, in the order they were enabled
+    std::vector<Canvas*> roots_;    // of those, the live root canvases, as of rootsVersion_
+    std::uint64_t rootsVersion_ = 0;
+    bool rootsKnown_ = false;
     // Capacity stays, so steady frames allocate nothing.
     std::vector<CanvasInfo> order_;     // root canvases, bottom to top, this frame
     std::vector<CanvasInfo> builtFor_;  // the order the nodes below were walked in
