@@ -337,21 +337,21 @@ void MinimapTerrain::LateUpdate() {
         for (int i = std::max(was.lo, next.hi); i < was.hi; ++i) Hide(tiles_[Slot(i, k)]);
         const Vec2 first =
             static_cast<float>(next.lo - reach_) * stepEast_ + static_cast<float>(k - reach_) * stepNorth_;
-        if (recolour || replace || was.lo >= was.hi) {
+        if (recolour) {
             Vec2 p = first;
-            for (int i = next.lo; i < next.hi; ++i, p += stepEast_) {
-                if (recolour || i < was.lo || i >= was.hi) {
-                    Show(i, k, p);
-                } else {
-                    Tile& t = tiles_[Slot(i, k)];
-                    if (t.shown) t.rect->anchoredPosition = p;
-                }
-            }
+            for (int i = next.lo; i < next.hi; ++i, p += stepEast_) Show(i, k, p);
         } else {
-            // Only the ends that came inside.
-            for (int i = next.lo; i < std::min(next.hi, was.lo); ++i)
+            // The ends that came inside are shown; with a turn, the tiles still inside move.
+            const int keptLo = std::max(next.lo, was.lo), keptHi = std::max(keptLo, std::min(next.hi, was.hi));
+            for (int i = next.lo; i < std::min(next.hi, keptLo); ++i)
                 Show(i, k, first + static_cast<float>(i - next.lo) * stepEast_);
-            for (int i = std::max(next.lo, was.hi); i < next.hi; ++i)
+            if (replace) {
+                Tile* row = &tiles_[Slot(0, k)];
+                Vec2 p = first + static_cast<float>(keptLo - next.lo) * stepEast_;
+                for (int i = keptLo; i < keptHi; ++i, p += stepEast_)
+                    if (row[i].shown) row[i].rect->anchoredPosition = p;
+            }
+            for (int i = std::max(next.lo, keptHi); i < next.hi; ++i)
                 Show(i, k, first + static_cast<float>(i - next.lo) * stepEast_);
         }
         was = next;
