@@ -55,7 +55,7 @@ void EnemyMelee::Start() {
     nextSwing_ = Time::Now();
     readySince_ = Time::Now();
     for (SceneObject* w : gameObject().world().FindGameObjectsWithTag("Water"))
-        for (BoxCollider* box : w->GetComponents<BoxCollider>()) water_.emplace_back(box);
+        for (BoxCollider* box : w->GetComponents<BoxCollider>()) water_.push_back({box});
     // Neighbours circle opposite ways rather than in a queue.
     circleSign_ = gameObject().world().random().Range(0, 2) == 0 ? 1.0f : -1.0f;
 }
@@ -76,9 +76,24 @@ void EnemyMelee::OnDisable() {
 
 SceneObject* EnemyMelee::CurrentPlayer() {
     // The forms take turns being active; follow whichever one is.
-    if (!player || !player->activeInHierarchy() || !player->CompareTag(kPlayerTag))
+    SceneObject* p = player.Get();
+    if (!p || !p->activeInHierarchy() || !p->CompareTag(kPlayerTag)) {
         player = gameObject().world().FindWithTag("Player");
-    return player.Get();
+        p = player.Get();
+    }
+    return p;
+}
+
+Vec3 EnemyMelee::Position() const {
+    // Each enemy's place is read by every other one each step (their spacing): kept while the
+    // pose stays (read the pose, then its version).
+    const Transform& t = transform();
+    if (!positionKnown_ || t.version() != positionVersion_) {
+        position_ = t.position();
+        positionVersion_ = t.version();
+        positionKnown_ = true;
+    }
+    return position_;
 }
 
 bool EnemyMelee::PlayerDown(const SceneObject& target) {
@@ -96,7 +111,7 @@ bool EnemyMelee::Stunned() const { return animator_ && animator_->GetCurrentAnim
 float EnemyMelee::GapTo(const SceneObject& target) const {
     // To the form's body, not its pivot: a car's nose is two metres from its middle. Seen from
     // above, to the nearest solid collider on the form's own object; without one, the pivot.
-    const Vec3 at = transform().position();
+    const Vec3 at = Position();
     const Transform& body = target.transform();
     float gap = glm::length(Flat(body.position() - at));
     bool found = false;
@@ -144,9 +159,17 @@ void EnemyMelee::Halt() {
 }
 
 bool EnemyMelee::Wet(Vec3 point) const {
-    for (const auto& box : water_) {
+    for (const Water& water : water_) {
+        const BoxCollider* box = water.box.Get();
         if (!box || !box->gameObject().activeInHierarchy()) continue;
-        const Vec3 local = box->transform().InverseTransformPoint(point) - box->center;
+        // The inverse kept while the water's pose stays (read the pose, then its version).
+        const Transform& t = box->transform();
+        if (t.version() != water.version || !water.known) {
+            water.toLocal = glm::inverse(t.localToWorldMatrix());
+            water.version = t.version();
+            water.known = true;
+        }
+        const Vec3 local = Vec3(water.toLocal * Vec4(point, 1.0f)) - box->center;
         const Vec3 half = box->size * 0.5f + Vec3(kWaterMargin);
         if (std::fabs(local.x) < half.x && std::fabs(local.z) < half.z) return true;
     }
@@ -157,7 +180,7 @@ void EnemyMelee::Move(Vec3 velocity, float dt) {
     const float speed = glm::length(velocity);
     if (speed > 1e-4f && !water_.empty()) {
         // Water ahead: the way round nearest the one wanted, or stand.
-        const Vec3 at = transform().position();
+        const Vec3 at = Position();
         const Vec3 ahead = velocity / speed;
         bool dry = !Wet(at + ahead * kWaterLookAhead);
         for (float degrees : {50.0f, -50.0f, 100.0f, -100.0f}) {
@@ -188,7 +211,10 @@ void EnemyMelee::Face(Vec3 to, float dt) {
     float turn = std::remainder(wanted - current, 360.0f);
     const float step = TurnSpeed * dt;
     if (std::fabs(turn) > step) turn = turn > 0 ? step : -step;
+    // A turn leaves the position as it is: the kept one stays good.
+    const bool kept = positionKnown_ && transform().version() == positionVersion_;
     transform().SetEulerAngles({0.0f, current + turn, 0.0f});
+    if (kept) positionVersion_ = transform().version();
 }
 
 bool EnemyMelee::TakeToken(double now) {
@@ -256,10 +282,10 @@ void EnemyMelee::Circle(const SceneObject& target, Vec3 to, float distance, floa
     Vec3 velocity = tangent * (side * around) - out * radial;
     // Keep apart from the other circlers.
     const World* here = &gameObject().world();
-    const Vec3 at = transform().position();
+    const Vec3 at = Position();
     for (const EnemyMelee* e : Fighters()) {
         if (e == this || e->dead || &e->gameObject().world() != here) continue;
-        const Vec3 away = Flat(at - e->transform().position());
+        const Vec3 away = Flat(at - e->Position());
         const float apart = glm::length(away);
         if (apart > 1e-3f && apart < kSpacing) velocity += away / apart * ((kSpacing - apart) / kSpacing * MoveSpeed);
     }
@@ -301,7 +327,7 @@ void EnemyMelee::FixedUpdate() {
         return;
     }
     const float dt = Time::FixedDeltaTime();
-    const Vec3 to = Flat(target->transform().position() - transform().position());
+    const Vec3 to = Flat(target->transform().position() - Position());
     const float distance = glm::length(to);
     const float gap = GapTo(*target); // what the reach is measured against
     if (distance > DetectRange && phase_ != Phase::WindingUp && phase_ != Phase::Striking) {

@@ -59,6 +59,7 @@ public:
 
 private:
     engine::SceneObject* CurrentPlayer();
+    engine::Vec3 Position() const;
     bool Stunned() const;
     static bool PlayerDown(const engine::SceneObject& target); // nothing left to fight
     static bool PlayerSwinging(const engine::SceneObject& target);
@@ -78,7 +79,16 @@ private:
     engine::Ref<engine::Animator> animator_;
     engine::Ref<engine::Rigidbody> body_;
     engine::Ref<EnemyHealthManager> health_;
-    std::vector<engine::Ref<engine::BoxCollider>> water_; // found once: enemies keep out of it
+    struct Water {
+        engine::Ref<engine::BoxCollider> box;
+        mutable engine::Mat4 toLocal{1.0f}; // the inverse of its pose at `version`
+        mutable unsigned long long version = 0;
+        mutable bool known = false;
+    };
+    std::vector<Water> water_; // found once: enemies keep out of it
+    mutable engine::Vec3 position_{0.0f}; // this enemy's place, at its transform's `positionVersion_`
+    mutable unsigned long long positionVersion_ = 0;
+    mutable bool positionKnown_ = false;
     double approachSince_ = 0;
     double backOffUntil_ = 0;
     Phase phase_ = Phase::Waiting;

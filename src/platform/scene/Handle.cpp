@@ -3,10 +3,7 @@
 namespace engine {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
+using handles::Slot;
 
 // Slot 0 is never handed out, so a zeroed handle is null.
 std::vector<Slot>& Slots() {
@@ -20,13 +17,6 @@ std::vector<std::uint32_t>& FreeSlots() {
 
 } // namespace
 
-Object* handles::Resolve(std::uint32_t index, std::uint32_t generation) {
-    const auto& slots = Slots();
-    if (index >= slots.size()) return nullptr;
-    const Slot& s = slots[index];
-    return s.generation == generation ? s.object : nullptr;
-}
-
 Object::Object() {
     auto& slots = Slots();
     auto& freeSlots = FreeSlots();
@@ -36,6 +26,7 @@ Object::Object() {
     } else {
         handleIndex_ = static_cast<std::uint32_t>(slots.size());
         slots.emplace_back();
+        handles::table = {slots.data(), static_cast<std::uint32_t>(slots.size())};
     }
     slots[handleIndex_].object = this;
     handleGeneration_ = slots[handleIndex_].generation;

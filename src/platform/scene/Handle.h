@@ -30,8 +30,24 @@ private:
 };
 
 namespace handles {
-Object* Resolve(std::uint32_t index, std::uint32_t generation);
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+// The slots as they are now, republished whenever the table grows: a resolve is inline, it runs
+// for every Ref read.
+struct Table {
+    const Slot* slots = nullptr;
+    std::uint32_t size = 0;
+};
+inline constinit Table table{};
+
+inline Object* Resolve(std::uint32_t index, std::uint32_t generation) {
+    if (index >= table.size) return nullptr;
+    const Slot& s = table.slots[index];
+    return s.generation == generation ? s.object : nullptr;
 }
+} // namespace handles
 
 template <class T>
 class Ref {

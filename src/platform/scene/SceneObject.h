@@ -60,7 +60,8 @@ public:
     void SendMessage(std::string_view message, const Arg& arg = {});
     void SendMessage(NameId message, const Arg& arg);
 
-    // On a root: the world's structure version when this hierarchy last changed (World.h).
+    // The world's structure version when this object's subtree last changed (World.h); on a
+    // root, the whole hierarchy's.
     std::uint64_t TreeStamp() const { return treeStamp_; }
 
     // "Root/Child/Name", the path scene files and the scenario runner use.

@@ -242,9 +242,12 @@ void World::DeactivateTree(SceneObject& root, bool stopSequences) {
 }
 
 void World::NoteTreeChanged(SceneObject& o) {
-    SceneObject* root = &o;
-    while (root->transform_.parent_) root = &root->transform_.parent_->owner_;
-    root->treeStamp_ = ++structureVersion_;
+    // The object and every one above it: a walk can tell which subtrees stayed as they were.
+    const std::uint64_t stamp = ++structureVersion_;
+    for (SceneObject* at = &o;; at = &at->transform_.parent_->owner_) {
+        at->treeStamp_ = stamp;
+        if (!at->transform_.parent_) break;
+    }
 }
 
 void World::OnReparented(SceneObject& o) {

@@ -103,8 +103,8 @@ public:
     void SetProfiler(FrameProfiler* profiler) { profiler_ = profiler; }
     std::size_t ObjectCount() const { return objects_.size(); }
     // Grows whenever an object joins, leaves, moves in the hierarchy or changes its activation,
-    // or a component is added, removed or enabled; the root of the hierarchy it happened in takes
-    // the new value (SceneObject::TreeStamp). Walks that cache what they found in a hierarchy
+    // or a component is added, removed or enabled; the object it happened to and every one above
+    // it take the new value (SceneObject::TreeStamp). Walks that cache what they found in a hierarchy
     // (the UI's routing targets) compare stamps instead of walking every frame. Plain field
     // writes do not count.
     std::uint64_t StructureVersion() const { return structureVersion_; }

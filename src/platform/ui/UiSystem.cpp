@@ -20,6 +20,9 @@ T* As(Component* c) {
     return c->Type().IsA(TypeOf<T>()) ? static_cast<T*>(c) : nullptr;
 }
 
+// Objects with fewer children are walked again: a list of them would cost more than it saves.
+constexpr std::size_t kInertChildren = 8;
+
 bool HasCanvasAbove(const SceneObject& object) {
     for (const Transform* t = object.transform().parent(); t; t = t->parent())
         if (t->gameObject().GetComponent<Canvas>()) return true;
@@ -61,9 +64,13 @@ Vec2 UiSystem::ToCanvas(const Canvas& canvas, Vec2 windowPixels) {
 
 void UiSystem::AddCanvas(Canvas& canvas) {
     if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+    rootsKnown_ = false;
 }
 
-void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
+void UiSystem::RemoveCanvas(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+    rootsKnown_ = false;
+}
 
 void UiSystem::BeginFrame() {
     VirtualInput* input = VirtualInput::Current();
@@ -98,11 +105,19 @@ void UiSystem::BeginFrame() {
 }
 
 void UiSystem::Collect() {
+    // Which canvases are live roots changes only with the structure (activation, enabling,
+    // parents, a canvas added or destroyed).
+    if (!rootsKnown_ || world_.StructureVersion() != rootsVersion_) {
+        roots_.clear();
+        for (Canvas* c : canvases_)
+            if (!c->IsDestroyed() && c->isActiveAndEnabled() && !HasCanvasAbove(c->gameObject())) roots_.push_back(c);
+        rootsVersion_ = world_.StructureVersion();
+        rootsKnown_ = true;
+    }
     order_.clear();
     // Bottom to top: sortingOrder, then the order canvases were enabled (file order in a scene).
     // Insertion sort: stable, no allocation, and there are few canvases.
-    for (Canvas* c : canvases_) {
-        if (c->IsDestroyed() || !c->isActiveAndEnabled() || HasCanvasAbove(c->gameObject())) continue;
+    for (Canvas* c : roots_) {
         // The renderer sizes the canvas; pointers go by the fraction of the window, so they agree
         // with its layout whatever size it was given.
         CanvasInfo info{c, c->size(), c->renderMode != Canvas::RenderMode::WorldSpace};
@@ -121,8 +136,10 @@ void UiSystem::Collect() {
         buttons_.clear();
         holds_.clear();
         sticks_.clear();
+        inertNext_.clear();
         for (std::size_t i = 0; i < order_.size(); ++i)
-            Walk(order_[i].canvas->gameObject(), Inherited{-1, nullptr, Kind::None}, static_cast<int>(i), true);
+            Walk(order_[i].canvas->gameObject(), Inherited{-1, nullptr, Kind::None, false}, static_cast<int>(i), true);
+        std::swap(inert_, inertNext_);
         builtFor_.assign(order_.begin(), order_.end());
         builtVersion_ = world_.StructureVersion();
         built_ = true;
@@ -150,6 +167,15 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
     Button* button = nullptr;
     HoldButton* hold = nullptr;
     VirtualJoystick* stick = nullptr;
+    // A group letting pointers through makes the graphics here and below catch none: only its
+    // flag is watched, not each of theirs.
+    if (!in.passThrough)
+        for (const auto& owned : object.components())
+            if (auto* g = As<CanvasGroup>(owned.get()); g && !g->IsDestroyed() && g->enabled() && !g->blocksRaycasts) {
+                sleeping_.push_back(&g->blocksRaycasts);
+                in.passThrough = true;
+                break;
+            }
     for (const auto& owned : object.components()) {
         Component* c = owned.get();
         if (c->IsDestroyed()) continue;
@@ -158,9 +184,10 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         } else if (auto* g = As<CanvasGroup>(c)) {
             if (g->enabled()) ops_.push_back({OpKind::Group, g});
         } else if (auto* image = As<Image>(c)) {
-            if (image->enabled()) matters = Graphic(OpKind::Image, image, image->raycastTarget) || matters;
+            if (image->enabled())
+                matters = Graphic(OpKind::Image, image, image->raycastTarget, in.passThrough) || matters;
         } else if (auto* text = As<Text>(c)) {
-            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget) || matters;
+            if (text->enabled()) matters = Graphic(OpKind::Text, text, text->raycastTarget, in.passThrough) || matters;
         } else if (auto* b = As<Button>(c)) {
             if (b->enabled()) button = b;
         } else if (auto* h = As<HoldButton>(c)) {
@@ -197,8 +224,21 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
         in.node = static_cast<int>(nodes_.size());
         nodes_.push_back(node);
     }
-    for (Transform* child : object.transform().children())
-        matters = Walk(child->gameObject(), in, canvas, false) || matters;
+    const auto& children = object.transform().children();
+    if (!children.empty()) {
+        if (built_ && object.TreeStamp() <= builtVersion_ && WasInert(object, in.passThrough)) {
+            inertNext_.push_back({&object, in.passThrough}); // nothing below changed since
+        } else {
+            const std::size_t sleepingBefore = sleeping_.size(), buttonsBefore = buttons_.size();
+            const std::size_t holdsBefore = holds_.size(), sticksBefore = sticks_.size();
+            bool below = false;
+            for (Transform* child : children) below = Walk(child->gameObject(), in, canvas, false) || below;
+            matters = matters || below;
+            if (!below && children.size() >= kInertChildren && sleeping_.size() == sleepingBefore &&
+                buttons_.size() == buttonsBefore && holds_.size() == holdsBefore && sticks_.size() == sticksBefore)
+                inertNext_.push_back({&object, in.passThrough});
+        }
+    }
     // A subtree nothing in which can catch a pointer (the minimap's tiles) is left out of the
     // per-frame refresh; its graphics are watched for becoming raycast targets.
     if (!matters) {
@@ -208,7 +248,13 @@ bool UiSystem::Walk(SceneObject& object, Inherited in, int canvas, bool root) {
     return matters;
 }
 
-bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget) {
+bool UiSystem::WasInert(const SceneObject& object, bool passThrough) const {
+    return std::any_of(inert_.begin(), inert_.end(),
+                       [&](const Inert& i) { return i.object == &object && i.passThrough == passThrough; });
+}
+
+bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarget, bool passThrough) {
+    if (passThrough) return false; // its group's flag is watched instead
     if (!raycastTarget) {
         sleeping_.push_back(&raycastTarget);
         return false;
@@ -222,7 +268,8 @@ void UiSystem::Refresh() {
     states_.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
-        NodeState in = node.parent < 0 ? NodeState{order_[node.canvas].canvas->rect(), true, true}
+        const Vec2 size = order_[node.canvas].size; // the canvas's rect, as sized this frame
+        NodeState in = node.parent < 0 ? NodeState{Rect{0, 0, size.x, size.y}, true, true}
                                        : states_[static_cast<std::size_t>(node.parent)];
         bool graphic = false;
         for (std::uint32_t k = node.firstOp; k < node.endOp; ++k) {

@@ -100,6 +100,13 @@ private:
         int node; // the nearest node at or above, -1 at the root
         Component* control;
         Kind kind;
+        bool passThrough; // under a group that lets pointers through: no graphic can catch one
+    };
+    // An object whose children gave the last walk nothing at all (the minimap's tiles under their
+    // layer): while its subtree keeps its stamp, the next walk does not go down there again.
+    struct Inert {
+        const SceneObject* object;
+        bool passThrough;
     };
     struct PointerRecord {
         bool used = false;
@@ -115,7 +122,8 @@ private:
     bool OrderChanged() const;
     bool GraphicWoke() const;
     bool Walk(SceneObject& object, Inherited in, int canvas, bool root);
-    bool Graphic(OpKind kind, Component* graphic, const bool& raycastTarget);
+    bool Graphic(OpKind kind, Component* graphic, const bool& raycastTarget, bool passThrough);
+    bool WasInert(const SceneObject& object, bool passThrough) const;
     void Refresh();
     int HitIndex(Vec2 windowPixels) const;
     void Route(PointerRecord& rec, const PointerState& state);
@@ -127,6 +135,9 @@ private:
 
     World& world_;
     std::vector<Canvas*> canvases_; // enabled, in the order they were enabled
+    std::vector<Canvas*> roots_;    // of those, the live root canvases, as of rootsVersion_
+    std::uint64_t rootsVersion_ = 0;
+    bool rootsKnown_ = false;
     // Capacity stays, so steady frames allocate nothing.
     std::vector<CanvasInfo> order_;     // root canvases, bottom to top, this frame
     std::vector<CanvasInfo> builtFor_;  // the order the nodes below were walked in
@@ -135,7 +146,10 @@ private:
     std::size_t walks_ = 0;
     std::vector<Node> nodes_;           // the walk's result, parents first
     std::vector<Op> ops_;
-    std::vector<const bool*> sleeping_; // raycastTarget of the enabled graphics that take no pointers
+    // What could make something catch pointers without a structure change: the raycastTarget of
+    // the enabled graphics that take none, the blocksRaycasts of groups that let pointers through.
+    std::vector<const bool*> sleeping_;
+    std::vector<Inert> inert_, inertNext_; // found by the last walk; by the one under way
     std::vector<NodeState> states_;     // per node, this frame
     std::vector<Target> targets_;       // bottom to top, this frame
     std::vector<Button*> buttons_;      // draw order

@@ -2,6 +2,9 @@
 #include "platform/addons/MinimapTerrain.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AddonFixture.h"
 #include "platform/addons/Minimap.h"
@@ -40,6 +43,33 @@ protected:
     MinimapTerrain* terrain() { return Get<MinimapTerrain>("Canvas/Map/Terrain"); }
 };
 
+// Where a tile shows on its map: its centre from the map's centre, in canvas units.
+Vec2 MapPlace(const SceneObject& tile) {
+    const Transform* map = tile.transform().parent()->parent()->parent();
+    return tile.GetComponent<RectTransform>()->WorldRect().center() -
+           map->gameObject().GetComponent<RectTransform>()->WorldRect().center();
+}
+
+struct Drawn {
+    Vec2 place;
+    Vec2 size;
+    Color color;
+};
+
+// The tiles a map draws, in the order it draws them.
+std::vector<Drawn> DrawnTiles(const MinimapTerrain& terrain) {
+    std::vector<Drawn> out;
+    if (!terrain.TileLayer()) return out;
+    for (const Transform* child : terrain.TileLayer()->transform().children()) {
+        const SceneObject& tile = child->gameObject();
+        const auto* image = tile.GetComponent<Image>();
+        if (!tile.activeInHierarchy() || !image->enabled() || image->color.a == 0) continue;
+        const Rect r = tile.GetComponent<RectTransform>()->WorldRect();
+        out.push_back({MapPlace(tile), Vec2(r.width, r.height), image->color});
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(MinimapTerrainTest, ProbesTellGroundWallsWaterAndRoadsAndSkipWhatMoves) {
@@ -51,10 +81,10 @@ TEST_F(MinimapTerrainTest, ProbesTellGroundWallsWaterAndRoadsAndSkipWhatMoves) {
         Vec3 at;
         K kind;
     } cases[] = {
-        {"open ground", {0, 0, -3}, K::Ground},   {"the block", {5, 0, 1}, K::Wall},
-        {"the pond", {-6, 0, 0}, K::Water},       {"the road", {7, 0, 10}, K::Road},
+        {"open ground", {0, 0, -3}, K::Ground},     {"the block", {5, 0, 1}, K::Wall},
+        {"the pond", {-6, 0, 0}, K::Water},         {"the road", {7, 0, 10}, K::Road},
         {"beside the road", {0, 0, 13}, K::Ground}, {"under the crate", {0, 0, -6}, K::Ground},
-        {"under the coin", {3, 0, -3}, K::Ground}, {"off the yard", {60, 0, 0}, K::Nothing},
+        {"under the coin", {3, 0, -3}, K::Ground},  {"off the yard", {60, 0, 0}, K::Nothing},
     };
     for (const auto& c : cases) EXPECT_EQ(terrain()->KindAt(c.at), c.kind) << c.what;
 }
@@ -64,16 +94,17 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     w.Step(4);
     MinimapTerrain& t = *terrain();
     EXPECT_GT(t.VisibleTileCount(), 200); // about pi * 10^2 cells of 2 m within 20 m, less the rim
+    ASSERT_NE(t.TileLayer(), nullptr);
     int shown = 0, walls = 0;
-    for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children()) {
+    for (const Transform* child : t.TileLayer()->transform().children()) {
         const SceneObject& tile = child->gameObject();
         if (tile.GetComponent<Image>()->color.a == 0) continue; // a spare tile, hidden
         ++shown;
+        const Vec2 p = MapPlace(tile);
         const auto* rt = tile.GetComponent<RectTransform>();
-        EXPECT_LE(glm::length(rt->anchoredPosition) + rt->sizeDelta.x * 0.7071f, 100.01f) << "a corner past the circle";
+        EXPECT_LE(glm::length(p) + rt->sizeDelta.x * 0.7071f, 100.01f) << "a corner past the circle";
         EXPECT_FALSE(tile.GetComponent<Image>()->raycastTarget);
         // The block covers 4..6 m east, 0..2 m north: 5 units a metre puts it at 20..30, 0..10.
-        const Vec2 p = rt->anchoredPosition;
         if (p.x > 20 && p.x < 30 && p.y > 0 && p.y < 10) {
             EXPECT_EQ(tile.GetComponent<Image>()->color, t.wallColor);
             ++walls;
@@ -82,17 +113,25 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     EXPECT_EQ(shown, t.VisibleTileCount());
     EXPECT_GE(walls, 1);
 
-    // Half a metre east, the whole ground slides 2.5 units west with it.
-    SceneObject* first = nullptr;
-    for (const Transform* child : Obj("Canvas/Map/Terrain")->transform().children())
-        if (child->gameObject().GetComponent<Image>()->color.a > 0) first = &child->gameObject();
-    ASSERT_NE(first, nullptr);
-    const Vec2 before = first->GetComponent<RectTransform>()->anchoredPosition;
+    // Half a metre east, the whole ground slides 2.5 units west with it: the block's tiles, well
+    // inside the circle, all the same.
+    auto blockAt = [&] {
+        Vec2 sum{0.0f};
+        int n = 0;
+        for (const Drawn& d : DrawnTiles(t))
+            if (d.color == t.wallColor) {
+                sum += d.place;
+                ++n;
+            }
+        return std::make_pair(n, sum / static_cast<float>(std::max(n, 1)));
+    };
+    const auto before = blockAt();
     Obj("Player")->transform().SetPosition({0.5f, 0, 0});
     w.Step();
-    const Vec2 after = first->GetComponent<RectTransform>()->anchoredPosition;
-    EXPECT_NEAR(after.x - before.x, -2.5f, 1e-3f);
-    EXPECT_NEAR(after.y, before.y, 1e-3f);
+    const auto after = blockAt();
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_NEAR(after.second.x - before.second.x, -2.5f, 1e-3f);
+    EXPECT_NEAR(after.second.y, before.second.y, 1e-3f);
     Obj("Player")->transform().SetPosition({0, 0, 0});
     w.Step();
 
@@ -103,6 +142,66 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     Obj("Player")->transform().SetPosition({0, 0, 0});
     w.Step(2);
     EXPECT_EQ(t.VisibleTileCount(), shown);
+}
+
+// A map kept up to date as the player walks and turns shows what one laid out from nothing at
+// the player's last place shows: the same tiles in the same places, colours and draw order.
+TEST_F(MinimapTerrainTest, AfterAWalkTheMapShowsWhatAFreshOneShows) {
+    const struct {
+        const char* what;
+        bool turning;
+        std::vector<std::pair<Vec3, float>> walk; // places and headings, one a frame
+        float resizeTo = 0;                       // the maps' new side, halfway along
+        bool loseTheTiles = false;                // the tile layer destroyed halfway along
+    } cases[] = {
+        {"north up, across cells and back", false,
+         {{{0.3f, 0, 0.2f}, 0}, {{2.2f, 0, 0.4f}, 0}, {{5.1f, 0, 3.9f}, 0}, {{9.7f, 0, 4.4f}, 0}, {{6.3f, 0, -3.1f}, 0},
+          {{-4.9f, 0, -6.2f}, 0}, {{-5.3f, 0, -6.1f}, 0}, {{-1.0f, 0, 7.7f}, 0}}},
+        {"turning with the player", true,
+         {{{0.3f, 0, 0.2f}, 10}, {{0.3f, 0, 0.2f}, 37}, {{3.4f, 0, -2.5f}, 95}, {{7.9f, 0, 1.1f}, 180},
+          {{8.05f, 0, 1.2f}, 181}, {{2.0f, 0, 9.5f}, -60}, {{-6.6f, 0, 4.4f}, -61}}},
+        {"back in the first cell, the fresh map's first layout there", false,
+         {{{3.3f, 0, 2.2f}, 0}, {{6.1f, 0, 5.2f}, 0}, {{0.9f, 0, 0.7f}, 0}}},
+        {"the maps made bigger", true, {{{1.3f, 0, 0.2f}, 20}, {{4.1f, 0, 0.4f}, 25}, {{4.2f, 0, 0.5f}, 25}}, 260},
+        {"the tiles lost", false, {{{1.3f, 0, 0.2f}, 0}, {{4.1f, 0, 0.4f}, 0}, {{4.3f, 0, 0.6f}, 0}}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(std::string(kYard) + R"(, {"name": "Canvas2", "components": [{"type": "Canvas"},
+            {"type": "CanvasScaler", "referenceResolution": [1920, 1080]}],
+            "children": [{"name": "Map", "active": false, "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+              {"type": "Minimap", "target": "@Player", "range": 20, "rotateWithTarget": )" +
+                         std::string(c.turning ? "true" : "false") + R"(, "round": true}],
+              "children": [{"name": "Terrain", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "MinimapTerrain", "cell": 2}]}]}]})"));
+        SceneObject& freshMap = Obj("Canvas2")->transform().children().front()->gameObject(); // inactive: not found by path
+        Get<Minimap>("Canvas/Map")->rotateWithTarget = c.turning;
+        w.Step(4);
+        for (std::size_t i = 0; i < c.walk.size(); ++i) {
+            if (i == c.walk.size() / 2 && c.resizeTo > 0) {
+                Get<RectTransform>("Canvas/Map")->sizeDelta = Vec2(c.resizeTo);
+                freshMap.GetComponent<RectTransform>()->sizeDelta = Vec2(c.resizeTo);
+            }
+            if (i == c.walk.size() / 2 && c.loseTheTiles) w.world.Destroy(terrain()->TileLayer());
+            Obj("Player")->transform().SetPosition(c.walk[i].first);
+            Obj("Player")->transform().SetEulerAngles({0, c.walk[i].second, 0});
+            w.Step();
+        }
+        freshMap.SetActive(true);
+        w.Step();
+        const std::vector<Drawn> walked = DrawnTiles(*terrain()),
+                                 fresh = DrawnTiles(*Get<MinimapTerrain>("Canvas2/Map/Terrain"));
+        EXPECT_GT(fresh.size(), 200u);
+        ASSERT_EQ(walked.size(), fresh.size());
+        EXPECT_EQ(terrain()->VisibleTileCount(), static_cast<int>(walked.size()));
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_NEAR(walked[i].place.x, fresh[i].place.x, 1e-3f) << "tile " << i;
+            EXPECT_NEAR(walked[i].place.y, fresh[i].place.y, 1e-3f) << "tile " << i;
+            EXPECT_EQ(walked[i].size, fresh[i].size) << "tile " << i;
+            EXPECT_EQ(walked[i].color, fresh[i].color) << "tile " << i;
+        }
+    }
 }
 
 // A map that scrolls as the player walks lays its tiles out anew but leaves the UI's hierarchy as

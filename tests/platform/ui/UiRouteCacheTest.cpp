@@ -3,6 +3,7 @@
 #include "UiRouteFixture.h"
 
 #include <functional>
+#include <string>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -123,4 +124,69 @@ TEST_F(UiRouteCache, SteadyFramesWalkNothingAndAChangeWalksOnce) {
     EXPECT_EQ(Ui().WalkCount(), walks + 1);
     MouseClick(Px(150, 150));
     EXPECT_EQ(TakeClicks(), Clicks{"Play"});
+}
+
+// Many images under a group that lets pointers through, over Play (the minimap's tiles): a walk
+// made for a change elsewhere does not go down them again, and everything that does change still
+// routes: a button shown on top, a button made among the tiles (its key), the group made to block.
+TEST_F(UiRouteCache, TilesThatTakeNoPointersAreNotWalkedAgainButTheirChangesRoute) {
+    std::string tiles;
+    for (int i = 0; i < 12; ++i) tiles += (i ? "," : "") + El("T" + std::to_string(i), 0, 0, 800, 600, kImage);
+    std::string go = El("Go", 100, 100, 200, 100, kButton);
+    go.insert(go.find(','), R"(, "active": false)");
+    ASSERT_TRUE(Load(CanvasObj("Canvas", El("Play", 100, 100, 200, 100, kButton) + "," +
+                                             El("Tiles", 0, 0, 0, 0, R"({"type": "CanvasGroup", "blocksRaycasts": false})", tiles) +
+                                             "," + go)));
+    w.Step(2);
+    EXPECT_EQ(HitName(), "Play");
+    const std::size_t walks = Ui().WalkCount();
+
+    Obj("Go").SetActive(true);
+    w.Step();
+    EXPECT_EQ(Ui().WalkCount(), walks + 1);
+    MouseClick(Px(150, 150));
+    EXPECT_EQ(TakeClicks(), Clicks{"Go"});
+    Obj("Go").SetActive(false);
+    w.Step();
+    MouseClick(Px(150, 150));
+    EXPECT_EQ(TakeClicks(), Clicks{"Play"}) << "the tiles still let the pointer through";
+
+    // A button made among the tiles: the pointer passes it, its key clicks it.
+    SceneObject* fire = w.world.CreateObject("Fire", &Obj("Tiles").transform());
+    fire->AddComponent<RectTransform>();
+    fire->AddComponent<Image>();
+    auto* button = fire->AddComponent<Button>();
+    button->SetKeys({"Space"});
+    button->AddListener([this] { clicks.push_back("Fire"); });
+    w.Step();
+    input.SetKey("Space", true);
+    w.Step();
+    input.SetKey("Space", false);
+    w.Step();
+    EXPECT_EQ(TakeClicks(), Clicks{"Fire"});
+    Destroy(fire);
+    w.Step();
+
+    // Without the group the tiles are watched one by one, also through walks made for changes
+    // elsewhere: one made a raycast target (a plain field) takes the pointer.
+    Obj("Tiles").GetComponent<CanvasGroup>()->SetEnabled(false);
+    w.Step();
+    for (int i = 0; i < 12; ++i) Obj("Tiles/T" + std::to_string(i)).GetComponent<Image>()->raycastTarget = false;
+    w.Step();
+    EXPECT_EQ(HitName(), "Play");
+    Obj("Go").SetActive(true);
+    w.Step();
+    Obj("Go").SetActive(false);
+    w.Step();
+    Obj("Tiles/T3").GetComponent<Image>()->raycastTarget = true;
+    w.Step();
+    EXPECT_EQ(HitName(), "T3");
+    for (int i = 0; i < 12; ++i) Obj("Tiles/T" + std::to_string(i)).GetComponent<Image>()->raycastTarget = true;
+    Obj("Tiles").GetComponent<CanvasGroup>()->SetEnabled(true);
+    w.Step();
+
+    // The group made to block (a plain field): the topmost tile under the pointer takes it.
+    Obj("Tiles").GetComponent<CanvasGroup>()->blocksRaycasts = true;
+    w.Step();
+    EXPECT_EQ(HitName(), "T11");
 }
