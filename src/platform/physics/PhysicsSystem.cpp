@@ -807,6 +807,7 @@ void PhysicsSystem::FixedStep(float dt) {
     // moves fast.
     bt_->world.StepSliced(dt, SlicesFor(dt));
     HurryCharactersToSleep(dt);
+    RebuildRestingTree();
 
     PullPoses();
     RecordSteps();
@@ -815,6 +816,17 @@ void PhysicsSystem::FixedStep(float dt) {
     const Clock& k = world_.clock();
     if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
         ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+}
+
+void PhysicsSystem::RebuildRestingTree() {
+    btDbvt& resting = bt_->broadphase.m_sets[1];
+    restingChurn_ += std::abs(resting.m_leaves - restingLeaves_);
+    restingLeaves_ = resting.m_leaves;
+    // Small trees are cheap to walk however they grew.
+    if (resting.m_leaves < 64 || restingChurn_ * 4 < std::max(restingAtRebuild_, 64)) return;
+    resting.optimizeIncremental(resting.m_leaves * 8); // leaves moved to better places, none made
+    restingChurn_ = 0;
+    restingAtRebuild_ = resting.m_leaves;
 }
 
 void PhysicsSystem::HurryCharactersToSleep(float dt) {
