@@ -186,8 +186,8 @@ bool Renderer::GatherShadowCasters(const Camera& camera, Mat4& lightViewProj, Ve
 
 void Renderer::SizeCanvases() {
     const long long frame = world_.clock().frameCount;
-    if (world_.ObjectCount() != canvasObjectCount_ || frame - canvasFrame_ >= 60) {
-        canvasObjectCount_ = world_.ObjectCount();
+    if (world_.MembershipVersion() != canvasMembership_ || frame - canvasFrame_ >= 60) {
+        canvasMembership_ = world_.MembershipVersion();
         canvasFrame_ = frame;
         canvases_.clear();
         for (Canvas* c : world_.FindObjectsOfType<Canvas>()) canvases_.emplace_back(c);

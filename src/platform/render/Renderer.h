@@ -181,7 +181,7 @@ private:
     // Found again when the object count changes and once a second, so a steady frame searches
     // nothing and allocates nothing.
     std::vector<Ref<Canvas>> canvases_;
-    std::size_t canvasObjectCount_ = ~std::size_t(0);
+    std::uint64_t canvasMembership_ = ~std::uint64_t(0);
     long long canvasFrame_ = 0;
     std::vector<DrawItem> items_;
     struct MaterialSlot {

@@ -94,6 +94,7 @@ SceneObject* World::CreateStaged(std::string name, Scene* scene, Transform* pare
     if (parent) NoteTreeChanged(parent->owner_);
     o->worldSlot_ = static_cast<int>(objects_.size());
     objects_.push_back(o);
+    ++membershipVersion_;
     o->scene_ = parent ? parent->gameObject().scene_ : scene;
     if (parent) {
         o->transform_.parent_ = parent;
@@ -120,6 +121,7 @@ void World::Attach(SceneObject& root) {
         for (Transform* c : o.transform_.children_) self(self, c->owner_);
     };
     mark(mark, root);
+    ++membershipVersion_;
     NoteTreeChanged(root);
     if (root.activeInHierarchy_) AwakeAndEnable(root);
 }
@@ -454,6 +456,7 @@ void World::DestroyNow(SceneObject& root) {
         objects_[static_cast<std::size_t>(slot)] = last;
         last->worldSlot_ = slot;
         objects_.pop_back();
+        ++membershipVersion_;
         o->transform_.children_.clear();
         if (profiler_) ++profiler_->objectsDestroyed;
         delete o;

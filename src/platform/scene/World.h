@@ -102,6 +102,9 @@ public:
     // Times every phase of the following frames into `profiler` (null: off, the default).
     void SetProfiler(FrameProfiler* profiler) { profiler_ = profiler; }
     std::size_t ObjectCount() const { return objects_.size(); }
+    // Grows whenever an object is made, joins the world (a prepared copy taken) or goes: lists of
+    // what is in the world (the canvases) search again when it moved, not on every structure change.
+    std::uint64_t MembershipVersion() const { return membershipVersion_; }
     // Grows whenever an object joins, leaves, moves in the hierarchy or changes its activation,
     // or a component is added, removed or enabled; the object it happened to and every one above
     // it take the new value (SceneObject::TreeStamp). Walks that cache what they found in a hierarchy
@@ -215,6 +218,7 @@ private:
     std::vector<SceneObject*> spareObjects_, spareTree_;
     bool listsDirty_ = false;
     std::uint64_t structureVersion_ = 0;
+    std::uint64_t membershipVersion_ = 0;
 
     struct PreparedCopy {
         const void* key;

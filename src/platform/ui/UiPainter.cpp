@@ -360,14 +360,14 @@ bool UiPainter::HasCanvasAbove(const SceneObject& object) {
 }
 
 void UiPainter::CollectCanvases() {
-    // Searched again only when the object count changes, a known canvas died (a scene swap can
-    // keep the count) and once a second, so a steady frame searches nothing.
+    // Searched again only when objects come or go (a prepared copy taken included), a known canvas
+    // died, and once a second, so a steady frame searches nothing.
     const long long worldFrame = world_.clock().frameCount;
     bool stale =
-        world_.ObjectCount() != canvasObjectCount_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
+        world_.MembershipVersion() != canvasMembership_ || worldFrame - canvasFrame_ >= 60 || worldFrame < canvasFrame_;
     for (const KnownCanvas& k : canvases_) stale = stale || !k.canvas.Get() || k.canvas.Get()->IsDestroyed();
     if (stale) {
-        canvasObjectCount_ = world_.ObjectCount();
+        canvasMembership_ = world_.MembershipVersion();
         canvasFrame_ = worldFrame;
         // Inactive ones too: showing one later must not wait for the next search. Known ones keep
         // their place; new ones join at the end in creation order (file order in a scene).

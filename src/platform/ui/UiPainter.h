@@ -131,7 +131,7 @@ private:
         bool active; // as of the last frame
     };
     std::vector<KnownCanvas> canvases_; // in the order they were enabled, as UiSystem routes them
-    std::size_t canvasObjectCount_ = ~std::size_t(0);
+    std::uint64_t canvasMembership_ = ~std::uint64_t(0);
     long long canvasFrame_ = 0;
     std::vector<Canvas*> roots_;
     std::vector<Tint> tints_;

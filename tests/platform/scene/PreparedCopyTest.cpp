@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "TestWorld.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/Template.h"
+#include "platform/ui/Canvas.h"
 
 using namespace engine;
 
@@ -147,4 +149,19 @@ TEST(PreparedCopy, AFaultyTemplatePreparesNothing) {
     EXPECT_EQ(p.w.world.ObjectCount(), before);
     EXPECT_FALSE(PrepareCopies(TemplateRef{}, 1));
     EXPECT_EQ(PreparedCopies(TemplateRef{}), 0);
+}
+
+TEST(PreparedCopy, ACanvasInATakenCopyIsSizedOnTheNextFrame) {
+    // Taking a prepared copy adds no object, so lists of what is in the world (the canvases the
+    // renderer and the UI painter size and draw) must notice the copy joining, not the count.
+    PreparedWorld p;
+    NullRenderer renderer(p.w.world);
+    p.w.world.AddSystem(&renderer);
+    const TemplateRef hud{"hud", std::make_shared<const Json>(Json::parse(R"({"name": "Popup", "components": [{"type": "Canvas"}]})"))};
+    ASSERT_TRUE(PrepareCopies(hud, 1));
+    p.w.Step(); // the renderer searches now, before the copy is in the world
+    SceneObject* taken = Instantiate(hud, {0, 0, 0}, QuatIdentity());
+    ASSERT_NE(taken, nullptr);
+    p.w.Step();
+    EXPECT_EQ(taken->GetComponent<Canvas>()->screenSize(), renderer.screenSize());
 }
