@@ -689,13 +689,19 @@ void Animator::RefreshBoneTransforms() {
     const Transform* top = &transform();
     while (top->parent()) top = top->parent();
     const SceneObject& root = top->gameObject();
-    if (&root == boneRoot_ && root.TreeStamp() == boneStamp_) return;
+    // A bone moved out of the hierarchy (still bound until Rebind) can be destroyed without the
+    // root hearing of it: then any change in the world counts. Both stamps come from one counter.
+    const World& world = gameObject().world();
+    auto stamp = [&] { return bonesOutside_ ? world.StructureVersion() : root.TreeStamp(); };
+    if (&root == boneRoot_ && stamp() == boneStamp_) return;
     boneRoot_ = &root;
-    boneStamp_ = root.TreeStamp();
+    bonesOutside_ = false;
     for (std::size_t b = 0; b < bones_.size(); ++b) {
         SceneObject* o = bones_[b].Get();
         boneTransforms_[b] = o ? &o->transform() : nullptr;
+        if (o && !bonesOutside_) bonesOutside_ = o->transform().root() != top;
     }
+    boneStamp_ = stamp();
 }
 
 void Animator::SamplePose() {

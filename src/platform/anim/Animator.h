@@ -213,6 +213,7 @@ private:
     std::vector<Transform*> boneTransforms_;
     const SceneObject* boneRoot_ = nullptr;
     std::uint64_t boneStamp_ = 0;
+    bool bonesOutside_ = false; // a bound bone lives in another hierarchy now
     // The key each curve channel was last sampled at: three a curve (position, rotation, scale),
     // the clip slots' curves one after another from cursorBase_[slot].
     std::vector<std::uint32_t> cursors_, cursorBase_;

@@ -191,8 +191,8 @@ TEST_F(AnimPoseReference, SampledPosesEqualThePlainReferenceOverAClipABlendAFade
 }
 
 // The animator keeps its bones' transforms between frames; a bone destroyed while it plays is let
-// go at once (objects made afterwards, perhaps where its memory was, are never posed), a bone
-// moved elsewhere stays bound until Rebind, as before.
+// go at once (objects made afterwards, perhaps where its memory was, are never posed), also one
+// moved out of the hierarchy first (it stays bound until Rebind, as before).
 TEST_F(AnimPoseReference, BonesDestroyedOrMovedAwayWhilePlayingAreLetGo) {
     Write("anim/s.clip.json", R"({"name": "S", "length": 1, "loop": true, "curves": {
         "A": {"position": [[0, 0, 0, 0], [1, 1, 0, 0]]}, "A/B": {"position": [[0, 0, 0, 0], [1, 0, 1, 0]]},
@@ -218,9 +218,21 @@ TEST_F(AnimPoseReference, BonesDestroyedOrMovedAwayWhilePlayingAreLetGo) {
     b.SetParent(nullptr, false);
     w.world.Step(kDt);
     EXPECT_EQ(b.localPosition(), Vec3(0, 6 * kDt, 0)); // still bound by the path it had
-    Anim().Rebind();
-    b.SetLocalPosition({7, 7, 7});
+    // Destroyed out there, it is let go as well.
+    w.world.Destroy(&b.gameObject());
     w.world.Step(kDt);
-    EXPECT_EQ(b.localPosition(), Vec3(7, 7, 7));
-    EXPECT_EQ(w.world.Find("Robot/A")->transform().localPosition(), Vec3(7 * kDt, 0, 0));
+    for (SceneObject* o : fresh) w.world.Destroy(o);
+    w.world.Step(kDt);
+    fresh.clear();
+    for (int i = 0; i < 8; ++i) {
+        fresh.push_back(w.world.CreateObject("Fresh"));
+        fresh.back()->transform().SetLocalPosition({5, 5, 5});
+    }
+    w.world.Step(kDt);
+    for (SceneObject* o : fresh) EXPECT_EQ(o->transform().localPosition(), Vec3(5, 5, 5));
+    EXPECT_EQ(w.world.Find("Robot/A")->transform().localPosition(), Vec3(9 * kDt, 0, 0));
+
+    Anim().Rebind();
+    w.world.Step(kDt);
+    EXPECT_EQ(w.world.Find("Robot/A")->transform().localPosition(), Vec3(10 * kDt, 0, 0));
 }
