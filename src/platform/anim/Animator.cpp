@@ -1,6 +1,7 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/anim/AnimIK.h"
@@ -223,6 +224,10 @@ void Animator::Bind() {
     }
     pose_ = bindPose_;
     accum_.assign(clipPaths, Accum{});
+    touched_.assign(clipPaths, 0);
+    touchedCount_ = 0;
+    boneTransforms_.assign(bones_.size(), nullptr);
+    boneRoot_ = nullptr;
     cursorBase_.clear();
     std::size_t channels = 0;
     if (ctrl_)
@@ -649,13 +654,18 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
         // Cursors are only hints, but their slots must exist: a clip that does not match the
         // table (never expected) samples with a scratch cursor.
         std::uint32_t scratch[3] = {0, 0, 0};
-        const bool haveCursors =
-            slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size();
+        std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
+                                     ? cursors_.data() + cursorBase_[slot]
+                                     : nullptr;
         for (std::size_t c = 0; c < clip.curves.size(); ++c) {
             const AnimCurve& curve = clip.curves[c];
-            const auto bone = static_cast<std::size_t>(paths[c]);
+            const auto bone = static_cast<std::uint32_t>(paths[c]);
             Accum& a = accum_[bone];
-            std::uint32_t* cursor = haveCursors ? cursors_.data() + cursorBase_[slot] + 3 * c : scratch;
+            if (!a.touched) {
+                a.touched = true;
+                touched_[touchedCount_++] = bone;
+            }
+            std::uint32_t* cursor = cursors ? cursors + 3 * c : scratch;
             if (!curve.position.empty()) {
                 a.position += AnimationClip::Sample(curve.position, t, cursor[0]) * cw;
                 a.wPosition += cw;
@@ -675,20 +685,39 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
     }
 }
 
+void Animator::RefreshBoneTransforms() {
+    const Transform* top = &transform();
+    while (top->parent()) top = top->parent();
+    const SceneObject& root = top->gameObject();
+    // A bone moved out of the hierarchy (still bound until Rebind) can be destroyed without the
+    // root hearing of it: then any change in the world counts. Both stamps come from one counter.
+    const World& world = gameObject().world();
+    auto stamp = [&] { return bonesOutside_ ? world.StructureVersion() : root.TreeStamp(); };
+    if (&root == boneRoot_ && stamp() == boneStamp_) return;
+    boneRoot_ = &root;
+    bonesOutside_ = false;
+    for (std::size_t b = 0; b < bones_.size(); ++b) {
+        SceneObject* o = bones_[b].Get();
+        boneTransforms_[b] = o ? &o->transform() : nullptr;
+        if (o && !bonesOutside_) bonesOutside_ = o->transform().root() != top;
+    }
+    boneStamp_ = stamp();
+}
+
 void Animator::SamplePose() {
     std::copy(bindPose_.begin(), bindPose_.end(), pose_.begin());
-    const std::size_t paths = accum_.size();
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         const LayerRun& L = layers_[l];
-        std::fill(accum_.begin(), accum_.end(), Accum{});
+        touchedCount_ = 0;
         const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
         AccumulateState(static_cast<int>(l), L.current, f);
         if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
         // Over the layers below, by the layer's weight; where only some of its clips animate a
         // channel, the rest of the weight leaves the pose below showing.
         const float lw = l == 0 ? 1.0f : ctrl_->layers[l].weight;
-        for (std::size_t b = 0; b < paths; ++b) {
-            const Accum& a = accum_[b];
+        for (std::size_t k = 0; k < touchedCount_; ++k) {
+            const std::uint32_t b = touched_[k];
+            Accum& a = accum_[b];
             Pose& p = pose_[b];
             // Mostly a layer covers a bone fully: then its pose simply replaces the one below.
             if (a.wPosition > 0) {
@@ -706,17 +735,18 @@ void Animator::SamplePose() {
                 const float f = lw * a.wScale;
                 p.scale = f >= 1 ? v : glm::mix(p.scale, v, f);
             }
+            a = Accum{};
         }
     }
+    RefreshBoneTransforms();
     // Unchanged channels are left alone: every write dirties the subtree's world poses.
     for (std::size_t b = 0; b < bones_.size(); ++b) {
-        SceneObject* o = bones_[b].Get();
-        if (!o) continue;
-        Transform& t = o->transform();
+        Transform* t = boneTransforms_[b];
+        if (!t) continue;
         const Pose& p = pose_[b];
-        if (t.localPosition() != p.position) t.SetLocalPosition(p.position);
-        if (t.localRotation() != p.rotation) t.SetLocalRotation(p.rotation);
-        if (t.localScale() != p.scale) t.SetLocalScale(p.scale);
+        if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
+        if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
+        if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
     }
 }
 
@@ -724,7 +754,9 @@ void Animator::ApplyRootMotion(const RootDelta& local) {
     Transform& t = transform();
     const Quat rotation = t.rotation();
     deltaPosition_ = rotation * local.position;
-    deltaRotation_ = glm::normalize(rotation * AngleAxis(local.yaw, kUp) * glm::inverse(rotation));
+    // No turn (the yaw exactly +0, as most frames have): the quaternion AngleAxis gives, without its sincos.
+    const Quat turn = std::bit_cast<std::uint32_t>(local.yaw) == 0 ? Quat(1, 0, 0, 0) : AngleAxis(local.yaw, kUp);
+    deltaRotation_ = glm::normalize(rotation * turn * glm::inverse(rotation));
     if (!applyRootMotion) return;
     const unsigned epoch = epoch_;
     bool handled = false;
@@ -743,22 +775,30 @@ void Animator::ApplyRootMotion(const RootDelta& local) {
 void Animator::RunIK() {
     const unsigned epoch = epoch_;
     SceneObject& o = gameObject();
-    for (int l = 0; l < layerCount(); ++l)
-        for (std::size_t i = 0; i < o.components().size(); ++i) {
-            Component* c = o.components()[i].get();
-            if (c->IsDestroyed() || !c->enabled() || !c->Type().Has(kCbOnAnimatorIK)) continue;
-            c->OnAnimatorIK(l);
-            if (!Running(epoch)) return;
-        }
+    auto wantsIK = [](const Component& c) { return !c.IsDestroyed() && c.enabled() && c.Type().Has(kCbOnAnimatorIK); };
+    // Most objects have no IK handler: one look instead of one per layer.
+    if (std::any_of(o.components().begin(), o.components().end(), [&](const auto& c) { return wantsIK(*c); }))
+        for (int l = 0; l < layerCount(); ++l)
+            for (std::size_t i = 0; i < o.components().size(); ++i) {
+                Component* c = o.components()[i].get();
+                if (!wantsIK(*c)) continue;
+                c->OnAnimatorIK(l);
+                if (!Running(epoch)) return;
+            }
     // The spine carries the shoulders: turn it before the arms reach.
     if (lookWeight_ > 0) {
         if (SceneObject* s = spine_.Get()) TurnToward(s->transform(), lookAt_, lookWeight_ * lookBody_);
         if (SceneObject* h = head_.Get()) TurnToward(h->transform(), lookAt_, lookWeight_ * lookHead_);
     }
-    const Quat facing = transform().rotation();
+    Quat facing;
+    bool faced = false;
     for (int g = 0; g < 4; ++g) {
         const IKGoal& goal = goals_[g];
         if (goal.positionWeight <= 0 && goal.rotationWeight <= 0) continue;
+        if (!faced) {
+            facing = transform().rotation();
+            faced = true;
+        }
         SceneObject* upper = chains_[g].upper.Get();
         SceneObject* middle = chains_[g].middle.Get();
         SceneObject* end = chains_[g].end.Get();

@@ -144,6 +144,7 @@ private:
         Quat rotation{0, 0, 0, 0};
         Vec3 scale{0, 0, 0};
         float wPosition = 0, wRotation = 0, wScale = 0;
+        bool touched = false; // listed in touched_ for the layer being sampled
     };
     struct IKGoal {
         Vec3 position{0, 0, 0};
@@ -177,6 +178,7 @@ private:
     void CollectEvents(const AnimationClip& clip, double from, double to, bool includeFrom);
     RootDelta ClipRootMotion(const AnimationClip& clip, double from, double to) const;
     void SamplePose();
+    void RefreshBoneTransforms();
     void AccumulateState(int layer, const Playback& p, float weight);
     void ApplyRootMotion(const RootDelta& local);
     void RunIK();
@@ -201,7 +203,17 @@ private:
     std::vector<Ref<SceneObject>> bones_; // by controller path index, then rig-only bones
     std::vector<Pose> bindPose_;
     std::vector<Pose> pose_;
+    // Between samples every entry is zero; a layer lists the bones it touches, so blending and
+    // clearing skip the bones its clips do not animate.
     std::vector<Accum> accum_;
+    std::vector<std::uint32_t> touched_;
+    std::size_t touchedCount_ = 0;
+    // The bones' transforms, looked up again only when the hierarchy the animator is in changed
+    // (its root's stamp moves whenever an object in it is destroyed or reparented).
+    std::vector<Transform*> boneTransforms_;
+    const SceneObject* boneRoot_ = nullptr;
+    std::uint64_t boneStamp_ = 0;
+    bool bonesOutside_ = false; // a bound bone lives in another hierarchy now
     // The key each curve channel was last sampled at: three a curve (position, rotation, scale),
     // the clip slots' curves one after another from cursorBase_[slot].
     std::vector<std::uint32_t> cursors_, cursorBase_;

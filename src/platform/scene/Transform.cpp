@@ -38,23 +38,70 @@ void Transform::SetLocalScale(const Vec3& s) {
     MarkDirty();
 }
 
+namespace {
+
+// translate(p) * mat4_cast(r) * scale(s) without the two matrix products: every entry is the
+// number the products give (a zero entry may come out with the other sign), and p + 0 turns -0
+// into +0 as translate() does.
+Mat4 LocalMatrix(const Vec3& p, const Quat& r, const Vec3& s) {
+    const glm::mat3 m = glm::mat3_cast(r);
+    Mat4 local;
+    local[0] = Vec4(m[0] * s.x, 0.0f);
+    local[1] = Vec4(m[1] * s.y, 0.0f);
+    local[2] = Vec4(m[2] * s.z, 0.0f);
+    local[3] = Vec4(p + 0.0f, 1.0f);
+    return local;
+}
+
+// a * b for matrices whose bottom row is 0 0 0 1 (every world matrix here): glm's sums in glm's
+// order, less the terms that multiply one of those zeros.
+Mat4 AffineProduct(const Mat4& a, const Mat4& b) {
+    const Vec3 a0(a[0]), a1(a[1]), a2(a[2]);
+    Mat4 r;
+    r[0] = Vec4(a0 * b[0].x + a1 * b[0].y + a2 * b[0].z, 0.0f);
+    r[1] = Vec4(a0 * b[1].x + a1 * b[1].y + a2 * b[1].z, 0.0f);
+    r[2] = Vec4(a0 * b[2].x + a1 * b[2].y + a2 * b[2].z, 0.0f);
+    r[3] = Vec4(a0 * b[3].x + a1 * b[3].y + a2 * b[3].z + Vec3(a[3]), 1.0f);
+    return r;
+}
+
+} // namespace
+
 void Transform::UpdateWorld() const {
     if (!dirty_) return;
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
+    const Mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     if (parent_) {
-        world_ = parent_->localToWorldMatrix() * local;
+        world_ = AffineProduct(parent_->localToWorldMatrix(), local);
         worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
     } else {
         world_ = local;
         worldRotation_ = localRotation_;
     }
+    inverses_ = 0;
     dirty_ = false;
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
     UpdateWorld();
     return world_;
+}
+
+const Mat4& Transform::worldToLocalMatrix() const {
+    UpdateWorld();
+    if (!(inverses_ & kInverseMatrix)) {
+        inverseWorld_ = glm::inverse(world_);
+        inverses_ |= kInverseMatrix;
+    }
+    return inverseWorld_;
+}
+
+const Quat& Transform::inverseRotation() const {
+    UpdateWorld();
+    if (!(inverses_ & kInverseRotation)) {
+        inverseWorldRotation_ = glm::inverse(worldRotation_);
+        inverses_ |= kInverseRotation;
+    }
+    return inverseWorldRotation_;
 }
 
 Vec3 Transform::position() const {
@@ -72,17 +119,25 @@ Vec3 Transform::lossyScale() const {
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
 }
 
-void Transform::SetPosition(const Vec3& p) {
-    SetLocalPosition(parent_ ? Vec3(glm::inverse(parent_->localToWorldMatrix()) * Vec4(p, 1.0f)) : p);
+Vec3 Transform::LocalPositionFor(const Vec3& p) const {
+    return parent_ ? Vec3(parent_->worldToLocalMatrix() * Vec4(p, 1.0f)) : p;
 }
 
-void Transform::SetRotation(const Quat& r) {
-    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r);
-}
+Quat Transform::LocalRotationFor(const Quat& r) const { return parent_ ? parent_->inverseRotation() * r : r; }
 
+void Transform::SetPosition(const Vec3& p) { SetLocalPosition(LocalPositionFor(p)); }
+
+void Transform::SetRotation(const Quat& r) { SetLocalRotation(LocalRotationFor(r)); }
+
+// Both values first, then one walk down the subtree (the parent's pose does not depend on them).
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& r) {
-    SetPosition(p);
-    SetRotation(r);
+    const Vec3 position = LocalPositionFor(p);
+    const Quat rotation = glm::normalize(LocalRotationFor(r));
+    if (position == localPosition_ && rotation == localRotation_) return;
+    localPosition_ = position;
+    localRotation_ = rotation;
+    dirty_ = false;
+    MarkDirty();
 }
 
 void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
@@ -103,9 +158,7 @@ void Transform::Rotate(const Vec3& eulerDegrees, Space space) {
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1.0f));
-}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
 
 std::vector<Transform*>& Transform::SiblingList() const {
     // Roots have no parent transform; their order lives in the scene's root list, which holds

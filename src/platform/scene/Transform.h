@@ -10,8 +10,10 @@ class SceneObject;
 
 enum class Space { Self, World };
 
-// Position, rotation and scale of one scene object, relative to its parent. The world pose is
-// derived on demand and cached until this transform or an ancestor changes.
+// Position, rotation and scale of one scene object, relative to its parent. A write only stores
+// the local value and marks the subtree stale; the world pose is rebuilt when it is read and
+// cached until this transform or an ancestor changes, and so is its inverse, built only when a
+// caller needs it (world writes below a parent, InverseTransform*, worldToLocalMatrix).
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
@@ -47,9 +49,9 @@ public:
     Vec3 TransformPoint(const Vec3& p) const;
     Vec3 InverseTransformPoint(const Vec3& p) const;
     Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
-    Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+    Vec3 InverseTransformDirection(const Vec3& d) const { return inverseRotation() * d; }
     const Mat4& localToWorldMatrix() const;
-    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    const Mat4& worldToLocalMatrix() const;
 
     Transform* parent() const { return parent_; }
     // Keeps the world pose unless worldPositionStays is false. Refuses cycles.
@@ -75,6 +77,10 @@ private:
     friend class World;
     void MarkDirty();
     void UpdateWorld() const;
+    const Quat& inverseRotation() const;
+    // The local position and rotation that put this transform at a world pose.
+    Vec3 LocalPositionFor(const Vec3& worldPosition) const;
+    Quat LocalRotationFor(const Quat& worldRotation) const;
     std::vector<Transform*>& SiblingList() const;
 
     SceneObject& owner_;
@@ -84,9 +90,13 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
 
+    enum : unsigned char { kInverseMatrix = 1, kInverseRotation = 2 };
     mutable bool dirty_ = true;
+    mutable unsigned char inverses_ = 0; // which inverses are cached for the current world pose
     mutable Mat4 world_{1.0f};
     mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Mat4 inverseWorld_{1.0f};
+    mutable Quat inverseWorldRotation_{1, 0, 0, 0};
     unsigned long long version_ = 0;
 };
 

@@ -366,3 +366,14 @@ TEST(AnimClipCursor, SamplingFromTheLastKeyEqualsASearch) {
         EXPECT_EQ(AnimationClip::Sample(tracks[k], 0.3f, cursor), AnimationClip::Sample(tracks[k], 0.3f));
     }
 }
+
+// A disabled OnAnimatorMove receiver is passed over: it gets nothing and the delta is applied.
+TEST_F(AnimClip, DisabledMoveReceiverIsPassedOver) {
+    Write("anim/s.clip.json", R"({"name": "Walk", "length": 1, "loop": true, "rootMotion": [[0, 0, 0, 0, 0], [1, 0, 0, 1, 0]]})");
+    Write("anim/c.controller.json", kOneState);
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json", R"("applyRootMotion": true)", R"({"type": "MoveReceiver"})"));
+    Robot().GetComponent<MoveReceiver>()->SetEnabled(false);
+    w.Step(30);
+    EXPECT_EQ(Robot().GetComponent<MoveReceiver>()->calls, 0);
+    ExpectNear(Robot().transform().position(), {0, 0, 0.5f}, 1e-3f);
+}

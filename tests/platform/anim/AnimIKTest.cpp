@@ -120,3 +120,16 @@ TEST_F(AnimIK, LookAtTurnsHeadAndSpineByTheirWeights) {
         EXPECT_NEAR(glm::degrees(std::atan2(sf.x, sf.z)), c.spineYaw, 0.5f);
     }
 }
+
+// Only enabled handlers take part: a disabled one is neither called nor bends the arm.
+TEST_F(AnimIK, DisabledHandlerIsNotCalled) {
+    Driver().target = Vec3(0.2f, 1.0f, 0.3f);
+    Driver().SetEnabled(false);
+    w.Step(3);
+    EXPECT_EQ(Driver().calls, 0);
+    EXPECT_LT(glm::distance(At("Robot/Chest/Shoulder/Elbow/Hand"), Vec3(1, 1.5f, 0)), 1e-5f);
+    Driver().SetEnabled(true);
+    w.Step(3);
+    EXPECT_EQ(Driver().calls, 3);
+    EXPECT_LT(glm::distance(At("Robot/Chest/Shoulder/Elbow/Hand"), Driver().target), 1e-3f);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "TestWorld.h"
 
@@ -127,4 +129,85 @@ TEST(Transform, SiblingOrderMovesClampsAndReadsBack) {
     EXPECT_EQ(r2.GetSiblingIndex(), 0);
     EXPECT_EQ(w.world.activeScene().rootObjects().front(), &r2.gameObject());
     EXPECT_EQ(w.world.activeScene().rootObjects().size(), 3u);
+}
+
+namespace {
+
+// The world pose the plain way: every matrix product spelled out, nothing cached.
+Mat4 PlainWorld(const Transform& t) {
+    const Mat4 local = glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                       glm::scale(Mat4(1.0f), t.localScale());
+    return t.parent() ? PlainWorld(*t.parent()) * local : local;
+}
+
+Quat PlainRotation(const Transform& t) {
+    return t.parent() ? glm::normalize(PlainRotation(*t.parent()) * t.localRotation()) : t.localRotation();
+}
+
+} // namespace
+
+// Cached world poses and their inverses against a plain recompute after every step of a long
+// mixed sequence: local and world writes, reparenting both ways, reads of any transform in
+// between (so caches are filled, then must go stale). The numbers must be the same, not close,
+// and a transform whose world pose changed must show a new version.
+TEST(Transform, CachedWorldPosesEqualAPlainRecomputeAfterAnyWritesAndReparenting) {
+    TestWorld w;
+    std::vector<Transform*> t;
+    for (int i = 0; i < 7; ++i)
+        t.push_back(&w.world.CreateObject("T" + std::to_string(i), i > 0 && i % 3 ? t[static_cast<std::size_t>(i - 1)] : nullptr)
+                         ->transform());
+    std::vector<Mat4> seenPose(t.size(), Mat4(1.0f));
+    std::vector<unsigned long long> seenVersion(t.size(), ~0ull);
+
+    unsigned rng = 12345;
+    auto next = [&rng](unsigned n) {
+        rng = rng * 1664525u + 1013904223u;
+        return (rng >> 8) % n;
+    };
+    auto number = [&](float scale) { return (static_cast<float>(next(2001)) / 1000.0f - 1.0f) * scale; };
+    auto vec = [&](float scale) { return Vec3(number(scale), number(scale), number(scale)); };
+    auto turn = [&] { return glm::normalize(Quat(number(1), number(1), number(1), number(1)) + Quat(0.01f, 0, 0, 0)); };
+
+    int reparents = 0, worldWrites = 0;
+    for (int step = 0; step < 3000; ++step) {
+        Transform& a = *t[next(static_cast<unsigned>(t.size()))];
+        switch (next(10)) {
+        case 0: a.SetLocalPosition(vec(5)); break;
+        case 1: a.SetLocalRotation(turn()); break;
+        case 2: a.SetLocalScale(Vec3(0.5f) + glm::abs(vec(1.5f))); break;
+        case 3: a.SetPosition(vec(10)), ++worldWrites; break;
+        case 4: a.SetRotation(turn()), ++worldWrites; break;
+        case 5: a.SetPositionAndRotation(vec(10), turn()), ++worldWrites; break;
+        case 6: {
+            // Any other transform or none; a cycle is refused and changes nothing.
+            const unsigned to = next(static_cast<unsigned>(t.size()) + 1);
+            a.SetParent(to == t.size() ? nullptr : t[to], next(2) == 0);
+            ++reparents;
+            break;
+        }
+        case 7: a.SetLocalPosition(a.localPosition()); break; // the same value: no change
+        case 8: a.Translate(vec(1), next(2) ? Space::Self : Space::World); break;
+        default: a.Rotate(vec(30), next(2) ? Space::Self : Space::World); break;
+        }
+        // Read some transforms now and then, so some caches are warm when the next write lands.
+        if (next(3) == 0) {
+            Transform& r = *t[next(static_cast<unsigned>(t.size()))];
+            (void)(next(2) ? r.position() : r.InverseTransformPoint(Vec3(1, 2, 3)));
+        }
+        if (next(4) != 0) continue;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const Mat4 plain = PlainWorld(*t[i]);
+            ASSERT_EQ(t[i]->localToWorldMatrix(), plain) << "T" << i << " after step " << step;
+            ASSERT_EQ(t[i]->worldToLocalMatrix(), glm::inverse(plain)) << "T" << i << " after step " << step;
+            ASSERT_EQ(t[i]->rotation(), PlainRotation(*t[i])) << "T" << i << " after step " << step;
+            ASSERT_EQ(t[i]->position(), Vec3(plain[3])) << "T" << i << " after step " << step;
+            if (plain != seenPose[i]) {
+                EXPECT_NE(t[i]->version(), seenVersion[i]) << "T" << i << " after step " << step;
+            }
+            seenPose[i] = plain;
+            seenVersion[i] = t[i]->version();
+        }
+    }
+    EXPECT_GT(reparents, 200);
+    EXPECT_GT(worldWrites, 600);
 }
