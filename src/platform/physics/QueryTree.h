@@ -30,6 +30,20 @@ struct TreeRay {
     }
     // An axis the ray does not move along: a huge factor keeps the slab test free of NaN.
     static float Inverse(float d) { return std::fabs(d) > 1e-20f ? 1.0f / d : 1e30f; }
+#if defined(__SSE2__)
+    // The slabs' entry and exit times per axis (t0, t1): whether they overlap within [0, tMax],
+    // and where the first one begins. Lane 3 is 0 * 0: it never narrows the range below 0 or
+    // above tMax.
+    static bool Overlap(__m128 t0, __m128 t1, float tMax, float& tEntry) {
+        const __m128 lo4 = _mm_min_ps(t0, t1), hi4 = _mm_max_ps(t0, t1);
+        __m128 lo = _mm_max_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(3, 3, 3, 1)));
+        lo = _mm_max_ss(_mm_max_ss(lo, _mm_movehl_ps(lo4, lo4)), _mm_setzero_ps());
+        __m128 hi = _mm_min_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(3, 3, 3, 1)));
+        hi = _mm_min_ss(_mm_min_ss(hi, _mm_movehl_ps(hi4, hi4)), _mm_set_ss(tMax));
+        tEntry = _mm_cvtss_f32(lo);
+        return _mm_comile_ss(lo, hi);
+    }
+#endif
     // Where the ray enters the box, if it does before tMax (branch-free slab test).
     bool Enters(const btDbvtVolume& v, float tMax, float& tEntry) const {
         const btScalar* mi = v.Mins().m_floats;
@@ -38,14 +52,7 @@ struct TreeRay {
         const __m128 vo = _mm_load_ps(o), vi = _mm_load_ps(inv);
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(mi), vo), vi);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(mx), vo), vi);
-        // Lane 3 is 0 * 0: it never narrows the range below 0 or above tMax.
-        const __m128 lo4 = _mm_min_ps(t0, t1), hi4 = _mm_max_ps(t0, t1);
-        __m128 lo = _mm_max_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(3, 3, 3, 1)));
-        lo = _mm_max_ss(_mm_max_ss(lo, _mm_movehl_ps(lo4, lo4)), _mm_setzero_ps());
-        __m128 hi = _mm_min_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(3, 3, 3, 1)));
-        hi = _mm_min_ss(_mm_min_ss(hi, _mm_movehl_ps(hi4, hi4)), _mm_set_ss(tMax));
-        tEntry = _mm_cvtss_f32(lo);
-        return _mm_comile_ss(lo, hi);
+        return Overlap(t0, t1, tMax, tEntry);
 #else
         const float x0 = (mi[0] - o[0]) * inv[0], x1 = (mx[0] - o[0]) * inv[0];
         const float y0 = (mi[1] - o[1]) * inv[1], y1 = (mx[1] - o[1]) * inv[1];
@@ -70,13 +77,7 @@ struct TreeSweep {
         const __m128 vo = _mm_load_ps(ray.o), vi = _mm_load_ps(ray.inv), vp = _mm_load_ps(pad);
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(mi), vp), vo), vi);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_loadu_ps(mx), vp), vo), vi);
-        const __m128 lo4 = _mm_min_ps(t0, t1), hi4 = _mm_max_ps(t0, t1);
-        __m128 lo = _mm_max_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(3, 3, 3, 1)));
-        lo = _mm_max_ss(_mm_max_ss(lo, _mm_movehl_ps(lo4, lo4)), _mm_setzero_ps());
-        __m128 hi = _mm_min_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(3, 3, 3, 1)));
-        hi = _mm_min_ss(_mm_min_ss(hi, _mm_movehl_ps(hi4, hi4)), _mm_set_ss(tMax));
-        tEntry = _mm_cvtss_f32(lo);
-        return _mm_comile_ss(lo, hi);
+        return TreeRay::Overlap(t0, t1, tMax, tEntry);
 #else
         btDbvtVolume grown = v;
         grown.Expand(btVector3(pad[0], pad[1], pad[2]));

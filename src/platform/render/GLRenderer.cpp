@@ -513,22 +513,29 @@ bool GLRenderer::SetVsync(bool on) {
     return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
+namespace {
+// A framebuffer with a colour and a depth buffer of this size, made on first use; left bound.
+void SizeFramebuffer(GLuint& fbo, GLuint& color, GLuint& depth, int width, int height) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+} // namespace
+
 void GLRenderer::ResizeTarget(int width, int height) {
     if (width == targetW_ && height == targetH_ && fbo_) return;
     targetW_ = width;
     targetH_ = height;
-    if (!fbo_) {
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &colorRb_);
-        glGenRenderbuffers(1, &depthRb_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    SizeFramebuffer(fbo_, colorRb_, depthRb_, width, height);
     SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
     // The UI lays out and routes the pointer in the same pixels.
     Display::SetWindowSize(static_cast<float>(width), static_cast<float>(height));
@@ -538,18 +545,7 @@ void GLRenderer::ResizeSceneTarget(int width, int height) {
     if (width == sceneW_ && height == sceneH_ && sceneFbo_) return;
     sceneW_ = width;
     sceneH_ = height;
-    if (!sceneFbo_) {
-        glGenFramebuffers(1, &sceneFbo_);
-        glGenRenderbuffers(1, &sceneColorRb_);
-        glGenRenderbuffers(1, &sceneDepthRb_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb_);
+    SizeFramebuffer(sceneFbo_, sceneColorRb_, sceneDepthRb_, width, height);
 }
 
 const GLRenderer::GpuMesh& GLRenderer::Upload(const Mesh& mesh) {
