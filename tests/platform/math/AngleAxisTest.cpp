@@ -23,7 +23,7 @@ bool SameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(
 // (signed zeros included) the sin/cos path gives.
 TEST(AngleAxis, ZeroAndOtherTurnsGiveTheTrigonometricBits) {
     const Vec3 axes[] = {kUp, kRight, kForward, -kUp, {0.3f, -2.0f, 0.7f}};
-    const float angles[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 90.0f, -135.5f, 360.0f};
+    const float angles[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1.0f, -1.0f, 90.0f, -135.5f, 360.0f};
     for (const Vec3& axis : axes)
         for (float a : angles)
             EXPECT_TRUE(SameBits(AngleAxis(a, axis), TrigAngleAxis(a, axis)))
