@@ -10,4 +10,10 @@ public:
     void Update() override;
 
     static void Describe(engine::TypeBuilder<Spinner>& t);
+
+private:
+    // The last frame's step and its turn: at a steady frame rate every frame turns by the same one.
+    engine::Vec3 lastStep_{0, 0, 0};
+    engine::Quat lastTurn_{1, 0, 0, 0};
+    bool haveTurn_ = false;
 };

@@ -7,6 +7,9 @@ namespace engine {
 Quat QuatIdentity() { return Quat(1, 0, 0, 0); }
 
 Quat AngleAxis(float degrees, const Vec3& axis) {
+    // No turn (most Euler triples have two zero angles): sin and cos of a zero are known, and
+    // +-0 in, +-0 out keeps every bit as the trigonometric path would give it.
+    if (degrees == 0.0f) return Quat(1.0f, glm::normalize(axis) * degrees);
     return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
 }
 
