@@ -16,22 +16,13 @@ float Seconds(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 600.0f) :
 float FadeAway::total() const { return Seconds(delay) + Seconds(duration); }
 
 namespace {
-template <class T>
-void CollectBelow(const SceneObject& o, std::vector<BaseRenderer*>& out) {
-    if (!o.activeInHierarchy()) return;
-    const TypeInfo& t = TypeOf<T>();
-    for (const auto& c : o.components())
-        if (!c->IsDestroyed() && c->Type().IsA(t)) out.push_back(static_cast<T*>(c.get()));
-    for (Transform* child : o.transform().children()) CollectBelow<T>(child->gameObject(), out);
-}
-
 std::size_t SlotsOf(const BaseRenderer& r) { return std::max<std::size_t>(r.materialCount(), 1); }
 } // namespace
 
 void FadeAway::CollectRenderers() {
     renderers_.clear();
-    CollectBelow<MeshRenderer>(gameObject(), renderers_);
-    CollectBelow<SkinnedMeshRenderer>(gameObject(), renderers_);
+    gameObject().AppendComponentsInChildren<MeshRenderer>(renderers_);
+    gameObject().AppendComponentsInChildren<SkinnedMeshRenderer>(renderers_);
 }
 
 void FadeAway::Start() {
