@@ -87,7 +87,9 @@ void PlayerController::RetrieveAllCollider() {
     SceneObject& boxes = root.GetChild(0)->gameObject();
     // Active objects only; the colliders themselves are off between attacks. Built pairwise so
     // the two lists stay index-aligned even when a collider in the subtree is not a hit box.
-    for (Collider* c : boxes.GetComponentsInChildren<Collider>()) {
+    boxColliders_.clear();
+    boxes.AppendComponentsInChildren<Collider>(boxColliders_);
+    for (Collider* c : boxColliders_) {
         auto* damage = c->gameObject().GetComponent<HitBoxDamage>();
         if (!damage) {
             Log::Warning(c->gameObject().Path() +

@@ -152,6 +152,7 @@ private:
 
     engine::Ref<engine::SceneObject> lockTarget_;
     std::vector<engine::Collider*> lockCandidates_; // reused by every lock search
+    std::vector<engine::Collider*> boxColliders_;   // reused by every form change
     bool overridesApplied_ = false;
     bool trailShowing_ = false;
     bool fireModeSpriteSaved_ = false;

@@ -109,7 +109,9 @@ void FollowCamera::HideTarget(bool hide) {
         return;
     }
     if (!target) return;
-    for (BaseRenderer* r : target->GetComponentsInChildren<BaseRenderer>(true))
+    renderersScratch_.clear();
+    target->AppendComponentsInChildren<BaseRenderer>(renderersScratch_, true);
+    for (BaseRenderer* r : renderersScratch_)
         if (r->enabled()) {
             r->SetEnabled(false);
             hidden_.push_back(r);

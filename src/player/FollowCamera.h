@@ -65,4 +65,5 @@ private:
     engine::Ref<engine::Camera> lens_;
     float nearPlane_ = 0.3f; // of the lens, read each frame
     std::vector<engine::Ref<engine::BaseRenderer>> hidden_; // the target's renderers this camera switched off
+    std::vector<engine::BaseRenderer*> renderersScratch_;   // kept: hiding allocates only the first time
 };

@@ -22,6 +22,7 @@ namespace {
 
 constexpr float kJump = 15;                    // metres in a frame that count as a move to another site
 constexpr std::size_t kMaxCachedCells = 40000; // past this the cache starts afresh
+constexpr std::size_t kCellSlots = 65536;      // a power of two well above the cells kept
 constexpr long long kFirstFrame = 3;           // the level's colliders are in the physics world by then
 constexpr std::uint8_t kUnknown = 0xff;        // a cell of the window not looked up yet
 
@@ -48,10 +49,20 @@ void MinimapTerrain::OnEnable() {
     if (!map_)
         if (const Transform* p = transform().parent()) map_ = p->gameObject().GetComponent<Minimap>();
     if (!(cell > 0.1f) || !std::isfinite(cell)) cell = 2.5f;
+    if (kindSlots_.empty()) {
+        cellKeys_.assign(kCellSlots, 0);
+        kindSlots_.assign(kCellSlots, kUnknown);
+        cachedCells_ = 0;
+    }
+}
+
+void MinimapTerrain::ClearKinds() {
+    std::fill(kindSlots_.begin(), kindSlots_.end(), kUnknown);
+    cachedCells_ = 0;
 }
 
 void MinimapTerrain::Refresh() {
-    kinds_.clear();
+    ClearKinds();
     roads_.clear();
     roadsFound_ = false;
     haveOrigin_ = false;
@@ -121,14 +132,24 @@ MinimapTerrain::Kind MinimapTerrain::Probe(const Vec3& world) const {
 MinimapTerrain::Kind MinimapTerrain::KindAt(const Vec3& world) {
     const int x = static_cast<int>(std::floor(world.x / cell)), z = static_cast<int>(std::floor(world.z / cell));
     const std::uint64_t key = CellKey(x, z);
-    if (auto it = kinds_.find(key); it != kinds_.end()) return it->second;
+    if (kindSlots_.empty()) { // never enabled: made now
+        cellKeys_.assign(kCellSlots, 0);
+        kindSlots_.assign(kCellSlots, kUnknown);
+    }
+    const std::size_t mask = kCellSlots - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    for (; kindSlots_[at] != kUnknown; at = (at + 1) & mask)
+        if (cellKeys_[at] == key) return static_cast<Kind>(kindSlots_[at]);
     if (!roadsFound_) FindRoads();
-    if (kinds_.size() >= kMaxCachedCells) {
-        kinds_.clear();
+    if (cachedCells_ >= kMaxCachedCells) {
+        ClearKinds();
         ++kindsCleared_;
+        at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
     }
     const Kind kind = Probe({(static_cast<float>(x) + 0.5f) * cell, world.y, (static_cast<float>(z) + 0.5f) * cell});
-    kinds_.emplace(key, kind);
+    cellKeys_[at] = key;
+    kindSlots_[at] = static_cast<std::uint8_t>(kind);
+    ++cachedCells_;
     return kind;
 }
 

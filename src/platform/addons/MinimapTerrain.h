@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/physics/Physics.h"
@@ -83,7 +82,12 @@ private:
     void HideAll();
 
     Minimap* map_ = nullptr;
-    std::unordered_map<std::uint64_t, Kind> kinds_;
+    // The cells looked up: open addressing in tables made once at enable, so a new cell in play
+    // allocates nothing. kindSlots_[i] is 0xff while slot i is free.
+    std::vector<std::uint64_t> cellKeys_;
+    std::vector<std::uint8_t> kindSlots_;
+    std::size_t cachedCells_ = 0;
+    void ClearKinds();
     std::uint32_t kindsCleared_ = 0; // counts the times kinds_ started afresh
     mutable std::vector<RaycastHit> probeHits_;
     std::vector<Road> roads_;

@@ -184,18 +184,21 @@ void Animator::Build() {
 void Animator::Bind() {
     bones_.clear();
     const std::size_t clipPaths = ctrl_ ? ctrl_->paths.size() : 0;
+    bones_.reserve(clipPaths + 12); // the curves' bones and the rig's: one block, not a doubling series
     Transform& root = transform();
     for (std::size_t i = 0; i < clipPaths; ++i) {
         // A shared graph may animate bones this body lacks (a zebra has no arms): those curves do nothing.
         Transform* t = root.Find(ctrl_->paths[i]);
         bones_.emplace_back(t ? &t->gameObject() : nullptr);
     }
-    auto rigBone = [&](const std::string& path, std::string_view field) -> Ref<SceneObject> {
+    static constexpr std::string_view kNames[4] = {"leftHand", "rightHand", "leftFoot", "rightFoot"};
+    // The field's name is put together only for the error: a form change binds in play.
+    auto rigBone = [&](const std::string& path, std::string_view group, std::string_view part) -> Ref<SceneObject> {
         if (path.empty()) return nullptr;
         Transform* t = root.Find(path);
         if (!t) {
-            Log::Error("Animator on \"" + gameObject().Path() + "\": rig." + std::string(field) + ": no transform \"" + path +
-                       "\" below it");
+            Log::Error("Animator on \"" + gameObject().Path() + "\": rig." + std::string(group) + std::string(part) +
+                       ": no transform \"" + path + "\" below it");
             return nullptr;
         }
         // IK bones are reset to their animated (or rest) pose every frame, so the solve never
@@ -205,15 +208,13 @@ void Animator::Bind() {
         return ref;
     };
     const AnimatorIKChain* chains[4] = {&rig.leftHand, &rig.rightHand, &rig.leftFoot, &rig.rightFoot};
-    static constexpr std::string_view kNames[4] = {"leftHand", "rightHand", "leftFoot", "rightFoot"};
     for (int g = 0; g < 4; ++g) {
-        const std::string n(kNames[g]);
-        chains_[g].upper = rigBone(chains[g]->upper, n + ".upper");
-        chains_[g].middle = rigBone(chains[g]->middle, n + ".middle");
-        chains_[g].end = rigBone(chains[g]->end, n + ".end");
+        chains_[g].upper = rigBone(chains[g]->upper, kNames[g], ".upper");
+        chains_[g].middle = rigBone(chains[g]->middle, kNames[g], ".middle");
+        chains_[g].end = rigBone(chains[g]->end, kNames[g], ".end");
     }
-    spine_ = rigBone(rig.spine, "spine");
-    head_ = rigBone(rig.head, "head");
+    spine_ = rigBone(rig.spine, "spine", "");
+    head_ = rigBone(rig.head, "head", "");
 
     bindPose_.resize(bones_.size());
     for (std::size_t i = 0; i < bones_.size(); ++i) {

@@ -45,6 +45,16 @@ Material& BaseRenderer::material(std::size_t slot) {
     return *own_[slot];
 }
 
+Material& BaseRenderer::material(std::size_t slot, std::shared_ptr<Material>& spare) {
+    if (!spare || slot >= materials.size() || slot >= own_.size() || own_[slot]) return material(slot);
+    const Material* shared = sharedMaterial(slot);
+    *spare = shared ? *shared : *MaterialLibrary::Fallback(); // the strings keep their room
+    spare->name += " (Instance)";
+    spare->assetPath.clear();
+    own_[slot] = std::move(spare);
+    return *own_[slot];
+}
+
 void BaseRenderer::AppendMesh(const Mesh& mesh, const Mat4& model, int firstSlot, const Frustum& view,
                               const Material& fallback, std::vector<DrawItem>& out, int& culled) const {
     const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter, 1.0f));

@@ -37,6 +37,13 @@ public:
     // from then on that slot draws with it and edits touch this renderer alone. Never null; a
     // slot past the end is added (white).
     Material& material(std::size_t slot = 0);
+    // The same, but a copy it has to make is written into `spare` (made beforehand, so taking the
+    // copy in play allocates nothing); `spare` is left empty when it was taken.
+    Material& material(std::size_t slot, std::shared_ptr<Material>& spare);
+    // Room for every slot's own copy, so material(slot, spare) grows no list.
+    void ReserveOwnMaterials() {
+        if (own_.size() < materials.size()) own_.resize(materials.size());
+    }
     bool HasOwnMaterial(std::size_t slot = 0) const { return slot < own_.size() && own_[slot] != nullptr; }
     // What the backend draws a slot with (null for an empty slot).
     const Material* drawMaterial(std::size_t slot = 0) const {

@@ -15,20 +15,52 @@ float Seconds(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 600.0f) :
 
 float FadeAway::total() const { return Seconds(delay) + Seconds(duration); }
 
+namespace {
+std::size_t SlotsOf(const BaseRenderer& r) { return std::max<std::size_t>(r.materialCount(), 1); }
+} // namespace
+
+void FadeAway::CollectRenderers() {
+    renderers_.clear();
+    gameObject().AppendComponentsInChildren<MeshRenderer>(renderers_);
+    gameObject().AppendComponentsInChildren<SkinnedMeshRenderer>(renderers_);
+}
+
+void FadeAway::Start() {
+    if (begun_) return;
+    CollectRenderers();
+    std::size_t slots = 0;
+    for (BaseRenderer* r : renderers_) {
+        r->ReserveOwnMaterials();
+        for (std::size_t i = 0; i < SlotsOf(*r); ++i, ++slots) {
+            if (r->HasOwnMaterial(i) || i >= r->materialCount()) continue;
+            const Material* shared = r->sharedMaterial(i);
+            auto copy = std::make_shared<Material>(shared ? *shared : *MaterialLibrary::Fallback());
+            copy->name.reserve(copy->name.size() + 32);
+            spares_.push_back({r, i, std::move(copy)});
+        }
+    }
+    // Room to spare for a renderer or two shown before the end.
+    renderers_.reserve(renderers_.size() * 2 + 4);
+    slots_.reserve(slots * 2 + 4);
+}
+
 void FadeAway::Begin() {
     if (begun_) return;
     begun_ = true;
     start_ = gameObject().world().clock().realtime;
     const float keep = 1.0f - std::clamp(std::isfinite(darken) ? darken : 0.0f, 0.0f, 1.0f);
-    auto take = [&](BaseRenderer* r) {
-        for (std::size_t i = 0; i < std::max<std::size_t>(r->materialCount(), 1); ++i) {
-            Material& m = r->material(i); // its own copy: the shared paint stays on the living
+    std::shared_ptr<Material> none;
+    CollectRenderers();
+    for (BaseRenderer* r : renderers_)
+        for (std::size_t i = 0; i < SlotsOf(*r); ++i) {
+            std::shared_ptr<Material>* spare = &none;
+            for (Spare& s : spares_)
+                if (s.renderer == r && s.slot == i) spare = &s.copy;
+            Material& m = r->material(i, *spare); // its own copy: the shared paint stays on the living
             m.color.r *= keep, m.color.g *= keep, m.color.b *= keep;
             slots_.push_back({r, i, m.color.a});
         }
-    };
-    for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>()) take(r);
-    for (SkinnedMeshRenderer* r : gameObject().GetComponentsInChildren<SkinnedMeshRenderer>()) take(r);
+    spares_.clear();
     if (SceneObject* s = show.Get()) s->SetActive(true);
 }
 

@@ -21,6 +21,7 @@ public:
     bool begun() const { return begun_; }
     // Seconds from Begin until nothing shows.
     float total() const;
+    void Start() override;
     void Update() override;
     static void Describe(TypeBuilder<FadeAway>& t);
 
@@ -30,7 +31,17 @@ private:
         std::size_t slot;
         float alpha;
     };
+    struct Spare {
+        BaseRenderer* renderer;
+        std::size_t slot;
+        std::shared_ptr<Material> copy;
+    };
+    // Every renderer below, meshes first, into renderers_ (kept, so a repeat walk allocates nothing).
+    void CollectRenderers();
     std::vector<Slot> slots_;
+    // Made at Start: each slot's own copy, filled in by Begin, so a death in play allocates nothing.
+    std::vector<Spare> spares_;
+    std::vector<BaseRenderer*> renderers_;
     bool begun_ = false;
     bool gone_ = false;
     double start_ = 0;

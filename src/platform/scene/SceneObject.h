@@ -51,6 +51,10 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The same, appended to `out` (a kept list allocates nothing once it has the room); U is T or
+    // a base of it.
+    template <class T, class U>
+    void AppendComponentsInChildren(std::vector<U*>& out, bool includeInactive = false) const;
     template <class T>
     T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -116,6 +120,15 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     for (Transform* child : transform_.children())
         for (T* c : child->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
     return out;
+}
+
+template <class T, class U>
+void SceneObject::AppendComponentsInChildren(std::vector<U*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    const TypeInfo& t = TypeOf<T>();
+    for (const auto& c : components_)
+        if (!c->IsDestroyed() && c->Type().IsA(t)) out.push_back(static_cast<T*>(c.get()));
+    for (Transform* child : transform_.children()) child->gameObject().AppendComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>

@@ -200,6 +200,7 @@ namespace {
 struct Store {
     PlayerOptions values;
     std::filesystem::path loadedFrom; // empty until loaded
+    std::filesystem::path loadedDir;  // the data folder then: compared each call without building a path
     std::vector<std::pair<int, Listener>> listeners;
     int nextId = 1;
 };
@@ -213,6 +214,7 @@ std::filesystem::path OptionsPath() { return DataDir::Get() / kFileName; }
 
 void Load(Store& store) {
     store.loadedFrom = OptionsPath();
+    store.loadedDir = DataDir::Get();
     store.values = PlayerOptions{};
     const std::string name = store.loadedFrom.string();
     std::error_code ec;
@@ -230,7 +232,7 @@ void Load(Store& store) {
 
 Store& Loaded() {
     Store& store = GetStore();
-    if (store.loadedFrom.empty() || store.loadedFrom != OptionsPath()) Load(store);
+    if (store.loadedFrom.empty() || store.loadedDir != DataDir::Get()) Load(store);
     return store;
 }
 

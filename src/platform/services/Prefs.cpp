@@ -49,6 +49,7 @@ namespace {
 struct Store {
     std::map<std::string, int, std::less<>> values;
     std::filesystem::path loadedFrom; // empty until loaded
+    std::filesystem::path loadedDir;  // the data folder then: compared each call without building a path
 };
 
 Store& GetStore() {
@@ -60,6 +61,7 @@ std::filesystem::path PrefsPath() { return DataDir::Get() / "prefs.json"; }
 
 void Load(Store& store) {
     store.loadedFrom = PrefsPath();
+    store.loadedDir = DataDir::Get();
     store.values.clear();
     std::string error;
     std::optional<std::string> text = ReadFileLimited(store.loadedFrom, kMaxFileBytes, &error);
@@ -76,7 +78,7 @@ void Load(Store& store) {
 // Reloads when the data dir moved, so one folder's values never land in another.
 Store& Loaded() {
     Store& store = GetStore();
-    if (store.loadedFrom.empty() || store.loadedFrom != PrefsPath()) Load(store);
+    if (store.loadedFrom.empty() || store.loadedDir != DataDir::Get()) Load(store);
     return store;
 }
 

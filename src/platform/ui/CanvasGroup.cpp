@@ -7,9 +7,14 @@ namespace {
 
 template <class Fn>
 void ForEachGroup(const SceneObject& object, Fn&& fn) {
+    // The components walked in place: a list of them would be a heap call each click and paint.
+    const TypeInfo& type = TypeOf<CanvasGroup>();
     for (const Transform* t = &object.transform(); t; t = t->parent())
-        for (const CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>())
+        for (const auto& c : t->gameObject().components()) {
+            if (c->IsDestroyed() || !c->Type().IsA(type)) continue;
+            const auto* g = static_cast<const CanvasGroup*>(c.get());
             if (g->enabled() && !fn(*g)) return;
+        }
 }
 
 } // namespace

@@ -219,3 +219,30 @@ TEST_F(MinimapTerrainTest, ScrollingTheMapLeavesTheUiWalkAlone) {
     }
     EXPECT_EQ(ui->WalkCount(), walks);
 }
+
+TEST_F(MinimapTerrainTest, CellsKeepTheirOwnKindsAndRefreshForgetsThem) {
+    ASSERT_TRUE(Load(kYard));
+    w.Step(4);
+    using K = MinimapTerrain::Kind;
+    // Thousands of cells share the table: each keeps what a fresh probe finds for it, not a
+    // neighbour's.
+    std::vector<K> fresh;
+    for (int x = -30; x < 30; ++x)
+        for (int z = -30; z < 30; ++z) {
+            terrain()->Refresh();
+            fresh.push_back(terrain()->KindAt({x * 2.0f, 0, z * 2.0f}));
+        }
+    terrain()->Refresh();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t i = 0;
+        for (int x = -30; x < 30; ++x)
+            for (int z = -30; z < 30; ++z, ++i)
+                ASSERT_EQ(terrain()->KindAt({x * 2.0f, 0, z * 2.0f}), fresh[i]) << pass << ": " << x << ", " << z;
+    }
+    EXPECT_EQ(terrain()->KindAt({5, 0, 1}), K::Wall);
+    w.world.Destroy(w.world.Find("Block"));
+    w.Step(2);
+    EXPECT_EQ(terrain()->KindAt({5, 0, 1}), K::Wall); // cached until told
+    terrain()->Refresh();
+    EXPECT_EQ(terrain()->KindAt({5, 0, 1}), K::Ground);
+}

@@ -167,9 +167,14 @@ TEST_F(RenderArtTest, FadeAwayCharsAtOnceThenFadesAfterItsDelayAndStopsDrawing) 
     broken.delay = std::nanf("");
     broken.duration = -3;
     EXPECT_FLOAT_EQ(broken.total(), 0.0f); // nonsense times mean at once
+    part->sharedMaterial()->color.g = 0.2f; // the paint as it is at the end counts, not at the start
+    const std::string sharedName = part->sharedMaterial()->name;
     fade->Begin();
     EXPECT_TRUE(w.world.Find("Smoke")->activeInHierarchy());
     EXPECT_FLOAT_EQ(part->drawMaterial()->color.r, 0.4f);
+    EXPECT_FLOAT_EQ(part->drawMaterial()->color.g, 0.1f);
+    EXPECT_EQ(part->drawMaterial()->name, sharedName + " (Instance)");
+    EXPECT_TRUE(part->drawMaterial()->assetPath.empty());
     EXPECT_FLOAT_EQ(part->sharedMaterial()->color.r, 0.8f); // the shared paint stays
     w.Step(24); // 0.4 s: still whole
     EXPECT_FLOAT_EQ(part->drawMaterial()->color.a, 1.0f);
