@@ -69,6 +69,22 @@ struct QueryFilter {
     bool Admit(const Collider& c) const { return system->Admits(c, mask, triggers); }
 };
 
+// Each shape of the object whose collider the filter admits, with its world pose: a compound
+// body's children one by one, else the object's own shape.
+template <class Visit>
+void ForEachAdmittedShape(const btCollisionObject& o, const QueryFilter& f, Visit&& visit) {
+    const btCollisionShape& shape = *o.getCollisionShape();
+    const btTransform& pose = o.getWorldTransform();
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            if (Collider* c = PhysicsSystem::ColliderOf(&o, i); c && f.Admit(*c))
+                visit(*c, *compound.getChildShape(i), pose * compound.getChildTransform(i));
+        return;
+    }
+    if (Collider* c = PhysicsSystem::ColliderOf(&o, -1); c && f.Admit(*c)) visit(*c, shape, pose);
+}
+
 void SetQueryGroups(int& group, int& mask, bool triggers) {
     // Two-way test: our group must be in the object's mask as the object's group is in ours.
     group = kGroupQuery;
@@ -135,25 +151,12 @@ struct Nearest {
 
 // One candidate of a closest-hit ray: lowers tMax to its hit.
 void NearestOn(const btCollisionObject& o, const bt::Ray& ray, float& tMax, const QueryFilter& f, Nearest& best) {
-    const btCollisionShape& shape = *o.getCollisionShape();
-    const btTransform& pose = o.getWorldTransform();
-    bt::ShapeHit hit;
-    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-        const auto& compound = static_cast<const btCompoundShape&>(shape);
-        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-            Collider* c = PhysicsSystem::ColliderOf(&o, i);
-            if (!c || !f.Admit(*c)) continue;
-            if (!NearestOnShape(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), ray, tMax, hit))
-                continue;
-            best = {c, hit};
-            tMax = hit.t;
-        }
-        return;
-    }
-    Collider* c = PhysicsSystem::ColliderOf(&o, -1);
-    if (!c || !f.Admit(*c) || !NearestOnShape(o, shape, pose, ray, tMax, hit)) return;
-    best = {c, hit};
-    tMax = hit.t;
+    ForEachAdmittedShape(o, f, [&](Collider& c, const btCollisionShape& shape, const btTransform& pose) {
+        bt::ShapeHit hit;
+        if (!NearestOnShape(o, shape, pose, ray, tMax, hit)) return;
+        best = {&c, hit};
+        tMax = hit.t;
+    });
 }
 
 struct RayHitRecord {
@@ -246,25 +249,12 @@ struct NearestSweep {
 
 // One candidate of a sphere cast: lowers tMax to its hit.
 void NearestSweepOn(const btCollisionObject& o, SphereSweep& s, float& tMax, const QueryFilter& f, NearestSweep& best) {
-    const btCollisionShape& shape = *o.getCollisionShape();
-    const btTransform& pose = o.getWorldTransform();
-    bt::SweepHit hit;
-    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-        const auto& compound = static_cast<const btCompoundShape&>(shape);
-        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-            Collider* c = PhysicsSystem::ColliderOf(&o, i);
-            if (!c || !f.Admit(*c)) continue;
-            if (!SweepOnShape(s, o, *compound.getChildShape(i), pose * compound.getChildTransform(i), tMax, hit))
-                continue;
-            best = {c, hit};
-            tMax = hit.t;
-        }
-        return;
-    }
-    Collider* c = PhysicsSystem::ColliderOf(&o, -1);
-    if (!c || !f.Admit(*c) || !SweepOnShape(s, o, shape, pose, tMax, hit)) return;
-    best = {c, hit};
-    tMax = hit.t;
+    ForEachAdmittedShape(o, f, [&](Collider& c, const btCollisionShape& shape, const btTransform& pose) {
+        bt::SweepHit hit;
+        if (!SweepOnShape(s, o, shape, pose, tMax, hit)) return;
+        best = {&c, hit};
+        tMax = hit.t;
+    });
 }
 
 } // namespace
@@ -304,20 +294,9 @@ void PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, L
     bt::WalkBroadphase(TreesOf(bulletWorld()), ray, tMax, scratch.stack, [&](const btBroadphaseProxy& proxy, float&) {
         if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
         const auto& o = *static_cast<const btCollisionObject*>(proxy.m_clientObject);
-        const btCollisionShape& shape = *o.getCollisionShape();
-        const btTransform& pose = o.getWorldTransform();
-        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            const auto& compound = static_cast<const btCompoundShape&>(shape);
-            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-                Collider* c = ColliderOf(&o, i);
-                if (c && filter.Admit(*c))
-                    EveryOnShape(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), ray, c,
-                                 scratch.shapeHits, hits);
-            }
-            return;
-        }
-        Collider* c = ColliderOf(&o, -1);
-        if (c && filter.Admit(*c)) EveryOnShape(o, shape, pose, ray, c, scratch.shapeHits, hits);
+        ForEachAdmittedShape(o, filter, [&](Collider& c, const btCollisionShape& shape, const btTransform& pose) {
+            EveryOnShape(o, shape, pose, ray, &c, scratch.shapeHits, hits);
+        });
     });
     std::sort(hits.begin(), hits.end(), [](const RayHitRecord& a, const RayHitRecord& b) { return a.t < b.t; });
     out.resize(hits.size());
@@ -421,25 +400,11 @@ void PhysicsSystem::OverlapSphere(Vec3 position, float radius, LayerMask mask, Q
                           [&](const btBroadphaseProxy& proxy) {
         if (!PassesGroups(proxy, filter.triggers)) return; // the mask: per collider
         auto& o = *static_cast<btCollisionObject*>(proxy.m_clientObject);
-        const btCollisionShape& shape = *o.getCollisionShape();
-        const btTransform& pose = o.getWorldTransform();
-        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            const auto& compound = static_cast<const btCompoundShape&>(shape);
-            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-                Collider* c = ColliderOf(&o, i);
-                if (!c || !filter.Admit(*c)) continue;
-                const auto r = bt::SphereShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), center,
-                                               radius);
-                if (r == bt::ShapeOverlapResult::Touching) add(c);
-                else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
-            }
-            return;
-        }
-        Collider* c = ColliderOf(&o, -1);
-        if (!c || !filter.Admit(*c)) return;
-        const auto r = bt::SphereShape(shape, pose, center, radius);
-        if (r == bt::ShapeOverlapResult::Touching) add(c);
-        else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+        ForEachAdmittedShape(o, filter, [&](Collider& c, const btCollisionShape& shape, const btTransform& pose) {
+            const auto r = bt::SphereShape(shape, pose, center, radius);
+            if (r == bt::ShapeOverlapResult::Touching) add(&c);
+            else if (r == bt::ShapeOverlapResult::Unsupported) viaBullet(o);
+        });
     });
 }
 
