@@ -8,16 +8,15 @@
 //     --frames N   frames per level after a one-second warm-up (default 600)
 //     --null       the null renderer instead of OpenGL
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "BenchClock.h"
 #include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/DemoBot.h"
@@ -42,14 +41,6 @@ constexpr int kLevels = 6;
 constexpr int kWarmUpFrames = 60;
 bool gNoGl = false; // no OpenGL here: the drawn figures are skipped, not failed
 
-double CpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-double WallNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 double At(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -100,11 +91,11 @@ bool RunLevel(int level, long long frames, bool gl, int width, int height, Figur
         if (&world.activeScene() != levelScene || !controller || controller->OutcomeBegun()) break;
         bot.BeforeFrame();
         const long long allocated = gAllocations.load();
-        const double wall = WallNow(), cpu = CpuNow();
+        const double wall = bench::WallSeconds(), cpu = bench::ThreadCpuSeconds();
         session.Frame();
         if (f < kWarmUpFrames) continue;
-        out.cpu.push_back((CpuNow() - cpu) * 1e3);
-        out.wall.push_back((WallNow() - wall) * 1e3);
+        out.cpu.push_back((bench::ThreadCpuSeconds() - cpu) * 1e3);
+        out.wall.push_back((bench::WallSeconds() - wall) * 1e3);
         out.draws.push_back(renderer ? renderer->stats().drawCalls + painter->stats().drawCalls : 0);
         if (gAllocations.load() != allocated) {
             ++out.allocatingFrames;

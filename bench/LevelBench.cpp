@@ -15,7 +15,6 @@
 #include <dlfcn.h>
 #include <valgrind/callgrind.h>
 
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/DemoBot.h"
@@ -102,12 +102,6 @@ long long DumpAndReadInstructions(SpikeLog& log) {
     return total;
 }
 
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 double Percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) return 0;
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
@@ -179,9 +173,9 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
         const bool timed = f >= kWarmUpFrames && f < split && outcomeFrames < 0;
         const bool collect = timed && !spikes; // the spike log toggles callgrind itself
         if (collect) CALLGRIND_TOGGLE_COLLECT;
-        const double started = ThreadCpuSeconds();
+        const double started = bench::ThreadCpuSeconds();
         session.Frame();
-        const double spent = (ThreadCpuSeconds() - started) * 1e6;
+        const double spent = (bench::ThreadCpuSeconds() - started) * 1e6;
         gRecordAllocationSites = false;
         if (collect) CALLGRIND_TOGGLE_COLLECT;
         if (spikes && f >= kWarmUpFrames) {

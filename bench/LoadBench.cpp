@@ -3,16 +3,15 @@
 // Goal: no frame of the background load above 2x the menu's median frame.
 //
 //   LoadBench [--runs N]   loads of each kind (default 3; the medians are printed)
-#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "BenchClock.h"
 #include "TempDir.h"
 #include "app/GameRunner.h"
 #include "app/TypeRegistration.h"
@@ -27,14 +26,6 @@
 
 namespace {
 
-double CpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-double WallNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -64,31 +55,31 @@ bool Measure(bool background, Run& out) {
     if (!session.Start("MainMenu")) return false;
     std::vector<double> menu;
     for (int f = 0; f < 180; ++f) {
-        const double c = CpuNow();
+        const double c = bench::ThreadCpuSeconds();
         session.Frame();
-        if (f >= 60) menu.push_back((CpuNow() - c) * 1e6);
+        if (f >= 60) menu.push_back((bench::ThreadCpuSeconds() - c) * 1e6);
     }
     out.menuMedianUs = Median(menu);
     const engine::Scene* before = &world.activeScene();
-    const double wall0 = WallNow(), cpu0 = CpuNow();
+    const double wall0 = bench::WallSeconds(), cpu0 = bench::ThreadCpuSeconds();
     std::shared_ptr<engine::AsyncOperation> op;
     if (background) op = world.scenes().LoadSceneAsync("GamePlay");
     else world.scenes().LoadScene("GamePlay");
     for (int f = 0; f < 6000 && &world.activeScene() == before; ++f) {
-        const double c = CpuNow();
+        const double c = bench::ThreadCpuSeconds();
         session.Frame();
-        const double spent = (CpuNow() - c) * 1e6;
+        const double spent = (bench::ThreadCpuSeconds() - c) * 1e6;
         ++out.frames;
         out.worstFrameUs = std::max(out.worstFrameUs, spent);
         if (&world.activeScene() != before) out.activationUs = spent;
         else out.buildingUs = std::max(out.buildingUs, spent);
         if (op && op->failed) return false;
     }
-    out.loadWallMs = (WallNow() - wall0) * 1e3;
-    out.loadCpuMs = (CpuNow() - cpu0) * 1e3;
-    const double c = CpuNow();
+    out.loadWallMs = (bench::WallSeconds() - wall0) * 1e3;
+    out.loadCpuMs = (bench::ThreadCpuSeconds() - cpu0) * 1e3;
+    const double c = bench::ThreadCpuSeconds();
     session.Frame();
-    out.firstFrameUs = (CpuNow() - c) * 1e6;
+    out.firstFrameUs = (bench::ThreadCpuSeconds() - c) * 1e6;
     return &world.activeScene() != before && world.activeScene().name() == "GamePlay";
 }
 
