@@ -525,42 +525,45 @@ void UiPainter::DrawText(const Text& text, const Rect& units, float alpha, const
     UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(color));
 }
 
-void UiPainter::DrawNote(Vec2 screen) {
-    const std::string_view note = ScreenNote::Current();
-    if (note.empty()) return;
+// A line of text on a dark plate over everything, the plate `padShare` of the text's height
+// round it (whole pixels when `wholePad`). `place` gets the label's size and the padding and
+// gives the text's top left corner.
+template <class Place>
+void UiPainter::DrawPlatedText(const void* owner, std::string_view text, int pixelSize, int align, float padShare,
+                               bool wholePad, Color plate, Color ink, Place&& place) {
     if (!text_) text_ = std::make_unique<TextCache>();
-    static const char kOwner = 0; // the note's label in the cache
-    const int pixelSize = std::clamp(static_cast<int>(screen.y / 30.0f), 12, 48);
-    TextLabel& label = text_->Get(&kOwner, note, pixelSize, 0, true, 1, frame_);
+    TextLabel& label = text_->Get(owner, text, pixelSize, 0, true, align, frame_);
     if (label.width <= 0 || label.height <= 0) return;
     Source source{};
     if (!LabelSource(label, source)) return;
     const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
-    const float pad = h * 0.4f;
-    const float x = std::round((screen.x - w) * 0.5f), y = std::round(screen.y - h - pad * 3.0f);
+    const float pad = wholePad ? std::round(h * padShare) : h * padShare;
+    const Vec2 at = place(w, h, pad);
     BeginBatch(0);
-    UiMesh::AddRect(vertices_, {x - pad, y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(Color{0.05f, 0.06f, 0.1f, 0.8f}));
+    UiMesh::AddRect(vertices_, {at.x - pad, at.y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(plate));
     BeginBatch(source.texture);
-    UiMesh::AddRect(vertices_, {x, y, w, h}, source.uv, UiColor32::From(Color{1, 1, 1, 1}));
+    UiMesh::AddRect(vertices_, {at.x, at.y, w, h}, source.uv, UiColor32::From(ink));
+}
+
+void UiPainter::DrawNote(Vec2 screen) {
+    const std::string_view note = ScreenNote::Current();
+    if (note.empty()) return;
+    static const char kOwner = 0; // the note's label in the cache
+    const int pixelSize = std::clamp(static_cast<int>(screen.y / 30.0f), 12, 48);
+    DrawPlatedText(&kOwner, note, pixelSize, 1, 0.4f, false, Color{0.05f, 0.06f, 0.1f, 0.8f}, Color{1, 1, 1, 1},
+                   [&](float w, float h, float pad) {
+                       return Vec2(std::round((screen.x - w) * 0.5f), std::round(screen.y - h - pad * 3.0f));
+                   });
 }
 
 void UiPainter::DrawFps(Vec2 screen) {
     const std::string_view fps = FpsCounter::Text();
     if (fps.empty()) return;
-    if (!text_) text_ = std::make_unique<TextCache>();
     static const char kOwner = 0; // the counter's label in the cache
     const int pixelSize = std::clamp(static_cast<int>(screen.y / 40.0f), 12, 36);
-    TextLabel& label = text_->Get(&kOwner, fps, pixelSize, 0, true, 0, frame_);
-    if (label.width <= 0 || label.height <= 0) return;
-    Source source{};
-    if (!LabelSource(label, source)) return;
-    const float w = static_cast<float>(label.width), h = static_cast<float>(label.height);
-    const float pad = std::round(h * 0.3f);
-    BeginBatch(0);
-    const float x = pad, y = std::round(screen.y - h - 3 * pad); // the top left corner
-    UiMesh::AddRect(vertices_, {x, y - pad, w + 2 * pad, h + 2 * pad}, {}, UiColor32::From(Color{0.05f, 0.06f, 0.1f, 0.7f}));
-    BeginBatch(source.texture);
-    UiMesh::AddRect(vertices_, {x + pad, y, w, h}, source.uv, UiColor32::From(Color{0.6f, 1, 0.6f, 1}));
+    // The top left corner, on whole pixels.
+    DrawPlatedText(&kOwner, fps, pixelSize, 0, 0.3f, true, Color{0.05f, 0.06f, 0.1f, 0.7f}, Color{0.6f, 1, 0.6f, 1},
+                   [&](float, float h, float pad) { return Vec2(2 * pad, std::round(screen.y - h - 3 * pad)); });
 }
 
 void UiPainter::PaintWorldCanvas(Canvas& canvas) {

@@ -95,6 +95,9 @@ private:
     // changed). False while the atlas is being rebuilt.
     bool LabelSource(TextLabel& label, Source& source);
     // The screen note (ScreenNote) on a dark plate at the top, over every canvas.
+    template <class Place>
+    void DrawPlatedText(const void* owner, std::string_view text, int pixelSize, int align, float padShare,
+                        bool wholePad, Color plate, Color ink, Place&& place);
     void DrawNote(Vec2 screen);
     void DrawFps(Vec2 screen);
     unsigned TextureOf(const TextureImage& image);
