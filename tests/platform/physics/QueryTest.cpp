@@ -77,6 +77,29 @@ TEST(PhysicsQuery, RayRespectsMaskAndTriggerFlag) {
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, 10)) << "no direction";
 }
 
+TEST(PhysicsQuery, EachPartOfACompoundBodyIsJudgedByItsOwnLayer) {
+    // One body, two parts along +z: the nearer on layer 8, the farther on layer 0.
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(R"(
+    {"name": "Body", "components": [{"type": "Rigidbody", "isKinematic": true}], "children": [
+        {"name": "Near", "layer": 8, "position": [0, 0, 2], "components": [{"type": "BoxCollider"}]},
+        {"name": "Far", "position": [0, 0, 4], "components": [{"type": "BoxCollider"}]}]})")));
+    w.Step();
+    const LayerMask noEight = kAllLayers & ~(1u << 8);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, INFINITY, noEight));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Far");
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, INFINITY));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Near");
+    const auto all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, INFINITY, noEight);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].collider->gameObject().name(), "Far");
+    ASSERT_TRUE(Physics::SphereCast({0, 0, -2}, 0.2f, {0, 0, 1}, hit, INFINITY, noEight));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Far");
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 2}, 0.3f, noEight).empty());
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 2}, 0.3f).size(), 1u);
+}
+
 TEST(PhysicsQuery, SphereCastHitsWallAndOverlapFindsWhatTouches) {
     TestWorld w;
     ASSERT_TRUE(w.Load(SceneText(R"(
