@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "combat/HealthManager.h"
 #include "level/EnemyHealthManager.h"
@@ -96,8 +97,8 @@ Vec3 EnemyMelee::Position() const {
     return position_;
 }
 
-bool EnemyMelee::PlayerDown(const SceneObject& target) {
-    const auto* health = target.GetComponent<HealthManager>();
+bool EnemyMelee::PlayerDown(const SceneObject& target) const {
+    const HealthManager* health = PartsOf(target).health;
     return health && health->PlayerDead;
 }
 
@@ -108,6 +109,26 @@ bool EnemyMelee::PlayerSwinging(const SceneObject& target) {
 
 bool EnemyMelee::Stunned() const { return animator_ && animator_->GetCurrentAnimatorStateInfo(0).IsName(kHit); }
 
+const EnemyMelee::TargetParts& EnemyMelee::PartsOf(const SceneObject& target) const {
+    // Looked up again only when a component of the target came, went or was switched (each
+    // stamps its object), or the target is another object.
+    TargetParts& parts = targetParts_;
+    if (parts.of == &target && parts.stamp == target.TreeStamp()) return parts;
+    parts.of = &target;
+    parts.stamp = target.TreeStamp();
+    parts.health = target.GetComponent<HealthManager>();
+    parts.solids.clear();
+    for (const auto& component : target.components()) {
+        if (component->IsDestroyed() || !component->Type().IsA(TypeOf<Collider>())) continue;
+        const auto& c = static_cast<const Collider&>(*component);
+        if (c.Type().IsA(TypeOf<BoxCollider>())) parts.solids.push_back({&c, SolidKind::Box});
+        else if (c.Type().IsA(TypeOf<CapsuleCollider>())) parts.solids.push_back({&c, SolidKind::Capsule});
+        else if (c.Type().IsA(TypeOf<SphereCollider>())) parts.solids.push_back({&c, SolidKind::Sphere});
+        // planes and meshes are ground, not a body
+    }
+    return parts;
+}
+
 float EnemyMelee::GapTo(const SceneObject& target) const {
     // To the form's body, not its pivot: a car's nose is two metres from its middle. Seen from
     // above, to the nearest solid collider on the form's own object; without one, the pivot.
@@ -116,26 +137,20 @@ float EnemyMelee::GapTo(const SceneObject& target) const {
     float gap = glm::length(Flat(body.position() - at));
     bool found = false;
     float nearest = 0;
-    // Walked without a list: this runs every fixed step for every enemy.
-    for (const auto& component : target.components()) {
-        if (component->IsDestroyed() || !component->enabled() || !component->Type().IsA(TypeOf<Collider>())) continue;
-        const auto& c = static_cast<const Collider&>(*component);
-        if (c.isTrigger) continue;
+    for (const Solid& solid : PartsOf(target).solids) {
+        const Collider& c = *solid.collider;
+        if (c.IsDestroyed() || !c.enabled() || c.isTrigger) continue;
         float d = 0;
-        if (c.Type().IsA(TypeOf<BoxCollider>())) {
+        if (solid.kind == SolidKind::Box) {
             const auto& box = static_cast<const BoxCollider&>(c);
             const Vec3 half = box.size * 0.5f;
             const Vec3 local = glm::clamp(body.InverseTransformPoint(at) - box.center, -half, half);
             d = glm::length(Flat(body.TransformPoint(local + box.center) - at));
         } else {
             const Vec3 scale = glm::abs(body.lossyScale());
-            float radius = 0;
-            if (c.Type().IsA(TypeOf<CapsuleCollider>()))
-                radius = static_cast<const CapsuleCollider&>(c).radius * std::max(scale.x, scale.z);
-            else if (c.Type().IsA(TypeOf<SphereCollider>()))
-                radius = static_cast<const SphereCollider&>(c).radius * std::max({scale.x, scale.y, scale.z});
-            else
-                continue; // planes and meshes are ground, not a body
+            const float radius = solid.kind == SolidKind::Capsule
+                                     ? static_cast<const CapsuleCollider&>(c).radius * std::max(scale.x, scale.z)
+                                     : static_cast<const SphereCollider&>(c).radius * std::max({scale.x, scale.y, scale.z});
             d = std::max(0.0f, glm::length(Flat(body.TransformPoint(c.center) - at)) - radius);
         }
         nearest = found ? std::min(nearest, d) : d;
@@ -207,13 +222,28 @@ void EnemyMelee::Move(Vec3 velocity, float dt) {
 void EnemyMelee::Face(Vec3 to, float dt) {
     if (glm::length(to) <= 1e-4f) return;
     const float wanted = glm::degrees(std::atan2(to.x, to.z));
-    const float current = transform().eulerAngles().y;
+    // An enemy facing its way reads back and writes the same heading every step: both
+    // conversions are kept for the exact bits they were made from (a teleport, a parent's turn or
+    // the body's own spin gives other bits and is converted afresh).
+    const Quat rotation = transform().rotation();
+    if (!headingKnown_ || std::memcmp(&rotation, &headingOf_, sizeof rotation) != 0) {
+        heading_ = EulerFromQuat(rotation).y;
+        headingOf_ = rotation;
+        headingKnown_ = true;
+    }
+    const float current = heading_;
     float turn = std::remainder(wanted - current, 360.0f);
     const float step = TurnSpeed * dt;
     if (std::fabs(turn) > step) turn = turn > 0 ? step : -step;
+    const float yaw = current + turn;
+    if (!facingKnown_ || std::memcmp(&yaw, &facingYaw_, sizeof yaw) != 0) {
+        facing_ = QuatFromEuler({0.0f, yaw, 0.0f});
+        facingYaw_ = yaw;
+        facingKnown_ = true;
+    }
     // A turn leaves the position as it is: the kept one stays good.
     const bool kept = positionKnown_ && transform().version() == positionVersion_;
-    transform().SetEulerAngles({0.0f, current + turn, 0.0f});
+    transform().SetRotation(facing_);
     if (kept) positionVersion_ = transform().version();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/anim/Animator.h"
@@ -7,6 +8,7 @@
 #include "platform/scene/Reflect.h"
 
 class EnemyHealthManager;
+class HealthManager;
 
 // A close-combat enemy. Once the player's active form comes within DetectRange it joins the
 // fight: enemies attack in turns, at most MaxAttackers at once (an attack token per world); the
@@ -61,7 +63,7 @@ private:
     engine::SceneObject* CurrentPlayer();
     engine::Vec3 Position() const;
     bool Stunned() const;
-    static bool PlayerDown(const engine::SceneObject& target); // nothing left to fight
+    bool PlayerDown(const engine::SceneObject& target) const; // nothing left to fight
     static bool PlayerSwinging(const engine::SceneObject& target);
     void Halt();
     void Move(engine::Vec3 velocity, float dt);
@@ -76,6 +78,21 @@ private:
 
     std::vector<EnemyMelee*>& Fighters() const; // every enabled enemy of this world
 
+    // What GapTo and PlayerDown read on the target each step, kept while its stamp stays.
+    enum class SolidKind : unsigned char { Box, Capsule, Sphere };
+    struct Solid {
+        const engine::Collider* collider;
+        SolidKind kind;
+    };
+    struct TargetParts {
+        const engine::SceneObject* of = nullptr;
+        std::uint64_t stamp = 0;
+        const HealthManager* health = nullptr;
+        std::vector<Solid> solids; // box, capsule and sphere colliders, in component order
+    };
+    const TargetParts& PartsOf(const engine::SceneObject& target) const;
+    mutable TargetParts targetParts_;
+
     engine::Ref<engine::Animator> animator_;
     engine::Ref<engine::Rigidbody> body_;
     engine::Ref<EnemyHealthManager> health_;
@@ -89,6 +106,14 @@ private:
     mutable engine::Vec3 position_{0.0f}; // this enemy's place, at its transform's `positionVersion_`
     mutable unsigned long long positionVersion_ = 0;
     mutable bool positionKnown_ = false;
+    // Face's conversions, kept for the bits they came from: the heading read from `headingOf_`
+    // and the rotation written for `facingYaw_`.
+    engine::Quat headingOf_{1, 0, 0, 0};
+    float heading_ = 0;
+    bool headingKnown_ = false;
+    float facingYaw_ = 0;
+    engine::Quat facing_{1, 0, 0, 0};
+    bool facingKnown_ = false;
     double approachSince_ = 0;
     double backOffUntil_ = 0;
     Phase phase_ = Phase::Waiting;

@@ -153,7 +153,9 @@ void WeaponLauncher::Reload() {
 }
 
 void WeaponLauncher::FixedUpdate() {
-    if (!OnActive) return;
+    // Only the lock-on and the crosshair read where the aim ray strikes: the enemies' guns cast
+    // none (theirs started inside their own bodies, a ray every step each).
+    if (!OnActive || !AimUsed()) return;
     Vec3 origin = transform().position();
     Vec3 direction = transform().forward();
     if (OnScreenAiming) {

@@ -58,6 +58,8 @@ public:
     float ReloadingProcess = 0;
     engine::TemplateRef CrosshairObject;
     engine::Ref<engine::SceneObject> crosshair;
+    // Where the aim ray struck and what, at the last fixed step: kept while the launcher's lock-on
+    // (Seeker) or its crosshair uses them (AimUsed); otherwise left as they were.
     engine::Vec3 AimPoint{0, 0, 0};
     engine::Ref<engine::SceneObject> AimObject;
     engine::Ref<engine::Camera> CurrentCamera;
@@ -69,6 +71,7 @@ public:
     void FixedUpdate() override;
 
     void Shoot();
+    bool AimUsed() const { return Seeker || ShowCrosshair; }
 
     // Shots fired and projectiles made since the start (for the HUD and the tests).
     int shotCount() const { return shots_; }

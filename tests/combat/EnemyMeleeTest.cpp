@@ -8,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Template.h"
+#include "platform/math/Math.h"
 #include "platform/time/Clock.h"
 
 using namespace engine;
@@ -173,6 +174,64 @@ TEST(EnemyMelee, GapIsToTheNearestSolidColliderOfTheTargetItself) {
             part->AddComponent<BoxCollider>()->size = {2, 1, 4};
         }
         EXPECT_NEAR(e->GapTo(*t), c.gap, 1e-3f);
+    }
+}
+
+TEST(EnemyMelee, GapFollowsTheTargetsCollidersAsTheyComeGoAndSwitch) {
+    Fight d;
+    EnemyMelee* e = d.Add({0, 0, 0});
+    e->SetEnabled(false);
+    SceneObject* t = d.f.w.world.CreateObject("Target");
+    t->transform().SetPosition({0, 0, 5});
+    EXPECT_NEAR(e->GapTo(*t), 5.0f, 1e-3f); // no collider yet: the pivot
+    auto* capsule = t->AddComponent<CapsuleCollider>();
+    capsule->radius = 0.5f;
+    EXPECT_NEAR(e->GapTo(*t), 4.5f, 1e-3f);
+    auto* box = t->AddComponent<BoxCollider>();
+    box->size = {2, 1, 4};
+    EXPECT_NEAR(e->GapTo(*t), 3.0f, 1e-3f);
+    box->SetEnabled(false);
+    EXPECT_NEAR(e->GapTo(*t), 4.5f, 1e-3f);
+    box->SetEnabled(true);
+    box->isTrigger = true;
+    EXPECT_NEAR(e->GapTo(*t), 4.5f, 1e-3f);
+    box->isTrigger = false;
+    EXPECT_NEAR(e->GapTo(*t), 3.0f, 1e-3f);
+    d.f.w.world.Destroy(box);
+    EXPECT_NEAR(e->GapTo(*t), 4.5f, 1e-3f);
+    d.f.w.world.Destroy(capsule);
+    d.f.w.Step();
+    EXPECT_NEAR(e->GapTo(*t), 5.0f, 1e-3f);
+}
+
+TEST(EnemyMelee, TurnsFromTheHeadingItHasAfterATeleportOrAParentTurn) {
+    // Facing the player it writes the same heading every step; a rotation set from outside must
+    // be the one it turns on from, at its turn speed.
+    for (const bool teleport : {true, false}) {
+        SCOPED_TRACE(teleport ? "teleport" : "parent turn");
+        Fight d;
+        SceneObject* group = d.f.w.world.CreateObject("Group");
+        group->transform().SetPosition(d.player->transform().position() + Vec3(0, 0, 8));
+        SceneObject* enemy = d.f.w.world.CreateObject("Brawler");
+        enemy->transform().SetParent(&group->transform(), false);
+        auto* melee = enemy->AddComponent<EnemyMelee>();
+        melee->TurnSpeed = 60;
+        melee->MoveSpeed = 0; // turns where it stands
+        melee->CircleSpeed = 0;
+        d.f.w.Step(240);
+        const auto heading = [&] { return enemy->transform().eulerAngles().y; };
+        ASSERT_NEAR(heading(), 180.0f, 0.01f);
+        if (teleport)
+            enemy->transform().SetRotation(QuatFromEuler({0, 90, 0}));
+        else
+            group->transform().SetRotation(QuatFromEuler({0, -90, 0}));
+        ASSERT_NEAR(heading(), 90.0f, 0.01f);
+        d.f.w.Step(6); // 0.1 s: 6 degrees
+        EXPECT_NEAR(heading(), 96.0f, 1.3f);
+        d.f.w.Step(60);
+        EXPECT_NEAR(heading(), 156.0f, 1.3f);
+        d.f.w.Step(180);
+        EXPECT_NEAR(heading(), 180.0f, 0.01f);
     }
 }
 

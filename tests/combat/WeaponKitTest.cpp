@@ -201,6 +201,34 @@ TEST(WeaponKit, MuzzlePointsTakeTurnsAndTheFlashRidesTheOneThatFired) {
     EXPECT_EQ(right->transform().childCount(), 2);
 }
 
+TEST(WeaponKit, TheLockOnAndTheCrosshairAimUpToTheLaunchersRange) {
+    struct Case {
+        bool seeker, crosshair;
+        float z; // of a 0.5 m sphere ahead; the range is 60 m
+        bool struck;
+    };
+    const Case cases[] = {
+        {true, false, 60.3f, true}, // its near side 59.8 m out
+        {false, true, 60.3f, true},
+        {true, true, 60.3f, true},
+        {true, false, 60.7f, false},
+        {false, true, 60.7f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seeker " + std::to_string(c.seeker) + " crosshair " + std::to_string(c.crosshair) + " at " +
+                     std::to_string(c.z));
+        Kit k;
+        WeaponLauncher* l = k.Launcher({0, 1, 0});
+        l->MaxAimRange = 60;
+        l->Seeker = c.seeker;
+        l->ShowCrosshair = c.crosshair;
+        SceneObject* target = k.Target("Foe", {0, 1, c.z}, "Enemy");
+        k.Seconds(0.1f);
+        EXPECT_EQ(l->AimObject.Get(), c.struck ? target : nullptr);
+        EXPECT_NEAR(l->AimPoint.z, c.struck ? c.z - 0.5f : 60.0f, 1e-3f);
+    }
+}
+
 TEST(WeaponKit, ControllerCollectsInHierarchyOrderAndOnlyTheCurrentLauncherAimsLocksAndSpins) {
     Kit k;
     SceneObject* car = k.Obj("Car", {0, 1, 0});
