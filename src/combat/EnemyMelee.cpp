@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "combat/HealthManager.h"
 #include "level/EnemyHealthManager.h"
@@ -222,28 +221,14 @@ void EnemyMelee::Move(Vec3 velocity, float dt) {
 void EnemyMelee::Face(Vec3 to, float dt) {
     if (glm::length(to) <= 1e-4f) return;
     const float wanted = glm::degrees(std::atan2(to.x, to.z));
-    // An enemy facing its way reads back and writes the same heading every step: both
-    // conversions are kept for the exact bits they were made from (a teleport, a parent's turn or
-    // the body's own spin gives other bits and is converted afresh).
-    const Quat rotation = transform().rotation();
-    if (!headingKnown_ || std::memcmp(&rotation, &headingOf_, sizeof rotation) != 0) {
-        heading_ = EulerFromQuat(rotation).y;
-        headingOf_ = rotation;
-        headingKnown_ = true;
-    }
-    const float current = heading_;
+    // The heading alone (eulerAngles().y to the bit): every step, and most steps turn a little.
+    const float current = YawFromQuat(transform().rotation());
     float turn = std::remainder(wanted - current, 360.0f);
     const float step = TurnSpeed * dt;
     if (std::fabs(turn) > step) turn = turn > 0 ? step : -step;
-    const float yaw = current + turn;
-    if (!facingKnown_ || std::memcmp(&yaw, &facingYaw_, sizeof yaw) != 0) {
-        facing_ = QuatFromEuler({0.0f, yaw, 0.0f});
-        facingYaw_ = yaw;
-        facingKnown_ = true;
-    }
     // A turn leaves the position as it is: the kept one stays good.
     const bool kept = positionKnown_ && transform().version() == positionVersion_;
-    transform().SetRotation(facing_);
+    transform().SetEulerAngles({0.0f, current + turn, 0.0f});
     if (kept) positionVersion_ = transform().version();
 }
 

@@ -106,14 +106,6 @@ private:
     mutable engine::Vec3 position_{0.0f}; // this enemy's place, at its transform's `positionVersion_`
     mutable unsigned long long positionVersion_ = 0;
     mutable bool positionKnown_ = false;
-    // Face's conversions, kept for the bits they came from: the heading read from `headingOf_`
-    // and the rotation written for `facingYaw_`.
-    engine::Quat headingOf_{1, 0, 0, 0};
-    float heading_ = 0;
-    bool headingKnown_ = false;
-    float facingYaw_ = 0;
-    engine::Quat facing_{1, 0, 0, 0};
-    bool facingKnown_ = false;
     double approachSince_ = 0;
     double backOffUntil_ = 0;
     Phase phase_ = Phase::Waiting;

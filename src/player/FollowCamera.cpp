@@ -57,7 +57,7 @@ void FollowCamera::LateUpdate() {
     }
     if (!target) return;
     const Transform& t = target->transform();
-    const float yaw = SmoothDampAngle(self.eulerAngles().y, t.eulerAngles().y, yVelocity, smooth, dt);
+    const float yaw = SmoothDampAngle(YawFromQuat(self.rotation()), YawFromQuat(t.rotation()), yVelocity, smooth, dt);
     const Vec3 pivot = t.position() + Vec3(0, height, 0);
     raise = SmoothDamp(raise, WantedRaise(pivot, yaw), raiseVelocity, raiseSmooth, dt);
     self.SetEulerAngles({Angle + raise, yaw, 0});

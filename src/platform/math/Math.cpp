@@ -42,6 +42,13 @@ Vec3 EulerFromQuat(const Quat& q) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+float YawFromQuat(const Quat& q) {
+    // EulerFromQuat's own steps for y, in its order.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float y = std::fabs(m[2][1]) < 0.99999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    return Wrap360(glm::degrees(y));
+}
+
 Quat LookRotation(const Vec3& direction, const Vec3& up) {
     const float len = glm::length(direction);
     if (len < 1e-6f) return QuatIdentity();

@@ -27,6 +27,9 @@ Quat QuatIdentity();
 Quat QuatFromEuler(const Vec3& degrees);
 // Angles normalised to [0, 360).
 Vec3 EulerFromQuat(const Quat& q);
+// The yaw of EulerFromQuat(q), bit for bit, without working out the other two angles: what
+// code that turns about the vertical reads every step.
+float YawFromQuat(const Quat& q);
 // Rotation whose forward points along direction; identity for a zero direction.
 Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
 Quat AngleAxis(float degrees, const Vec3& axis);
