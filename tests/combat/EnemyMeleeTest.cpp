@@ -146,6 +146,7 @@ TEST(EnemyMelee, GapIsToTheNearestSolidColliderOfTheTargetItself) {
         {"box", {5, 0, 0}, 90, 3.0f},       // turned: the long side faces the enemy
         {"box", {0, 0, 0.5f}, 0, 0.0f},     // standing in it
         {"capsule", {0, 0, 5}, 0, 4.5f},
+        {"tall capsule", {0, 0, 5}, 0, 4.5f}, // stretched 3x upright: its radius is as wide as before
         {"sphere", {3, 0, 4}, 0, 4.2f},
         {"trigger", {0, 0, 5}, 0, 5.0f},    // a hit box is not a body
         {"disabled", {0, 0, 5}, 0, 5.0f},
@@ -164,8 +165,9 @@ TEST(EnemyMelee, GapIsToTheNearestSolidColliderOfTheTargetItself) {
             box->center = {0, 0.5f, 0};
             box->isTrigger = shape == "trigger";
             if (shape == "disabled") box->SetEnabled(false);
-        } else if (shape == "capsule") {
+        } else if (shape == "capsule" || shape == "tall capsule") {
             t->AddComponent<CapsuleCollider>()->radius = 0.5f;
+            if (shape == "tall capsule") t->transform().SetLocalScale({1, 3, 1});
         } else if (shape == "sphere") {
             t->AddComponent<SphereCollider>()->radius = 0.8f;
         } else if (shape == "child") {

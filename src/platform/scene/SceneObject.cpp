@@ -46,8 +46,12 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
 }
 
 Component* SceneObject::GetComponent(const TypeInfo& type) const {
-    for (const auto& c : components_)
-        if (!c->IsDestroyed() && c->Type().IsA(type)) return c.get();
+    // IsA's walk up the bases, inline: the HUD and the game look components up every frame.
+    for (const auto& c : components_) {
+        if (c->IsDestroyed()) continue;
+        for (const TypeInfo* t = c->type_; t; t = t->parent)
+            if (t == &type) return c.get();
+    }
     return nullptr;
 }
 

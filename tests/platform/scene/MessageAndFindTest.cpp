@@ -91,6 +91,23 @@ TEST(Find, ByNameTagTypeSeeOnlyActiveLiveObjects) {
     for (Target* t : w.world.FindObjectsOfType<Target>()) EXPECT_FALSE(t->IsDestroyed());
 }
 
+TEST(Find, GetComponentTakesTheFirstLiveOneOfTheTypeOrDerivedFromIt) {
+    TestWorld w;
+    SceneObject* o = w.world.CreateObject("O");
+    EXPECT_EQ(o->GetComponent<Target>(), nullptr);
+    o->AddComponent<Bystander>();
+    auto* tough = o->AddComponent<ToughTarget>();
+    auto* plain = o->AddComponent<Target>();
+    EXPECT_EQ(o->GetComponent<Target>(), tough); // a derived one counts, and the first wins
+    EXPECT_EQ(o->GetComponent<ToughTarget>(), tough);
+    EXPECT_NE(o->GetComponent<Bystander>(), nullptr);
+    w.world.Destroy(tough); // gone at once for look-ups, though freed at the frame's end
+    EXPECT_EQ(o->GetComponent<Target>(), plain);
+    EXPECT_EQ(o->GetComponent<ToughTarget>(), nullptr);
+    w.world.Destroy(plain);
+    EXPECT_EQ(o->GetComponent<Target>(), nullptr);
+}
+
 TEST(Random, IntExcludesMaxFloatIncludesBounds) {
     TestWorld w;
     w.world.random().Seed(7);
