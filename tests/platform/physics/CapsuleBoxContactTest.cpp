@@ -172,6 +172,7 @@ TEST(CapsuleBoxContact, MatchesBulletsConvexAlgorithmOnATable) {
         {"core across a crate's edge", 0.2f, 0.8f, crate, {0, 0, 60}, {0.45f, 0.45f, 0}, {0, 0, 0}, true, 1},
         {"core tilted in a crate's corner", 0.2f, 0.6f, crate, {25, 10, 50}, {0.35f, 0.4f, 0.3f}, {0, 0, 0}, true, 1},
         {"core lying in a thin wall", 0.3f, 0.9f, wall, {0, 0, 90}, {0.1f, 0.5f, 0.3f}, {0, 0, 0}, false, 1},
+        {"core lying along a thin wall, off to one end", 0.3f, 0.9f, wall, {90, 0, 0}, {0.1f, 0.5f, 2}, {0, 0, 0}, false, 1},
     };
     for (const Case& c : cases) {
         CapsuleAndBox pair(c.radius, c.halfHeight, c.half, Pose(c.capsuleEuler, c.capsuleAt),
