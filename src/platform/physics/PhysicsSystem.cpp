@@ -144,6 +144,7 @@ struct Dispatcher final : btCollisionDispatcher {
 // leaving body by searching that list from the front, and pooled rounds leaving and coming back
 // made each shot cost a search as long as the rounds in the air.
 struct SlicedWorld final : btDiscreteDynamicsWorld {
+    static constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void addRigidBody(btRigidBody* body) override {
         btDiscreteDynamicsWorld::addRigidBody(body);
@@ -180,7 +181,26 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
             if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
             body->applyDamping(timeStep);
             body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            // A body that does not turn has no gyroscopic term, yet the solver works it out (a
+            // Newton step in the body's frame) and adds the zero; the characters stand or walk
+            // without turning most steps. Every body of ours has the term on otherwise (Bullet's
+            // default), and nothing between here and the solver changes the spin.
+            const int flags = body->getFlags();
+            body->setFlags(body->getAngularVelocity().isZero() ? flags & ~kGyroscopic : flags | kGyroscopic);
         }
+    }
+    // Bullet predicts every moving body's next pose here for continuous collision alone, and no
+    // body of ours asks for that (none has a CCD motion threshold): the predictions went unused.
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+            body->setHitFraction(1);
+        }
+        releasePredictiveContacts();
     }
     void NoteSlot(btRigidBody* body) {
         const int n = m_nonStaticRigidBodies.size();
