@@ -220,9 +220,11 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
     }
     ~SlicedWorld() override { m_islandManager = bulletsIslands_; }
 
+    // Bodies come in through here too (Bullet's addRigidBody calls it).
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-        Added(*o);
+        moving_.stale = true;
+        if (o->isStaticObject() && !o->isKinematicObject()) MovingObjects::Settle(*o);
     }
     void removeCollisionObject(btCollisionObject* o) override {
         btDiscreteDynamicsWorld::removeCollisionObject(o);
@@ -231,16 +233,10 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
     void addRigidBody(btRigidBody* body) override {
         btDiscreteDynamicsWorld::addRigidBody(body);
         NoteSlot(body);
-        Added(*body);
     }
     void addRigidBody(btRigidBody* body, int group, int mask) override {
         btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
         NoteSlot(body);
-        Added(*body);
-    }
-    void Added(btCollisionObject& o) {
-        moving_.stale = true;
-        if (o.isStaticObject() && !o.isKinematicObject()) MovingObjects::Settle(o);
     }
     // Bullet looks for kinematic bodies among all collision objects.
     void saveKinematicState(btScalar timeStep) override {
