@@ -3,14 +3,11 @@
 // segment and the box, plus the capsule's two end caps when they touch. Characters stand on
 // boxes (the levels' ground, crates, ramps' bases) every step, and Bullet's general convex
 // algorithm costs several GJK runs a pair there. A segment that reaches inside the box (a deep
-// overlap) is handed to Bullet's convex algorithm, which finds the way out.
+// overlap: a dead enemy lying in the health pack it dropped) leaves along the axis of least
+// overlap, found directly too; Bullet's EPA cost some 60k instructions a step there.
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
-#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
-
-#include <optional>
-
-class btConvexPenetrationDepthSolver;
+#include <LinearMath/btVector3.h>
 
 namespace engine::bt {
 
@@ -19,11 +16,22 @@ namespace engine::bt {
 // box's closest point. Exact: the squared distance is convex and piecewise quadratic in t.
 float SegmentBoxClosest(const btVector3& a, const btVector3& b, const btVector3& half, btVector3& onBox);
 
+// The shortest way out of the same box for segment [a, b] that touches or crosses it: the unit
+// `normal` to move the segment along, the `overlap` to cover (the segment then just touches the
+// box; negative when it is already that far off), and the box point it leaves from. Between a
+// segment and a box the candidate axes are the box's three face normals and the segment's
+// direction crossed with each of them.
+struct SegmentBoxExit {
+    btVector3 normal;
+    btScalar overlap;
+    btVector3 onBox;
+};
+SegmentBoxExit LeastOverlapExit(const btVector3& a, const btVector3& b, const btVector3& half);
+
 class CapsuleBoxAlgorithm final : public btActivatingCollisionAlgorithm {
 public:
     CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                        const btCollisionObjectWrapper* body1, bool capsuleIsSecond,
-                        btConvexPenetrationDepthSolver* deepSolver);
+                        const btCollisionObjectWrapper* body1, bool capsuleIsSecond);
     ~CapsuleBoxAlgorithm() override;
 
     void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
@@ -35,10 +43,7 @@ public:
     void getAllContactManifolds(btManifoldArray& manifolds) override;
 
     struct CreateFunc final : btCollisionAlgorithmCreateFunc {
-        btConvexPenetrationDepthSolver* deepSolver;
-        explicit CreateFunc(btConvexPenetrationDepthSolver* solver, bool capsuleIsSecond) : deepSolver(solver) {
-            m_swapped = capsuleIsSecond;
-        }
+        explicit CreateFunc(bool capsuleIsSecond) { m_swapped = capsuleIsSecond; }
         btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                        const btCollisionObjectWrapper* body0,
                                                        const btCollisionObjectWrapper* body1) override;
@@ -47,9 +52,6 @@ public:
 private:
     btPersistentManifold* manifold_ = nullptr;
     bool capsuleIsSecond_;
-    btConvexPenetrationDepthSolver* deepSolver_;
-    // Made on the first deep overlap of the pair; shares our manifold.
-    std::optional<btConvexConvexAlgorithm> deep_;
 };
 
 } // namespace engine::bt

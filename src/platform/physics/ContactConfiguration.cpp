@@ -41,8 +41,8 @@ struct ConvexConvexFunc final : btCollisionAlgorithmCreateFunc {
 
 struct ContactConfiguration::Funcs {
     btGjkEpaPenetrationDepthSolver deepSolver;
-    CapsuleBoxAlgorithm::CreateFunc capsuleBox{&deepSolver, false};
-    CapsuleBoxAlgorithm::CreateFunc boxCapsule{&deepSolver, true};
+    CapsuleBoxAlgorithm::CreateFunc capsuleBox{false};
+    CapsuleBoxAlgorithm::CreateFunc boxCapsule{true};
     ConvexConvexFunc convexConvex{&deepSolver};
 };
 

@@ -3,11 +3,13 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/BulletTags.h"
@@ -137,6 +139,67 @@ struct Dispatcher final : btCollisionDispatcher {
 
 } // namespace
 
+// The objects of a world that are not static, in the world's order, with their places in it:
+// Bullet's island and kinematic passes visit every collision object, the level's static ones
+// (most of them) included, though those take the same island tag and companion every step. Made
+// again after objects come or go; an object's static or kinematic status changes only out of
+// the world (PhysicsSystem re-adds it).
+struct MovingObjects {
+    struct Entry {
+        btCollisionObject* object;
+        int index; // in the world's array
+    };
+    std::vector<Entry> list;
+    bool stale = true;
+
+    const std::vector<Entry>& Of(const btCollisionObjectArray& all) {
+        if (stale) {
+            list.clear();
+            for (int i = 0; i < all.size(); ++i)
+                if (!all[i]->isStaticObject() || all[i]->isKinematicObject()) list.push_back({all[i], i});
+            stale = false;
+        }
+        return list;
+    }
+    // What Bullet's passes would leave on a static object, given once when it comes in.
+    static void Settle(btCollisionObject& o) {
+        o.setIslandTag(-1);
+        o.setCompanionId(-2);
+        o.setHitFraction(1);
+    }
+};
+
+// Bullet's island passes over the moving objects only, numbering them as Bullet does (the
+// union-find order, and so the islands and the solver's order, stay the same).
+struct MovingIslands final : btSimulationIslandManager {
+    MovingObjects* moving = nullptr;
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (const MovingObjects::Entry& e : moving->Of(world->getCollisionObjectArray())) {
+            if (!e.object->isStaticOrKinematicObject()) e.object->setIslandTag(index++);
+            e.object->setCompanionId(-1);
+            e.object->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        int index = 0;
+        for (const MovingObjects::Entry& e : moving->Of(world->getCollisionObjectArray())) {
+            if (!e.object->isStaticOrKinematicObject()) {
+                e.object->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = e.index;
+                e.object->setCompanionId(-1);
+                ++index;
+            } else {
+                e.object->setIslandTag(-1);
+                e.object->setCompanionId(-2);
+            }
+        }
+    }
+};
+
 // Bullet's own fixed-step loop keeps a running clock and may make one step fewer when a float
 // sum falls short; this one makes exactly `slices` steps that together last dt.
 //
@@ -144,7 +207,29 @@ struct Dispatcher final : btCollisionDispatcher {
 // leaving body by searching that list from the front, and pooled rounds leaving and coming back
 // made each shot cost a search as long as the rounds in the air.
 struct SlicedWorld final : btDiscreteDynamicsWorld {
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    static constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    MovingObjects moving_;
+    MovingIslands islands_;
+    btSimulationIslandManager* bulletsIslands_; // put back for Bullet to free
+
+    SlicedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bulletsIslands_(m_islandManager) {
+        islands_.moving = &moving_;
+        m_islandManager = &islands_;
+    }
+    ~SlicedWorld() override { m_islandManager = bulletsIslands_; }
+
+    // Bodies come in through here too (Bullet's addRigidBody calls it).
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        moving_.stale = true;
+        if (o->isStaticObject() && !o->isKinematicObject()) MovingObjects::Settle(*o);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+        moving_.stale = true;
+    }
     void addRigidBody(btRigidBody* body) override {
         btDiscreteDynamicsWorld::addRigidBody(body);
         NoteSlot(body);
@@ -153,7 +238,16 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
         NoteSlot(body);
     }
+    // Bullet looks for kinematic bodies among all collision objects.
+    void saveKinematicState(btScalar timeStep) override {
+        for (const MovingObjects::Entry& e : moving_.Of(m_collisionObjects)) {
+            btRigidBody* body = btRigidBody::upcast(e.object);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
     void removeRigidBody(btRigidBody* body) override {
+        moving_.stale = true;
         btAlignedObjectArray<btRigidBody*>& list = m_nonStaticRigidBodies;
         int slot = body->getUserIndex2();
         if (slot < 0 || slot >= list.size() || list[slot] != body) {
@@ -180,7 +274,26 @@ struct SlicedWorld final : btDiscreteDynamicsWorld {
             if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
             body->applyDamping(timeStep);
             body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            // A body that does not turn has no gyroscopic term, yet the solver works it out (a
+            // Newton step in the body's frame) and adds the zero; the characters stand or walk
+            // without turning most steps. Every body of ours has the term on otherwise (Bullet's
+            // default), and nothing between here and the solver changes the spin.
+            const int flags = body->getFlags();
+            body->setFlags(body->getAngularVelocity().isZero() ? flags & ~kGyroscopic : flags | kGyroscopic);
         }
+    }
+    // Bullet predicts every moving body's next pose here for continuous collision alone, and no
+    // body of ours asks for that (none has a CCD motion threshold): the predictions went unused.
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+            body->setHitFraction(1);
+        }
+        releasePredictiveContacts();
     }
     void NoteSlot(btRigidBody* body) {
         const int n = m_nonStaticRigidBodies.size();
