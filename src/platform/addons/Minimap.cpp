@@ -52,8 +52,10 @@ void Minimap::OnDisable() {
     if (MinimapRegistry* r = MinimapRegistry::Find(gameObject().world())) r->RemoveMap(*this);
     // A switched-off map shows nothing, even with its object still active. Markers may come and
     // go meanwhile; it matches them again when it comes back.
-    for (Blip& b : blips_)
+    for (Blip& b : blips_) {
+        b.placed = false;
         if (b.object && b.object->activeSelf()) b.object->SetActive(false);
+    }
     dirty_ = true;
 }
 
@@ -61,9 +63,49 @@ bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     const SceneObject* t = target.Get();
     if (!t) return false;
     const Transform& tt = t->transform();
-    origin = tt.position();
-    toMap = rotateWithTarget ? AngleAxis(-tt.eulerAngles().y, kUp) : QuatIdentity();
+    // The map and its terrain both ask each frame; the pose is read again only after a change.
+    if (t != frameOf_.Get() || tt.version() != frameVersion_ || rotateWithTarget != frameTurned_) {
+        frameOrigin_ = tt.position();
+        frameTurn_ = rotateWithTarget ? AngleAxis(-tt.eulerAngles().y, kUp) : QuatIdentity();
+        frameOf_ = const_cast<SceneObject*>(t);
+        frameVersion_ = tt.version();
+        frameTurned_ = rotateWithTarget;
+    }
+    origin = frameOrigin_;
+    toMap = frameTurn_;
     return true;
+}
+
+Rect Minimap::MapRect() {
+    // The chain of RectTransforms changes only with the structure above the map.
+    const SceneObject& root = transform().root()->gameObject();
+    if (rectDepth_ < 0 || root.TreeStamp() != rectStamp_) {
+        rectStamp_ = root.TreeStamp();
+        rectCanvas_ = nullptr;
+        rectDepth_ = 0;
+        const Transform* top = nullptr;
+        for (const Transform* t = &transform(); t; t = t->parent())
+            if (const auto* c = t->gameObject().GetComponent<Canvas>()) {
+                top = t;
+                rectCanvas_ = c; // the topmost canvas sets the space
+            }
+        // Below the canvas, from the top down.
+        int depth = 0;
+        for (const Transform* t = &transform(); t && t != top; t = t->parent()) ++depth;
+        if (depth > kMaxDepth) { // deeper than any HUD: laid out the long way each frame
+            rectDepth_ = -1;
+            bool underCanvas = false;
+            return LayoutRect(gameObject(), underCanvas);
+        }
+        rectDepth_ = depth;
+        int at = depth;
+        for (const Transform* t = &transform(); t && t != top; t = t->parent())
+            rectChain_[--at] = t->gameObject().GetComponent<RectTransform>();
+    }
+    Rect rect = rectCanvas_ ? rectCanvas_->rect() : Rect{};
+    for (int i = 0; i < rectDepth_; ++i)
+        if (rectChain_[i]) rect = rectChain_[i]->RectIn(rect);
+    return rect;
 }
 
 bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset,
@@ -118,6 +160,7 @@ void Minimap::MarkerRemoved(MinimapMarker& marker) {
     for (Blip& b : blips_)
         if (b.marker == &marker) {
             b.marker = nullptr;
+            b.placed = false;
             if (b.object) b.object->SetActive(false);
         }
     dirty_ = true;
@@ -151,35 +194,51 @@ void Minimap::AssignBlips() {
             if (m->IsDestroyed()) continue; // leaves the registry at the end of this frame
             Blip& b = BlipAt(i++);
             b.marker = m;
+            b.placed = false;
             Paint(b, *m);
         }
     for (; i < blips_.size(); ++i) {
         blips_[i].marker = nullptr;
+        blips_[i].placed = false;
         if (blips_[i].object) blips_[i].object->SetActive(false);
     }
 }
 
 void Minimap::LateUpdate() {
     if (dirty_) AssignBlips();
-    bool underCanvas = false;
-    const Rect rect = gameObject().GetComponent<RectTransform>() ? LayoutRect(gameObject(), underCanvas) : Rect{};
-    const Vec2 half{rect.width * 0.5f, rect.height * 0.5f};
-    Vec3 origin{0.0f};
-    Quat toMap = QuatIdentity();
-    const bool tracking = Frame(origin, toMap);
+    const Rect rect = gameObject().GetComponent<RectTransform>() ? MapRect() : Rect{};
+    Layout now;
+    now.half = {rect.width * 0.5f, rect.height * 0.5f};
+    now.tracking = Frame(now.origin, now.toMap);
+    now.range = range;
+    now.round = round;
+    now.clampToEdge = clampToEdge;
+    if (!(now == layout_)) {
+        layout_ = now;
+        ++layoutStamp_;
+    }
     for (Blip& b : blips_) {
         if (!b.object) continue;
         const MinimapMarker* m = b.marker.Get();
         if (!m) { // destroyed this frame: its OnDisable comes only at the end of the frame
             if (b.object->activeSelf()) b.object->SetActive(false);
+            b.placed = false;
             continue;
         }
-        Vec2 p;
-        const bool shown =
-            tracking && Place(m->transform().position(), origin, toMap, half, b.rect->sizeDelta * 0.5f, p);
-        if (b.object->activeSelf() != shown) b.object->SetActive(shown);
-        if (!shown) continue;
-        b.rect->anchoredPosition = p;
+        // Placed again only when the marker or the map moved (or the blip's size changed).
+        const Transform& mt = m->transform();
+        const Vec2 inset = b.rect->sizeDelta * 0.5f;
+        if (!b.placed || b.markerVersion != mt.version() || b.layout != layoutStamp_ || b.inset != inset) {
+            Vec2 p;
+            const bool shown = now.tracking && Place(mt.position(), now.origin, now.toMap, now.half, inset, p);
+            b.markerVersion = mt.version();
+            b.layout = layoutStamp_;
+            b.inset = inset;
+            b.placed = true;
+            if (b.object->activeSelf() != shown) b.object->SetActive(shown);
+            if (shown) b.rect->anchoredPosition = p;
+        }
+        if (!b.object->activeSelf()) continue;
         Color c = m->color;
         c.a *= m->opacity();
         b.image->color = c;
