@@ -157,24 +157,41 @@ void MinimapTerrain::MakeGrid(int reach) {
     side_ = 2 * reach + 1;
     grid->Resize(side_);
     windowValid_ = false;
+    std::fill(std::begin(placedColors_), std::end(placedColors_), Color{-1, -1, -1, -1}); // coloured afresh
 }
 
 void MinimapTerrain::SlideWindow(int cx, int cz) {
-    // What the cells still in the square were found to be moves with them; the rest is looked up
-    // when it first comes near the circle.
+    // The kinds and colours of the cells still in the square stay where they are stored: the
+    // ring's start moves with the square, and only the rows and columns that came in start
+    // afresh (looked up when they first come near the circle).
+    TileGrid& grid = *grid_.Get();
     const bool keep = windowValid_ && windowCleared_ == kindsCleared_;
+    const int dx = cx - centerX_, dz = cz - centerZ_;
     const auto count = static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
-    slid_.assign(count, kUnknown);
-    if (keep) {
-        const int dx = cx - centerX_, dz = cz - centerZ_;
-        for (int k = 0; k < side_; ++k) {
-            const int from = k + dz;
-            if (from < 0 || from >= side_) continue;
-            const int lo = std::max(0, -dx), hi = std::min(side_, side_ - dx);
-            for (int i = lo; i < hi; ++i) slid_[Slot(i, k)] = window_[Slot(i + dx, from)];
-        }
+    if (!keep || window_.size() != count || std::abs(dx) >= side_ || std::abs(dz) >= side_) {
+        window_.assign(count, kUnknown);
+        grid.Resize(side_);
+        ringColumn_ = ringRow_ = 0;
+    } else {
+        grid.Scroll(dx, dz);
+        auto turn = [this](int start, int by) {
+            const int r = (start + by) % side_;
+            return r < 0 ? r + side_ : r;
+        };
+        ringColumn_ = turn(ringColumn_, dx);
+        ringRow_ = turn(ringRow_, dz);
+        const Color clear{0, 0, 0, 0};
+        auto forget = [&](int i, int k) {
+            window_[Slot(i, k)] = kUnknown;
+            grid.cell(i, k) = clear;
+        };
+        const int newColumns = dx > 0 ? side_ - dx : 0, newColumnsEnd = dx > 0 ? side_ : -dx;
+        const int newRows = dz > 0 ? side_ - dz : 0, newRowsEnd = dz > 0 ? side_ : -dz;
+        for (int k = newRows; k < newRowsEnd; ++k)
+            for (int i = 0; i < side_; ++i) forget(i, k);
+        for (int k = 0; k < side_; ++k)
+            for (int i = newColumns; i < newColumnsEnd; ++i) forget(i, k);
     }
-    std::swap(window_, slid_);
     centerX_ = cx;
     centerZ_ = cz;
     windowValid_ = true;
@@ -186,6 +203,7 @@ void MinimapTerrain::ProbeWindow(float within) {
     // Every cell whose centre lies within `within` metres of the centre cell's centre.
     probedWithin_ = within;
     if (!(within >= 0)) return;
+    TileGrid& grid = *grid_.Get();
     const float r = within / cell;
     for (int k = 0; k < side_; ++k) {
         const float dz = static_cast<float>(k - reach_);
@@ -199,19 +217,20 @@ void MinimapTerrain::ProbeWindow(float within) {
             const int x = centerX_ - reach_ + i, z = centerZ_ - reach_ + k;
             known = static_cast<std::uint8_t>(
                 KindAt({(static_cast<float>(x) + 0.5f) * cell, lastOrigin_.y, (static_cast<float>(z) + 0.5f) * cell}));
+            grid.cell(i, k) = TileColor(known);
         }
     }
 }
 
+Color MinimapTerrain::TileColor(std::uint8_t known) const {
+    const auto kind = static_cast<Kind>(known);
+    return known == kUnknown || kind == Kind::Nothing ? Color{0, 0, 0, 0} : ColorOf(kind);
+}
+
 void MinimapTerrain::Recolour() {
     TileGrid& grid = *grid_.Get();
-    const Color clear{0, 0, 0, 0};
     for (int k = 0; k < side_; ++k)
-        for (int i = 0; i < side_; ++i) {
-            const std::uint8_t known = window_[Slot(i, k)];
-            const auto kind = static_cast<Kind>(known);
-            grid.cell(i, k) = known == kUnknown || kind == Kind::Nothing ? clear : ColorOf(kind);
-        }
+        for (int i = 0; i < side_; ++i) grid.cell(i, k) = TileColor(window_[Slot(i, k)]);
 }
 
 void MinimapTerrain::HideTiles() {
@@ -253,26 +272,18 @@ void MinimapTerrain::LateUpdate() {
         windowValid_ = false;
         placedCell_ = cell;
     }
-    bool recolour = false;
-    if (!windowValid_ || windowCleared_ != kindsCleared_ || cx != centerX_ || cz != centerZ_) {
-        SlideWindow(cx, cz);
-        recolour = true;
-    }
+    if (!windowValid_ || windowCleared_ != kindsCleared_ || cx != centerX_ || cz != centerZ_) SlideWindow(cx, cz);
     // The tiles whose centres lie within `inside` metres of the tracked object stay inside the
     // circle (turning the map keeps distances); wherever it stands in its cell, those cells lie
     // within a cell's half diagonal more of the centre cell's centre.
     const float inside = (1.0f - size * 0.7072f) / perMetre;
     const float within = inside + cell * 0.75f;
-    if (within != probedWithin_) {
-        ProbeWindow(within);
-        recolour = true;
-    }
+    if (within != probedWithin_) ProbeWindow(within); // colours what it finds
     const Color colors[4] = {groundColor, wallColor, waterColor, roadColor};
     if (!std::equal(colors, colors + 4, placedColors_)) {
         std::copy(colors, colors + 4, placedColors_);
-        recolour = true;
+        Recolour();
     }
-    if (recolour) Recolour();
 
     // The grid sits round the centre cell, turned with the map.
     const Vec3 east = toMap * Vec3(cell, 0, 0), north = toMap * Vec3(0, 0, cell);

@@ -20,7 +20,7 @@ class Minimap;
 // another site) or Refresh probes again.
 //
 // A frame only moves and turns the grid and its clip (a few fields); crossing into another cell
-// recolours it. Nothing is made or switched per tile, so the UI's walks never see the tiles.
+// scrolls its ring and colours the row or column that came in. Nothing is made or switched per tile, so the UI's walks never see the tiles.
 class MinimapTerrain : public Component {
     TRIFORM_COMPONENT(MinimapTerrain, Component)
 public:
@@ -65,9 +65,13 @@ private:
     void SlideWindow(int cx, int cz);
     void ProbeWindow(float within);
     void Recolour();
+    Color TileColor(std::uint8_t known) const;
     void HideTiles();
+    // Where the kind of the square's cell (column, row) is kept: a ring, as the grid's colours.
     std::size_t Slot(int column, int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(column);
+        const int c = column + ringColumn_, r = row + ringRow_;
+        return static_cast<std::size_t>(r >= side_ ? r - side_ : r) * static_cast<std::size_t>(side_) +
+               static_cast<std::size_t>(c >= side_ ? c - side_ : c);
     }
 
     Minimap* map_ = nullptr;
@@ -87,7 +91,8 @@ private:
     // The kinds of the cells of the square `reach` cells round the window's centre cell, row by
     // row from its south-west corner (or kUnknown, not looked up yet); the grid shows them.
     Ref<TileGrid> grid_;
-    std::vector<std::uint8_t> window_, slid_;
+    std::vector<std::uint8_t> window_;
+    int ringColumn_ = 0, ringRow_ = 0; // where the square's south-west cell is kept
     int reach_ = -1;
     int side_ = 0; // 2 * reach + 1
     int centerX_ = 0, centerZ_ = 0;

@@ -16,7 +16,20 @@ void TileGrid::Describe(TypeBuilder<TileGrid>& t) {
 
 void TileGrid::Resize(int side) {
     side_ = std::max(0, side);
+    firstColumn_ = firstRow_ = 0;
     cells_.assign(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_), Color{0, 0, 0, 0});
+}
+
+void TileGrid::Clear() { std::fill(cells_.begin(), cells_.end(), Color{0, 0, 0, 0}); }
+
+void TileGrid::Scroll(int columns, int rows) {
+    if (side_ == 0) return;
+    auto turn = [this](int start, int by) {
+        const int r = (start + by % side_) % side_;
+        return r < 0 ? r + side_ : r;
+    };
+    firstColumn_ = turn(firstColumn_, columns);
+    firstRow_ = turn(firstRow_, rows);
 }
 
 void TileGrid::RowSpan(int row, int& lo, int& hi) const {
