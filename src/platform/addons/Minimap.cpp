@@ -59,6 +59,28 @@ void Minimap::OnDisable() {
     dirty_ = true;
 }
 
+Quat Minimap::HeadingTurn(const Quat& rotation) {
+    // The turn about the vertical by minus the heading (the y of the Euler angles: the forward
+    // axis's direction in the ground plane), made from that direction's cosine and sine by the
+    // half-angle formulas instead of an atan2 and a sincos.
+    const Quat q = glm::normalize(rotation);
+    const float m21 = 2 * (q.y * q.z - q.w * q.x); // minus the sine of the pitch
+    const float fx = 2 * (q.x * q.z + q.w * q.y), fz = 1 - 2 * (q.x * q.x + q.y * q.y);
+    const float len = std::sqrt(fx * fx + fz * fz);
+    if (!(std::fabs(m21) < 0.99999f) || !(len > 1e-6f)) return AngleAxis(-EulerFromQuat(rotation).y, kUp);
+    const float c = fz / len, s = fx / len;
+    // From the larger of the two, so neither loses its digits to a difference near 1.
+    float halfCos, halfSin;
+    if (c >= 0) {
+        halfCos = std::sqrt((1 + c) * 0.5f);
+        halfSin = s / (2 * halfCos);
+    } else {
+        halfSin = std::copysign(std::sqrt((1 - c) * 0.5f), s);
+        halfCos = s / (2 * halfSin);
+    }
+    return Quat(halfCos, 0, -halfSin, 0);
+}
+
 bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     const SceneObject* t = target.Get();
     if (!t) return false;
@@ -66,7 +88,7 @@ bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     // The map and its terrain both ask each frame; the pose is read again only after a change.
     if (t != frameOf_.Get() || tt.version() != frameVersion_ || rotateWithTarget != frameTurned_) {
         frameOrigin_ = tt.position();
-        frameTurn_ = rotateWithTarget ? AngleAxis(-tt.eulerAngles().y, kUp) : QuatIdentity();
+        frameTurn_ = rotateWithTarget ? HeadingTurn(tt.rotation()) : QuatIdentity();
         frameOf_ = const_cast<SceneObject*>(t);
         frameVersion_ = tt.version();
         frameTurned_ = rotateWithTarget;
@@ -108,13 +130,19 @@ Rect Minimap::MapRect() {
     return rect;
 }
 
-bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset,
+Minimap::Axes Minimap::AxesOf(const Quat& toMap) {
+    // The turn is about the vertical only: map x and map up depend on world x and z alone.
+    const Vec3 east = toMap * Vec3(1, 0, 0), north = toMap * Vec3(0, 0, 1);
+    return {Vec2(east.x, east.z), Vec2(north.x, north.z)};
+}
+
+bool Minimap::Place(const Vec3& world, const Vec3& origin, const Axes& axes, Vec2 halfSize, Vec2 inset,
                     Vec2& out) const {
-    const Vec3 d = toMap * (world - origin);
+    const Vec3 d = world - origin;
     // Map x is world x, map up is world +z (or the target's forward).
     const float half = std::min(halfSize.x, halfSize.y);
     const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
-    Vec2 p = Vec2(d.x, d.z) * (half / r);
+    Vec2 p = (axes.east * d.x + axes.north * d.z) * (half / r);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     // Beyond the rect: onto its border along the same direction (a blip drawn whole, inside by
     // `inset`), or hidden.
@@ -137,7 +165,7 @@ bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Ve
 bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
     Vec3 origin;
     Quat toMap;
-    return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, Vec2(0.0f), out);
+    return Frame(origin, toMap) && Place(world, origin, AxesOf(toMap), halfSize, Vec2(0.0f), out);
 }
 
 SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
@@ -215,6 +243,7 @@ void Minimap::LateUpdate() {
     now.clampToEdge = clampToEdge;
     if (!(now == layout_)) {
         layout_ = now;
+        axes_ = AxesOf(now.toMap);
         ++layoutStamp_;
     }
     for (Blip& b : blips_) {
@@ -230,7 +259,7 @@ void Minimap::LateUpdate() {
         const Vec2 inset = b.rect->sizeDelta * 0.5f;
         if (!b.placed || b.markerVersion != mt.version() || b.layout != layoutStamp_ || b.inset != inset) {
             Vec2 p;
-            const bool shown = now.tracking && Place(mt.position(), now.origin, now.toMap, now.half, inset, p);
+            const bool shown = now.tracking && Place(mt.position(), now.origin, axes_, now.half, inset, p);
             b.markerVersion = mt.version();
             b.layout = layoutStamp_;
             b.inset = inset;

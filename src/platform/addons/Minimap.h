@@ -73,7 +73,13 @@ private:
     void AssignBlips();
     // The tracked object's position and the turn from world to map axes; false with no target.
     bool Frame(Vec3& origin, Quat& toMap) const;
-    bool Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset, Vec2& out) const;
+    // Where world +x and +z go on the map, per unit.
+    struct Axes {
+        Vec2 east{1, 0}, north{0, 1};
+    };
+    static Axes AxesOf(const Quat& toMap);
+    static Quat HeadingTurn(const Quat& rotation);
+    bool Place(const Vec3& world, const Vec3& origin, const Axes& axes, Vec2 halfSize, Vec2 inset, Vec2& out) const;
     Blip& BlipAt(std::size_t index);
     static void Paint(Blip& blip, const MinimapMarker& marker);
 
@@ -82,6 +88,7 @@ private:
     std::vector<Blip> blips_; // pooled: grows to the most markers ever shown, never shrinks
     bool dirty_ = true;
     Layout layout_;
+    Axes axes_;
     std::uint64_t layoutStamp_ = 0; // grows with every change of layout_
     // The tracked object's frame, kept while its pose version stays.
     mutable Ref<SceneObject> frameOf_;
