@@ -20,8 +20,6 @@ void TileGrid::Resize(int side) {
     cells_.assign(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_), Color{0, 0, 0, 0});
 }
 
-void TileGrid::Clear() { std::fill(cells_.begin(), cells_.end(), Color{0, 0, 0, 0}); }
-
 void TileGrid::Scroll(int columns, int rows) {
     if (side_ == 0) return;
     auto turn = [this](int start, int by) {

@@ -28,8 +28,6 @@ public:
 
     // side x side cells, all clear (drawn as nothing).
     void Resize(int side);
-    // Every cell clear.
-    void Clear();
     // What was drawn at column i + columns of row k + rows is drawn at column i of row k now; the
     // cells that come in at the far side hold what left at the near one.
     void Scroll(int columns, int rows);

@@ -37,7 +37,8 @@ public:
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
 
-    // The topmost element that catches a pointer at that spot, as of this frame's routing.
+    // The topmost element that catches a pointer at that spot, as the UI stands when asked (walked
+    // again first if its structure changed since, so it never names an object gone since).
     SceneObject* Raycast(Vec2 windowPixels) const;
     // For the drawer: a pointer that pressed on `control` is still down and over it.
     bool IsPressed(const Component& control) const;

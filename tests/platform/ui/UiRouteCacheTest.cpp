@@ -212,6 +212,10 @@ TEST_F(UiRouteCache, WithNoPointerActiveTheAnswersStillFollowTheLayout) {
     w.Step();
     EXPECT_EQ(play->state(), S::Normal);
     EXPECT_EQ(HitName(), "Cover");
+    // Switched off between frames: a raycast before the next frame walks again first.
+    Obj("Cover").SetActive(false);
+    EXPECT_EQ(HitName(), "Play");
+    Obj("Cover").SetActive(true);
     Obj("Cover").GetComponent<RectTransform>()->anchoredPosition = {1000, 700};
     w.Step();
     EXPECT_EQ(HitName(), "Play");
