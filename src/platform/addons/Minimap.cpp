@@ -52,27 +52,97 @@ void Minimap::OnDisable() {
     if (MinimapRegistry* r = MinimapRegistry::Find(gameObject().world())) r->RemoveMap(*this);
     // A switched-off map shows nothing, even with its object still active. Markers may come and
     // go meanwhile; it matches them again when it comes back.
-    for (Blip& b : blips_)
+    for (Blip& b : blips_) {
+        b.placed = false;
         if (b.object && b.object->activeSelf()) b.object->SetActive(false);
+    }
     dirty_ = true;
+}
+
+Quat Minimap::HeadingTurn(const Quat& rotation) {
+    // The turn about the vertical by minus the heading (the y of the Euler angles: the forward
+    // axis's direction in the ground plane), made from that direction's cosine and sine by the
+    // half-angle formulas instead of an atan2 and a sincos.
+    const Quat q = glm::normalize(rotation);
+    const float m21 = 2 * (q.y * q.z - q.w * q.x); // minus the sine of the pitch
+    const float fx = 2 * (q.x * q.z + q.w * q.y), fz = 1 - 2 * (q.x * q.x + q.y * q.y);
+    const float len = std::sqrt(fx * fx + fz * fz);
+    if (!(std::fabs(m21) < 0.99999f) || !(len > 1e-6f)) return AngleAxis(-EulerFromQuat(rotation).y, kUp);
+    const float c = fz / len, s = fx / len;
+    // From the larger of the two, so neither loses its digits to a difference near 1.
+    float halfCos, halfSin;
+    if (c >= 0) {
+        halfCos = std::sqrt((1 + c) * 0.5f);
+        halfSin = s / (2 * halfCos);
+    } else {
+        halfSin = std::copysign(std::sqrt((1 - c) * 0.5f), s);
+        halfCos = s / (2 * halfSin);
+    }
+    return Quat(halfCos, 0, -halfSin, 0);
 }
 
 bool Minimap::Frame(Vec3& origin, Quat& toMap) const {
     const SceneObject* t = target.Get();
     if (!t) return false;
     const Transform& tt = t->transform();
-    origin = tt.position();
-    toMap = rotateWithTarget ? AngleAxis(-tt.eulerAngles().y, kUp) : QuatIdentity();
+    // The map and its terrain both ask each frame; the pose is read again only after a change.
+    if (t != frameOf_.Get() || tt.version() != frameVersion_ || rotateWithTarget != frameTurned_) {
+        frameOrigin_ = tt.position();
+        frameTurn_ = rotateWithTarget ? HeadingTurn(tt.rotation()) : QuatIdentity();
+        frameOf_ = const_cast<SceneObject*>(t);
+        frameVersion_ = tt.version();
+        frameTurned_ = rotateWithTarget;
+    }
+    origin = frameOrigin_;
+    toMap = frameTurn_;
     return true;
 }
 
-bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Vec2 halfSize, Vec2 inset,
+Rect Minimap::MapRect() {
+    // The chain of RectTransforms changes only with the structure above the map.
+    const SceneObject& root = transform().root()->gameObject();
+    if (rectDepth_ < 0 || root.TreeStamp() != rectStamp_) {
+        rectStamp_ = root.TreeStamp();
+        rectCanvas_ = nullptr;
+        rectDepth_ = 0;
+        const Transform* top = nullptr;
+        for (const Transform* t = &transform(); t; t = t->parent())
+            if (const auto* c = t->gameObject().GetComponent<Canvas>()) {
+                top = t;
+                rectCanvas_ = c; // the topmost canvas sets the space
+            }
+        // Below the canvas, from the top down.
+        int depth = 0;
+        for (const Transform* t = &transform(); t && t != top; t = t->parent()) ++depth;
+        if (depth > kMaxDepth) { // deeper than any HUD: laid out the long way each frame
+            rectDepth_ = -1;
+            bool underCanvas = false;
+            return LayoutRect(gameObject(), underCanvas);
+        }
+        rectDepth_ = depth;
+        int at = depth;
+        for (const Transform* t = &transform(); t && t != top; t = t->parent())
+            rectChain_[--at] = t->gameObject().GetComponent<RectTransform>();
+    }
+    Rect rect = rectCanvas_ ? rectCanvas_->rect() : Rect{};
+    for (int i = 0; i < rectDepth_; ++i)
+        if (rectChain_[i]) rect = rectChain_[i]->RectIn(rect);
+    return rect;
+}
+
+Minimap::Axes Minimap::AxesOf(const Quat& toMap) {
+    // The turn is about the vertical only: map x and map up depend on world x and z alone.
+    const Vec3 east = toMap * Vec3(1, 0, 0), north = toMap * Vec3(0, 0, 1);
+    return {Vec2(east.x, east.z), Vec2(north.x, north.z)};
+}
+
+bool Minimap::Place(const Vec3& world, const Vec3& origin, const Axes& axes, Vec2 halfSize, Vec2 inset,
                     Vec2& out) const {
-    const Vec3 d = toMap * (world - origin);
+    const Vec3 d = world - origin;
     // Map x is world x, map up is world +z (or the target's forward).
     const float half = std::min(halfSize.x, halfSize.y);
     const float r = range > 0 && std::isfinite(range) ? range : 1.0f;
-    Vec2 p = Vec2(d.x, d.z) * (half / r);
+    Vec2 p = (axes.east * d.x + axes.north * d.z) * (half / r);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     // Beyond the rect: onto its border along the same direction (a blip drawn whole, inside by
     // `inset`), or hidden.
@@ -95,7 +165,7 @@ bool Minimap::Place(const Vec3& world, const Vec3& origin, const Quat& toMap, Ve
 bool Minimap::MapPosition(const Vec3& world, Vec2 halfSize, Vec2& out) const {
     Vec3 origin;
     Quat toMap;
-    return Frame(origin, toMap) && Place(world, origin, toMap, halfSize, Vec2(0.0f), out);
+    return Frame(origin, toMap) && Place(world, origin, AxesOf(toMap), halfSize, Vec2(0.0f), out);
 }
 
 SceneObject* Minimap::BlipOf(const MinimapMarker& marker) const {
@@ -118,6 +188,7 @@ void Minimap::MarkerRemoved(MinimapMarker& marker) {
     for (Blip& b : blips_)
         if (b.marker == &marker) {
             b.marker = nullptr;
+            b.placed = false;
             if (b.object) b.object->SetActive(false);
         }
     dirty_ = true;
@@ -151,35 +222,52 @@ void Minimap::AssignBlips() {
             if (m->IsDestroyed()) continue; // leaves the registry at the end of this frame
             Blip& b = BlipAt(i++);
             b.marker = m;
+            b.placed = false;
             Paint(b, *m);
         }
     for (; i < blips_.size(); ++i) {
         blips_[i].marker = nullptr;
+        blips_[i].placed = false;
         if (blips_[i].object) blips_[i].object->SetActive(false);
     }
 }
 
 void Minimap::LateUpdate() {
     if (dirty_) AssignBlips();
-    bool underCanvas = false;
-    const Rect rect = gameObject().GetComponent<RectTransform>() ? LayoutRect(gameObject(), underCanvas) : Rect{};
-    const Vec2 half{rect.width * 0.5f, rect.height * 0.5f};
-    Vec3 origin{0.0f};
-    Quat toMap = QuatIdentity();
-    const bool tracking = Frame(origin, toMap);
+    const Rect rect = gameObject().GetComponent<RectTransform>() ? MapRect() : Rect{};
+    Layout now;
+    now.half = {rect.width * 0.5f, rect.height * 0.5f};
+    now.tracking = Frame(now.origin, now.toMap);
+    now.range = range;
+    now.round = round;
+    now.clampToEdge = clampToEdge;
+    if (!(now == layout_)) {
+        layout_ = now;
+        axes_ = AxesOf(now.toMap);
+        ++layoutStamp_;
+    }
     for (Blip& b : blips_) {
         if (!b.object) continue;
         const MinimapMarker* m = b.marker.Get();
         if (!m) { // destroyed this frame: its OnDisable comes only at the end of the frame
             if (b.object->activeSelf()) b.object->SetActive(false);
+            b.placed = false;
             continue;
         }
-        Vec2 p;
-        const bool shown =
-            tracking && Place(m->transform().position(), origin, toMap, half, b.rect->sizeDelta * 0.5f, p);
-        if (b.object->activeSelf() != shown) b.object->SetActive(shown);
-        if (!shown) continue;
-        b.rect->anchoredPosition = p;
+        // Placed again only when the marker or the map moved (or the blip's size changed).
+        const Transform& mt = m->transform();
+        const Vec2 inset = b.rect->sizeDelta * 0.5f;
+        if (!b.placed || b.markerVersion != mt.version() || b.layout != layoutStamp_ || b.inset != inset) {
+            Vec2 p;
+            const bool shown = now.tracking && Place(mt.position(), now.origin, axes_, now.half, inset, p);
+            b.markerVersion = mt.version();
+            b.layout = layoutStamp_;
+            b.inset = inset;
+            b.placed = true;
+            if (b.object->activeSelf() != shown) b.object->SetActive(shown);
+            if (shown) b.rect->anchoredPosition = p;
+        }
+        if (!b.object->activeSelf()) continue;
         Color c = m->color;
         c.a *= m->opacity();
         b.image->color = c;

@@ -12,9 +12,6 @@
 #include "platform/render/RenderScene.h"
 #include "platform/scene/World.h"
 #include "platform/time/Clock.h"
-#include "platform/ui/CanvasGroup.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
 
 namespace engine {
 
@@ -66,7 +63,6 @@ void MinimapTerrain::Refresh() {
     roads_.clear();
     roadsFound_ = false;
     haveOrigin_ = false;
-    laidHalf_ = -1;
     ++kindsCleared_;
 }
 
@@ -153,143 +149,109 @@ MinimapTerrain::Kind MinimapTerrain::KindAt(const Vec3& world) {
     return kind;
 }
 
-bool MinimapTerrain::TilesIntact() {
-    if (tiles_.empty()) return false;
-    // Only a change below the layer can take a tile away: check them then.
-    const SceneObject* layer = layer_.Get();
-    if (!layer) return false;
-    const std::uint64_t stamp = layer->TreeStamp();
-    if (stamp == checkedStamp_) return true;
-    if (layer->transform().parent() != &transform() || !layerRectRef_) return false;
-    for (const Tile& t : tiles_)
-        if (!t.object || !t.rectRef || !t.imageRef || t.object->transform().parent() != &layer->transform())
-            return false;
-    checkedStamp_ = stamp;
-    return true;
-}
-
-void MinimapTerrain::MakeTiles(int reach) {
-    World& world = gameObject().world();
-    if (SceneObject* old = layer_.Get()) world.Destroy(old);
-    SceneObject* layer = world.CreateObject("Tiles", &transform());
-    layer_ = layer;
-    layerRect_ = layer->AddComponent<RectTransform>();
-    layerRectRef_ = layerRect_;
-    layerRect_->anchorMin = layerRect_->anchorMax = layerRect_->pivot = Vec2(0.5f);
-    layerRect_->sizeDelta = Vec2(0.0f);
-    // The tiles take no pointers: the UI's routing need not watch each of them.
-    layer->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+void MinimapTerrain::MakeGrid(int reach) {
+    TileGrid* grid = gameObject().GetComponent<TileGrid>();
+    if (!grid) grid = gameObject().AddComponent<TileGrid>();
+    grid_ = grid;
     reach_ = reach;
     side_ = 2 * reach + 1;
-    const auto count = static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
-    // Every tile the square could need, made at once: a tile made later would change the HUD's
-    // hierarchy as the map scrolls, and the UI would walk it again.
-    tiles_.assign(count, Tile{});
-    for (Tile& t : tiles_) {
-        SceneObject* o = world.CreateObject("Tile", &layer->transform());
-        t.object = o;
-        t.rect = o->AddComponent<RectTransform>();
-        t.rect->anchorMin = t.rect->anchorMax = t.rect->pivot = Vec2(0.5f);
-        t.rect->sizeDelta = Vec2(0.0f);
-        t.image = o->AddComponent<Image>();
-        t.image->raycastTarget = false;
-        t.image->color.a = 0;
-        t.rectRef = t.rect;
-        t.imageRef = t.image;
-    }
-    shown_ = 0;
-    rows_.assign(static_cast<std::size_t>(side_), Row{});
+    grid->Resize(side_);
     windowValid_ = false;
-    placed_ = false;
-    checkedStamp_ = layer->TreeStamp();
+    std::fill(std::begin(placedColors_), std::end(placedColors_), Color{-1, -1, -1, -1}); // coloured afresh
 }
 
 void MinimapTerrain::SlideWindow(int cx, int cz) {
-    // What the cells still in the square were found to be moves with them; the rest is looked up
-    // when its tile is first shown.
+    // The kinds and colours of the cells still in the square stay where they are stored: the
+    // ring's start moves with the square, and only the rows and columns that came in start
+    // afresh (looked up when they first come near the circle).
+    TileGrid& grid = *grid_.Get();
     const bool keep = windowValid_ && windowCleared_ == kindsCleared_;
+    const int dx = cx - centerX_, dz = cz - centerZ_;
     const auto count = static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
-    slid_.assign(count, kUnknown);
-    if (keep) {
-        const int dx = cx - centerX_, dz = cz - centerZ_;
-        for (int k = 0; k < side_; ++k) {
-            const int from = k + dz;
-            if (from < 0 || from >= side_) continue;
-            const int lo = std::max(0, -dx), hi = std::min(side_, side_ - dx);
-            for (int i = lo; i < hi; ++i) slid_[Slot(i, k)] = window_[Slot(i + dx, from)];
-        }
+    if (!keep || window_.size() != count || std::abs(dx) >= side_ || std::abs(dz) >= side_) {
+        window_.assign(count, kUnknown);
+        grid.Resize(side_);
+        ringColumn_ = ringRow_ = 0;
+    } else {
+        grid.Scroll(dx, dz);
+        auto turn = [this](int start, int by) {
+            const int r = (start + by) % side_;
+            return r < 0 ? r + side_ : r;
+        };
+        ringColumn_ = turn(ringColumn_, dx);
+        ringRow_ = turn(ringRow_, dz);
+        const Color clear{0, 0, 0, 0};
+        auto forget = [&](int i, int k) {
+            window_[Slot(i, k)] = kUnknown;
+            grid.cell(i, k) = clear;
+        };
+        const int newColumns = dx > 0 ? side_ - dx : 0, newColumnsEnd = dx > 0 ? side_ : -dx;
+        const int newRows = dz > 0 ? side_ - dz : 0, newRowsEnd = dz > 0 ? side_ : -dz;
+        for (int k = newRows; k < newRowsEnd; ++k)
+            for (int i = 0; i < side_; ++i) forget(i, k);
+        for (int k = 0; k < side_; ++k)
+            for (int i = newColumns; i < newColumnsEnd; ++i) forget(i, k);
     }
-    std::swap(window_, slid_);
     centerX_ = cx;
     centerZ_ = cz;
     windowValid_ = true;
     windowCleared_ = kindsCleared_;
+    probedWithin_ = -1;
 }
 
-void MinimapTerrain::Show(int column, int row, Vec2 place) {
-    const std::size_t slot = Slot(column, row);
-    Tile& t = tiles_[slot];
-    std::uint8_t& known = window_[slot];
-    if (known == kUnknown) {
-        const int x = centerX_ - reach_ + column, z = centerZ_ - reach_ + row;
-        known = static_cast<std::uint8_t>(
-            KindAt({(static_cast<float>(x) + 0.5f) * cell, lastOrigin_.y, (static_cast<float>(z) + 0.5f) * cell}));
+void MinimapTerrain::ProbeWindow(float within) {
+    // Every cell whose centre lies within `within` metres of the centre cell's centre.
+    probedWithin_ = within;
+    if (!(within >= 0)) return;
+    TileGrid& grid = *grid_.Get();
+    const float r = within / cell;
+    for (int k = 0; k < side_; ++k) {
+        const float dz = static_cast<float>(k - reach_);
+        const float across = r * r - dz * dz;
+        if (!(across >= 0)) continue;
+        const float w = std::sqrt(across);
+        const int lo = std::max(0, reach_ - static_cast<int>(w)), hi = std::min(side_, reach_ + static_cast<int>(w) + 1);
+        for (int i = lo; i < hi; ++i) {
+            std::uint8_t& known = window_[Slot(i, k)];
+            if (known != kUnknown) continue;
+            const int x = centerX_ - reach_ + i, z = centerZ_ - reach_ + k;
+            known = static_cast<std::uint8_t>(
+                KindAt({(static_cast<float>(x) + 0.5f) * cell, lastOrigin_.y, (static_cast<float>(z) + 0.5f) * cell}));
+            grid.cell(i, k) = TileColor(known);
+        }
     }
+}
+
+Color MinimapTerrain::TileColor(std::uint8_t known) const {
     const auto kind = static_cast<Kind>(known);
-    if (kind == Kind::Nothing) {
-        Hide(t);
-        return;
-    }
-    t.rect->anchoredPosition = place;
-    t.rect->sizeDelta = Vec2(placedSize_);
-    t.image->color = ColorOf(kind);
-    if (!t.shown) {
-        t.shown = true;
-        ++shown_;
-    }
+    return known == kUnknown || kind == Kind::Nothing ? Color{0, 0, 0, 0} : ColorOf(kind);
 }
 
-void MinimapTerrain::Hide(Tile& tile) {
-    if (!tile.shown) return;
-    tile.shown = false;
-    --shown_;
-    tile.image->color.a = 0;
-    tile.rect->sizeDelta = Vec2(0.0f);
+void MinimapTerrain::Recolour() {
+    TileGrid& grid = *grid_.Get();
+    for (int k = 0; k < side_; ++k)
+        for (int i = 0; i < side_; ++i) grid.cell(i, k) = TileColor(window_[Slot(i, k)]);
 }
 
-void MinimapTerrain::HideAll() {
-    for (Row& r : rows_) r = Row{};
-    if (shown_ == 0) return;
-    if (!TilesIntact()) { // lost with the HUD's objects: made again when needed
-        tiles_.clear();
-        shown_ = 0;
-        reach_ = -1;
-        return;
-    }
-    for (Tile& t : tiles_) Hide(t);
+void MinimapTerrain::HideTiles() {
+    if (TileGrid* grid = grid_.Get()) grid->clipRadius = -1;
+}
+
+void MinimapTerrain::OnDisable() { HideTiles(); }
+
+int MinimapTerrain::VisibleTileCount() const {
+    const TileGrid* grid = grid_.Get();
+    return grid && grid->enabled() ? grid->DrawnCount() : 0;
 }
 
 void MinimapTerrain::LateUpdate() {
-    const auto* rt = gameObject().GetComponent<RectTransform>();
     Vec3 origin{0.0f};
     Quat toMap = QuatIdentity();
-    const Rect rect = rt ? rt->WorldRect() : Rect{};
-    const float half = std::min(rect.width, rect.height) * 0.5f;
-    const bool ready =
-        map_ && map_->enabled() && half > 0 && Time::FrameCount() >= kFirstFrame && map_->MapFrame(origin, toMap);
-    if (!ready) {
-        laidHalf_ = -1; // lay out afresh once it can
-        HideAll();
+    if (!(map_ && map_->enabled() && Time::FrameCount() >= kFirstFrame && map_->MapFrame(origin, toMap))) {
+        HideTiles();
         return;
     }
     if (haveOrigin_ && glm::length(origin - lastOrigin_) > kJump) Refresh();
-    // Still where it was laid out last: the tiles are right as they are.
-    if (half == laidHalf_ && glm::length(origin - laidOrigin_) < 0.02f &&
-        std::abs(glm::dot(toMap, laidTurn_)) > 0.99999f)
-        return;
-    laidHalf_ = half;
-    laidOrigin_ = origin;
-    laidTurn_ = toMap;
     if (!haveOrigin_) {
         lastOrigin_ = origin; // the floor the walls stand on
         haveOrigin_ = true;
@@ -297,86 +259,43 @@ void MinimapTerrain::LateUpdate() {
     lastOrigin_.x = origin.x;
     lastOrigin_.z = origin.z;
     const float range = map_->range > 0 && std::isfinite(map_->range) ? map_->range : 1.0f;
-    const float scale = half / range;
+    // Places in units of the map's radius: the map's size drops out of the layout.
+    const float perMetre = 1.0f / range;
     // Turned with the player, squares need the diagonal to leave no gaps between them.
-    const float size = cell * scale * (map_->rotateWithTarget ? 1.42f : 1.04f);
+    const float size = cell * perMetre * (map_->rotateWithTarget ? 1.42f : 1.04f);
     const int reach = static_cast<int>(std::ceil(range / cell)) + 1;
     const int cx = static_cast<int>(std::floor(origin.x / cell)), cz = static_cast<int>(std::floor(origin.z / cell));
 
-    if (reach != reach_ || !TilesIntact()) MakeTiles(reach);
-    // Into another cell (or the probes started afresh): every tile shows another cell now.
-    bool recolour = false, replace = false;
+    if (reach != reach_ || !grid_ || grid_->side() != side_) MakeGrid(reach);
+    TileGrid& grid = *grid_.Get();
     if (cell != placedCell_) {
         windowValid_ = false;
         placedCell_ = cell;
     }
-    if (!windowValid_ || windowCleared_ != kindsCleared_ || cx != centerX_ || cz != centerZ_) {
-        SlideWindow(cx, cz);
-        recolour = true;
-    }
+    if (!windowValid_ || windowCleared_ != kindsCleared_ || cx != centerX_ || cz != centerZ_) SlideWindow(cx, cz);
+    // The tiles whose centres lie within `inside` metres of the tracked object stay inside the
+    // circle (turning the map keeps distances); wherever it stands in its cell, those cells lie
+    // within a cell's half diagonal more of the centre cell's centre.
+    const float inside = (1.0f - size * 0.7072f) / perMetre;
+    const float within = inside + cell * 0.75f;
+    if (within != probedWithin_) ProbeWindow(within); // colours what it finds
     const Color colors[4] = {groundColor, wallColor, waterColor, roadColor};
     if (!std::equal(colors, colors + 4, placedColors_)) {
         std::copy(colors, colors + 4, placedColors_);
-        recolour = true;
+        Recolour();
     }
-    if (!placed_ || scale != placedScale_ || size != placedSize_) recolour = true; // sizes too
-    // Turned or zoomed: every tile goes to another place.
-    if (recolour || toMap != placedTurn_) {
-        const Vec3 east = toMap * Vec3(cell, 0, 0), north = toMap * Vec3(0, 0, cell);
-        stepEast_ = Vec2(east.x, east.z) * scale;
-        stepNorth_ = Vec2(north.x, north.z) * scale;
-        placedTurn_ = toMap;
-        placedScale_ = scale;
-        placedSize_ = size;
-        placed_ = true;
-        replace = true;
-    }
-    // The tiles sit round their layer, which sits where the centre cell is on the map.
+
+    // The grid sits round the centre cell, turned with the map.
+    const Vec3 east = toMap * Vec3(cell, 0, 0), north = toMap * Vec3(0, 0, cell);
+    grid.stepColumn = Vec2(east.x, east.z) * perMetre;
+    grid.stepRow = Vec2(north.x, north.z) * perMetre;
     const Vec3 centre((static_cast<float>(cx) + 0.5f) * cell, origin.y, (static_cast<float>(cz) + 0.5f) * cell);
     const Vec3 d = toMap * (centre - origin);
-    layerRect_->anchoredPosition = Vec2(d.x, d.z) * scale;
-
-    // Row by row, the cells whose tile stays inside the circle: their centres within `inside`
-    // metres of the tracked object (turning the map keeps distances).
-    const float inside = (half - size * 0.7072f) / scale;
+    grid.corner = Vec2(d.x, d.z) * perMetre - static_cast<float>(reach_) * (grid.stepColumn + grid.stepRow);
+    grid.tileSize = size;
     const int west = cx - reach_, south = cz - reach_;
-    for (int k = 0; k < side_; ++k) {
-        Row next;
-        const float dz = (static_cast<float>(south + k) + 0.5f) * cell - origin.z;
-        const float across = inside * inside - dz * dz;
-        if (inside >= 0 && across >= 0) {
-            const float w = std::sqrt(across);
-            // Columns i with |(west + i + 0.5) * cell - origin.x| <= w.
-            const float first = std::ceil((origin.x - w) / cell - 0.5f) - static_cast<float>(west);
-            const float last = std::floor((origin.x + w) / cell - 0.5f) - static_cast<float>(west);
-            next.lo = std::clamp(static_cast<int>(first), 0, side_);
-            next.hi = std::clamp(static_cast<int>(last) + 1, next.lo, side_);
-        }
-        Row& was = rows_[static_cast<std::size_t>(k)];
-        // Off the ends of the row now.
-        for (int i = was.lo; i < std::min(was.hi, next.lo); ++i) Hide(tiles_[Slot(i, k)]);
-        for (int i = std::max(was.lo, next.hi); i < was.hi; ++i) Hide(tiles_[Slot(i, k)]);
-        const Vec2 first =
-            static_cast<float>(next.lo - reach_) * stepEast_ + static_cast<float>(k - reach_) * stepNorth_;
-        if (recolour) {
-            Vec2 p = first;
-            for (int i = next.lo; i < next.hi; ++i, p += stepEast_) Show(i, k, p);
-        } else {
-            // The ends that came inside are shown; with a turn, the tiles still inside move.
-            const int keptLo = std::max(next.lo, was.lo), keptHi = std::max(keptLo, std::min(next.hi, was.hi));
-            for (int i = next.lo; i < std::min(next.hi, keptLo); ++i)
-                Show(i, k, first + static_cast<float>(i - next.lo) * stepEast_);
-            if (replace) {
-                Tile* row = &tiles_[Slot(0, k)];
-                Vec2 p = first + static_cast<float>(keptLo - next.lo) * stepEast_;
-                for (int i = keptLo; i < keptHi; ++i, p += stepEast_)
-                    if (row[i].shown) row[i].rect->anchoredPosition = p;
-            }
-            for (int i = std::max(next.lo, keptHi); i < next.hi; ++i)
-                Show(i, k, first + static_cast<float>(i - next.lo) * stepEast_);
-        }
-        was = next;
-    }
+    grid.clipCentre = Vec2(origin.x / cell - 0.5f - static_cast<float>(west), origin.z / cell - 0.5f - static_cast<float>(south));
+    grid.clipRadius = inside >= 0 ? inside / cell : -1.0f;
 }
 
 } // namespace engine

@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TileGrid.h"
 #include "platform/ui/FpsCounter.h"
 #include "platform/ui/ScreenNote.h"
 #include "platform/ui/TextCache.h"
@@ -431,6 +432,8 @@ void UiPainter::Walk(SceneObject& object, Rect rect, float alpha, bool root, con
             if (image->enabled()) DrawImage(*image, rect, alpha, space);
         } else if (auto* text = As<Text>(c)) {
             if (text->enabled()) DrawText(*text, rect, alpha, space);
+        } else if (auto* grid = As<TileGrid>(c)) {
+            if (grid->enabled()) DrawTiles(*grid, rect, alpha, space);
         }
     }
     for (Transform* child : object.transform().children()) Walk(child->gameObject(), rect, alpha, false, space);
@@ -476,6 +479,26 @@ void UiPainter::DrawImage(const Image& image, const Rect& units, float alpha, co
     } else {
         UiMesh::AddRectClipped(vertices_, px, uv, c32, clip);
     }
+}
+
+void UiPainter::DrawTiles(const TileGrid& grid, const Rect& units, float alpha, const CanvasSpace& space) {
+    const float half = std::min(units.width, units.height) * 0.5f;
+    if (!(half > 0) || grid.side() == 0) return;
+    const Source source = white_ ? SourceOf(*white_) : Source{whiteTexture_, {}};
+    if (restart_) return;
+    BeginBatch(source.texture);
+    const Vec2 centre = units.center();
+    const float size = grid.tileSize * half;
+    // Each tile as an Image of that colour on a rect of that size would be drawn.
+    grid.ForEachTile([&](Vec2 at, const Color& c) {
+        Color color = c;
+        color.a *= alpha;
+        if (!(color.a > 0.002f)) return;
+        const Vec2 corner = centre + at * half - Vec2(size) * 0.5f;
+        const Rect px{corner.x * space.pixelsPerUnit.x, corner.y * space.pixelsPerUnit.y,
+                      size * space.pixelsPerUnit.x, size * space.pixelsPerUnit.y};
+        UiMesh::AddRectClipped(vertices_, px, source.uv, UiColor32::From(color), px);
+    });
 }
 
 bool UiPainter::LabelSource(TextLabel& label, Source& source) {

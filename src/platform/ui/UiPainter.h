@@ -90,6 +90,7 @@ private:
     static bool HasCanvasAbove(const SceneObject& object);
     void Walk(SceneObject& object, Rect rect, float alpha, bool root, const CanvasSpace& space);
     void DrawImage(const Image& image, const Rect& units, float alpha, const CanvasSpace& space);
+    void DrawTiles(const class TileGrid& grid, const Rect& units, float alpha, const CanvasSpace& space);
     void DrawText(const class Text& text, const Rect& units, float alpha, const CanvasSpace& space);
     // Where a rendered label is drawn from: the atlas, or a texture of its own (uploaded when it
     // changed). False while the atlas is being rebuilt.

@@ -78,8 +78,21 @@ void UiSystem::BeginFrame() {
     Collect();
     if (!input) return;
 
+    // With no pointer down, going down or coming up, nothing is pressed or dragged: the layout is
+    // read again only when something asks (a hover, a held control, a raycast).
+    const PointerState& mouse = input->Mouse();
+    bool pointing = mouse.down || mouse.pressedThisFrame || mouse.releasedThisFrame || mouse_.down ||
+                    !input->Touches().empty();
+    for (const PointerRecord& t : touches_) pointing = pointing || t.down;
+    if (pointing) {
+        Refresh();
+        Route(mouse_, mouse);
+        hoverStale_ = false;
+    } else {
+        mouse_.position = mouse.position;
+        hoverStale_ = true;
+    }
     for (PointerRecord& t : touches_) t.used = false;
-    Route(mouse_, input->Mouse());
     for (const TouchState& touch : input->Touches()) {
         PointerRecord* rec = nullptr;
         for (PointerRecord& t : touches_)
@@ -104,6 +117,22 @@ void UiSystem::BeginFrame() {
     FeedControls(*input);
 }
 
+void UiSystem::Fresh() const {
+    // Only ever made as a world's system, never const itself: a query brings the routing up to
+    // date, walking the canvases again first when their structure moved since.
+    auto* self = const_cast<UiSystem*>(this);
+    if (built_ && world_.StructureVersion() != collectedVersion_) self->Collect();
+    if (!fresh_) self->Refresh();
+}
+
+void UiSystem::FreshHover() const {
+    if (!hoverStale_) return;
+    Fresh();
+    const int hit = HitIndex(mouse_.position);
+    mouse_.over = hit < 0 ? nullptr : targets_[static_cast<std::size_t>(hit)].control;
+    hoverStale_ = false;
+}
+
 void UiSystem::Collect() {
     // Which canvases are live roots changes only with the structure (activation, enabling,
     // parents, a canvas added or destroyed).
@@ -118,17 +147,15 @@ void UiSystem::Collect() {
     // Bottom to top: sortingOrder, then the order canvases were enabled (file order in a scene).
     // Insertion sort: stable, no allocation, and there are few canvases.
     for (Canvas* c : roots_) {
-        // The renderer sizes the canvas; pointers go by the fraction of the window, so they agree
-        // with its layout whatever size it was given.
-        CanvasInfo info{c, c->size(), c->renderMode != Canvas::RenderMode::WorldSpace};
+        CanvasInfo info{c, Vec2(0.0f), c->renderMode != Canvas::RenderMode::WorldSpace}; // sized by Refresh
         auto at = order_.end();
         while (at != order_.begin() && (at - 1)->canvas->sortingOrder > c->sortingOrder) --at;
         order_.insert(at, info);
     }
-    // A canvas's hierarchy stamps its root when something in it changes (scene layer).
+    // A change in a canvas's subtree stamps the canvas's object (scene layer); what happens above
+    // it (an enemy carrying its health bar) reaches the walk only through the roots and order.
     std::uint64_t newest = 0;
-    for (const CanvasInfo& info : order_)
-        newest = std::max(newest, info.canvas->transform().root()->gameObject().TreeStamp());
+    for (const CanvasInfo& info : order_) newest = std::max(newest, info.canvas->gameObject().TreeStamp());
     if (!built_ || newest > builtVersion_ || OrderChanged() || GraphicWoke()) {
         nodes_.clear();
         ops_.clear();
@@ -145,7 +172,8 @@ void UiSystem::Collect() {
         built_ = true;
         ++walks_;
     }
-    Refresh();
+    collectedVersion_ = world_.StructureVersion();
+    fresh_ = false;
 }
 
 bool UiSystem::GraphicWoke() const {
@@ -264,6 +292,10 @@ bool UiSystem::Graphic(OpKind kind, Component* graphic, const bool& raycastTarge
 }
 
 void UiSystem::Refresh() {
+    fresh_ = true;
+    // The renderer sizes the canvases; pointers go by the fraction of the window, so they agree
+    // with its layout whatever size it was given.
+    for (CanvasInfo& info : order_) info.size = info.canvas->size();
     targets_.clear();
     states_.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -308,6 +340,7 @@ int UiSystem::HitIndex(Vec2 windowPixels) const {
 }
 
 SceneObject* UiSystem::Raycast(Vec2 windowPixels) const {
+    Fresh();
     const int hit = HitIndex(windowPixels);
     return hit < 0 ? nullptr : targets_[hit].object;
 }
@@ -319,6 +352,7 @@ bool UiSystem::IsPressed(const Component& control) const {
 }
 
 bool UiSystem::IsHovered(const Component& control) const {
+    FreshHover();
     return mouse_.over == &control && (!mouse_.down || mouse_.pressed == &control);
 }
 
@@ -387,9 +421,11 @@ void UiSystem::FeedControls(VirtualInput& input) {
     for (const Hold& h : holds_) {
         HoldButton& hb = *h.hold;
         bool held = false;
-        if (h.interactable && !hb.IsDestroyed()) {
+        if (!hb.IsDestroyed()) {
             held = heldBy(&hb) != nullptr;
             for (const UiKey& k : hb.keyIds()) held = held || UiKeyHeld(input, k);
+            if (held && !fresh_) Refresh(); // whether its groups let it be used
+            held = held && h.interactable;
         }
         hb.held_ = held;
         if (held && hb.buttonId() != 0 && std::find(heldNow_.begin(), heldNow_.end(), hb.buttonId()) == heldNow_.end())
@@ -414,7 +450,9 @@ void UiSystem::FeedControls(VirtualInput& input) {
     for (const Stick& s : sticks_) {
         VirtualJoystick& stick = *s.stick;
         if (stick.IsDestroyed()) continue;
-        const PointerRecord* rec = s.interactable ? heldBy(&stick) : nullptr;
+        const PointerRecord* rec = heldBy(&stick);
+        if (rec && !fresh_) Refresh(); // its rect and groups
+        if (rec && !s.interactable) rec = nullptr;
         if (rec) {
             const CanvasInfo& c = order_[s.canvas];
             const Vec2 f{rec->position.x / window_.x, 1.0f - rec->position.y / window_.y};

@@ -37,7 +37,8 @@ public:
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
 
-    // The topmost element that catches a pointer at that spot, as of this frame's routing.
+    // The topmost element that catches a pointer at that spot, as the UI stands when asked (walked
+    // again first if its structure changed since, so it never names an object gone since).
     SceneObject* Raycast(Vec2 windowPixels) const;
     // For the drawer: a pointer that pressed on `control` is still down and over it.
     bool IsPressed(const Component& control) const;
@@ -119,6 +120,8 @@ private:
     };
 
     void Collect();
+    void Fresh() const;
+    void FreshHover() const;
     bool OrderChanged() const;
     bool GraphicWoke() const;
     bool Walk(SceneObject& object, Inherited in, int canvas, bool root);
@@ -144,6 +147,10 @@ private:
     std::uint64_t builtVersion_ = 0; // the world's structure version at the last walk
     bool built_ = false;
     std::size_t walks_ = 0;
+    // The rects and targets below are read again lazily: fresh_ says they were this frame.
+    std::uint64_t collectedVersion_ = 0; // the world's structure version at the last Collect
+    bool fresh_ = false;
+    mutable bool hoverStale_ = false; // the mouse's `over` waits for someone to ask
     std::vector<Node> nodes_;           // the walk's result, parents first
     std::vector<Op> ops_;
     // What could make something catch pointers without a structure change: the raycastTarget of
@@ -161,7 +168,7 @@ private:
     std::vector<std::pair<NameId, float>> axesNow_, axesLast_;
     Vec2 window_{1920, 1080};
 
-    PointerRecord mouse_;
+    mutable PointerRecord mouse_;
     std::array<PointerRecord, kMaxTouches> touches_{};
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TileGrid.h"
 #include "platform/ui/OnScreenControls.h"
 #include "platform/ui/VirtualJoystick.h"
 
@@ -28,6 +29,7 @@ void RegisterUiTypes() {
     TypeRegistry::Register<HoldButton>();
     TypeRegistry::Register<VirtualJoystick>();
     TypeRegistry::Register<OnScreenControls>();
+    TypeRegistry::Register<TileGrid>();
 }
 
 } // namespace engine

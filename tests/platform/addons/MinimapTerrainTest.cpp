@@ -1,6 +1,7 @@
 // The minimap's ground: what the world holds under each cell, drawn as tiles inside the circle.
 #include "platform/addons/MinimapTerrain.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/scene/Transform.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/TileGrid.h"
 #include "platform/ui/UiSystem.h"
 
 using namespace engine;
@@ -43,15 +45,8 @@ protected:
     MinimapTerrain* terrain() { return Get<MinimapTerrain>("Canvas/Map/Terrain"); }
 };
 
-// Where a tile shows on its map: its centre from the map's centre, in canvas units.
-Vec2 MapPlace(const SceneObject& tile) {
-    const Transform* map = tile.transform().parent()->parent()->parent();
-    return tile.GetComponent<RectTransform>()->WorldRect().center() -
-           map->gameObject().GetComponent<RectTransform>()->WorldRect().center();
-}
-
 struct Drawn {
-    Vec2 place;
+    Vec2 place; // the tile's centre from the map's centre, in canvas units
     Vec2 size;
     Color color;
 };
@@ -59,14 +54,11 @@ struct Drawn {
 // The tiles a map draws, in the order it draws them.
 std::vector<Drawn> DrawnTiles(const MinimapTerrain& terrain) {
     std::vector<Drawn> out;
-    if (!terrain.TileLayer()) return out;
-    for (const Transform* child : terrain.TileLayer()->transform().children()) {
-        const SceneObject& tile = child->gameObject();
-        const auto* image = tile.GetComponent<Image>();
-        if (!tile.activeInHierarchy() || !image->enabled() || image->color.a == 0) continue;
-        const Rect r = tile.GetComponent<RectTransform>()->WorldRect();
-        out.push_back({MapPlace(tile), Vec2(r.width, r.height), image->color});
-    }
+    const TileGrid* grid = terrain.Tiles();
+    if (!grid || !grid->enabled()) return out;
+    const Rect r = terrain.gameObject().GetComponent<RectTransform>()->WorldRect();
+    const float half = std::min(r.width, r.height) * 0.5f;
+    grid->ForEachTile([&](Vec2 at, const Color& c) { out.push_back({at * half, Vec2(grid->tileSize * half), c}); });
     return out;
 }
 
@@ -94,19 +86,14 @@ TEST_F(MinimapTerrainTest, TilesStayInsideTheCircleAndTakeTheColourOfWhatIsThere
     w.Step(4);
     MinimapTerrain& t = *terrain();
     EXPECT_GT(t.VisibleTileCount(), 200); // about pi * 10^2 cells of 2 m within 20 m, less the rim
-    ASSERT_NE(t.TileLayer(), nullptr);
+    ASSERT_NE(t.Tiles(), nullptr);
     int shown = 0, walls = 0;
-    for (const Transform* child : t.TileLayer()->transform().children()) {
-        const SceneObject& tile = child->gameObject();
-        if (tile.GetComponent<Image>()->color.a == 0) continue; // a spare tile, hidden
+    for (const Drawn& d : DrawnTiles(t)) {
         ++shown;
-        const Vec2 p = MapPlace(tile);
-        const auto* rt = tile.GetComponent<RectTransform>();
-        EXPECT_LE(glm::length(p) + rt->sizeDelta.x * 0.7071f, 100.01f) << "a corner past the circle";
-        EXPECT_FALSE(tile.GetComponent<Image>()->raycastTarget);
+        EXPECT_LE(glm::length(d.place) + d.size.x * 0.7071f, 100.01f) << "a corner past the circle";
         // The block covers 4..6 m east, 0..2 m north: 5 units a metre puts it at 20..30, 0..10.
-        if (p.x > 20 && p.x < 30 && p.y > 0 && p.y < 10) {
-            EXPECT_EQ(tile.GetComponent<Image>()->color, t.wallColor);
+        if (d.place.x > 20 && d.place.x < 30 && d.place.y > 0 && d.place.y < 10) {
+            EXPECT_EQ(d.color, t.wallColor);
             ++walls;
         }
     }
@@ -183,7 +170,7 @@ TEST_F(MinimapTerrainTest, AfterAWalkTheMapShowsWhatAFreshOneShows) {
                 Get<RectTransform>("Canvas/Map")->sizeDelta = Vec2(c.resizeTo);
                 freshMap.GetComponent<RectTransform>()->sizeDelta = Vec2(c.resizeTo);
             }
-            if (i == c.walk.size() / 2 && c.loseTheTiles) w.world.Destroy(terrain()->TileLayer());
+            if (i == c.walk.size() / 2 && c.loseTheTiles) w.world.Destroy(const_cast<TileGrid*>(terrain()->Tiles()));
             Obj("Player")->transform().SetPosition(c.walk[i].first);
             Obj("Player")->transform().SetEulerAngles({0, c.walk[i].second, 0});
             w.Step();

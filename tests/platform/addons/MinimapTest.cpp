@@ -82,6 +82,28 @@ TEST_F(MinimapTest, BlipsSitAroundTheTrackedObjectTurnedWithItsHeading) {
     }
 }
 
+// The map turns by the heading alone (the y of the target's Euler angles), whatever way it
+// faces, leans or rolls, and follows every turn.
+TEST_F(MinimapTest, TheMapTurnsByTheTargetsHeading) {
+    ASSERT_TRUE(Load(MapScene("", "")));
+    const Vec3 angles[] = {{0, 0, 0},     {0, 37, 0},    {0, 90, 0},     {0, 179.5f, 0}, {0, 180, 0},
+                           {0, 250, 0},   {0, 359.9f, 0}, {20, 75, 0},   {-35, 200, 10}, {5, 300, -40},
+                           {80, 130, 0},  {0, -0.01f, 0}, {60, 10, 170}};
+    for (const Vec3& a : angles) {
+        Obj("Player")->transform().SetEulerAngles(a);
+        Vec3 origin;
+        Quat toMap;
+        ASSERT_TRUE(map()->MapFrame(origin, toMap));
+        const Quat expected = AngleAxis(-Obj("Player")->transform().eulerAngles().y, kUp);
+        for (const Vec3& v : {Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(3, 0, -7)}) {
+            const Vec3 got = toMap * v, want = expected * v;
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << a.x << " " << a.y << " " << a.z;
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << a.x << " " << a.y << " " << a.z;
+            EXPECT_NEAR(got.y, 0.0f, 1e-6f);
+        }
+    }
+}
+
 TEST_F(MinimapTest, ARoundMapKeepsItsBlipsInsideItsCircle) {
     // "Corner" lies 40 units along +x and +z: (80, 80) on the map, inside the square but 113 from
     // the centre, past the circle of 100. A clamped 12 x 12 blip sits 6 units inside the circle.

@@ -190,3 +190,48 @@ TEST_F(UiRouteCache, TilesThatTakeNoPointersAreNotWalkedAgainButTheirChangesRout
     w.Step();
     EXPECT_EQ(HitName(), "T11");
 }
+
+// With no pointer down, the layout is read only when something asks; what it answers must still
+// be this frame's: the hover, a raycast, a control held by its key.
+TEST_F(UiRouteCache, WithNoPointerActiveTheAnswersStillFollowTheLayout) {
+    ASSERT_TRUE(Load(CanvasObj(
+        "Canvas", El("Play", 100, 100, 200, 100, kButton) + "," +
+                      El("Cover", 1000, 700, 300, 300, R"({"type": "Image"})") + "," +
+                      R"({"name": "Group", "components": [{"type": "CanvasGroup"}], "children": [)" +
+                      El("Fire", 1500, 100, 100, 100, R"({"type": "Image"}, {"type": "HoldButton", "button": "FireBullets", "keys": ["F"]})") +
+                      "]}")));
+    Button* play = ButtonAt("Canvas/Play");
+    using S = Button::State;
+    MouseTo(Px(150, 150));
+    w.Step(2);
+    EXPECT_EQ(play->state(), S::Highlighted);
+    EXPECT_EQ(HitName(), "Play");
+
+    // Moved over Play (a plain field) while the mouse stands still: it takes the hover.
+    Obj("Cover").GetComponent<RectTransform>()->anchoredPosition = {50, 50};
+    w.Step();
+    EXPECT_EQ(play->state(), S::Normal);
+    EXPECT_EQ(HitName(), "Cover");
+    // Switched off between frames: a raycast before the next frame walks again first.
+    Obj("Cover").SetActive(false);
+    EXPECT_EQ(HitName(), "Play");
+    Obj("Cover").SetActive(true);
+    Obj("Cover").GetComponent<RectTransform>()->anchoredPosition = {1000, 700};
+    w.Step();
+    EXPECT_EQ(HitName(), "Play");
+    EXPECT_EQ(play->state(), S::Highlighted);
+
+    // Its key holds the control while its group lets it be used (a plain field).
+    input.SetKey("F", true);
+    w.Step();
+    EXPECT_TRUE(input.GetButton("FireBullets"));
+    Obj("Group").GetComponent<CanvasGroup>()->interactable = false;
+    w.Step();
+    EXPECT_FALSE(input.GetButton("FireBullets"));
+    Obj("Group").GetComponent<CanvasGroup>()->interactable = true;
+    w.Step();
+    EXPECT_TRUE(input.GetButton("FireBullets"));
+    input.SetKey("F", false);
+    w.Step();
+    EXPECT_FALSE(input.GetButton("FireBullets"));
+}
