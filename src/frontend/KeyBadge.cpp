@@ -13,7 +13,8 @@ using namespace engine;
 
 namespace {
 
-// Advances of DejaVu Sans Bold (the HUD's bold face) for ' ' to '~', in thousandths of an em.
+// Advances of DejaVu Sans Bold (the HUD's bold face) for ' ' to '~', in thousandths of an em (as
+// SDL_ttf lays a label out: advances summed, no kerning).
 constexpr std::array<short, 95> kBoldAdvance = {
     348, 456, 521, 838, 696, 1002, 872, 306, 457, 457, 523, 838, 380, 415, 380, 365, 696, 696, 696,  696,
     696, 696, 696, 696, 696, 696,  400, 400, 838, 838, 838, 580, 1000, 774, 762, 734, 830, 683, 683, 821,
@@ -22,10 +23,25 @@ constexpr std::array<short, 95> kBoldAdvance = {
     716, 716, 493, 595, 478, 712,  652, 924, 645, 652, 582, 712, 365, 712, 838};
 constexpr short kWideAdvance = 1000; // anything else (one per UTF-8 character): an em, rather over than under
 
+// Glyphs whose ink reaches past their advance: drawn first or last they widen the label.
+struct Overhang {
+    char c;
+    short left, right;
+};
+constexpr std::array<Overhang, 8> kOverhangs = {
+    {{'/', 0, 1}, {'J', 57, 0}, {'K', 0, 31}, {'Y', 10, 10}, {'\\', 0, 1}, {'f', 0, 9}, {'j', 34, 0}, {'k', 0, 20}}};
+
+Overhang OverhangOf(char c) {
+    for (const Overhang& o : kOverhangs)
+        if (o.c == c) return o;
+    return {c, 0, 0};
+}
+
 } // namespace
 
 float KeyBadge::BoldWidth(std::string_view text, float fontSize) {
-    int thousandths = 0;
+    if (text.empty()) return 0;
+    int thousandths = OverhangOf(text.front()).left + OverhangOf(text.back()).right;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x20 && c < 0x7f) thousandths += kBoldAdvance[c - 0x20];
