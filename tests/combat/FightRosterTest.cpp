@@ -67,10 +67,15 @@ TEST(FightRoster, BotsComeOneAtATimeNearestFirstAndTheNextStepsInWhenOneFalls) {
     EXPECT_FALSE(FightRoster::Engaged(*y.bots[2]));
     EXPECT_NEAR(y.Gap(y.bots[2]), posts[2], 0.05f);
 
-    // The fallen one is removed in a second; its place stays given up.
+    // The fallen one is removed in a second; its place stays given up, and the last bot steps in
+    // past a removed one and a fallen one.
     y.f.w.Step(90);
     EXPECT_EQ(y.f.w.world.Find("Bot1"), nullptr);
     EXPECT_FALSE(FightRoster::Engaged(*y.bots[2]));
+    y.Kill(y.bots[1]);
+    y.f.w.Step(300); // 13 m to walk
+    EXPECT_TRUE(FightRoster::Engaged(*y.bots[2]));
+    EXPECT_LT(y.Gap(y.bots[2]), y.bots[2]->CircleRadius + 0.5f);
 }
 
 // A player who walks up to a bot that holds is fought by it, whatever the limit; with no limit
