@@ -26,13 +26,13 @@ TEST(KeyBadge, TheNameWidthIsTheBoldFacesOwn) {
     for (const std::string& name : {all, std::string("Left Shift"), std::string("Right Control"), std::string("F")}) {
         int w = 0, h = 0;
         ASSERT_EQ(TTF_SizeUTF8(font, name.c_str(), &w, &h), 0);
-        EXPECT_NEAR(KeyBadge::BoldWidth(name, 1000), w, 1.0f) << name;
+        EXPECT_FLOAT_EQ(KeyBadge::BoldWidth(name, 1000), static_cast<float>(w)) << name;
     }
     for (char c = ' '; c <= '~'; ++c) {
         const char one[2] = {c, 0};
         int w = 0, h = 0;
         ASSERT_EQ(TTF_SizeUTF8(font, one, &w, &h), 0);
-        EXPECT_NEAR(KeyBadge::BoldWidth(one, 1000), w, 1.0f) << one;
+        EXPECT_FLOAT_EQ(KeyBadge::BoldWidth(one, 1000), static_cast<float>(w)) << one;
     }
     TTF_CloseFont(font);
     TTF_Quit();
