@@ -108,9 +108,11 @@ def _write_badges(badges):
 
 # The failed panel's picture for each way a level is lost, in the order of the loss reasons.
 LOSS_ICONS = {why: f"textures/icons/lost_{why}.png" for why in ("health", "water", "time")}
-LOSS_STATES = [{"Icon": LOSS_ICONS["health"], "Reason": "Your robot is out of the fight."},
-               {"Icon": LOSS_ICONS["water"], "Reason": "You fell into the water."},
-               {"Icon": LOSS_ICONS["time"], "Reason": "Time is up."}]
+# Each says what went wrong and how to do better next time.
+LOSS_STATES = [{"Icon": LOSS_ICONS["health"],
+                "Reason": "Your robot is out of the fight. Step back when an enemy winds up, or hit it first."},
+               {"Icon": LOSS_ICONS["water"], "Reason": "You fell into the water. It sinks every form: keep to dry ground."},
+               {"Icon": LOSS_ICONS["time"], "Reason": "Time is up. Follow the marker from one objective to the next."}]
 VIGNETTE = "textures/hud/damage_vignette.png"
 MAP_ARROW = "textures/hud/minimap_arrow.png"
 

@@ -18,8 +18,10 @@ HELP = [
      "Gamepad: {Attack.pad} hit, {Special.pad} special, {Jump.pad} jump, {Transform1.pad} / {Transform2.pad} change form"),
     ("Gun: F or right mouse aims, J or left mouse fires", "Gun: {Stance} or right mouse aims, {Attack} or left mouse fires"),
 ]
-# Badges: the object holding a "Key/Text" child -> the action it names.
-BADGES = {"TransformOne": "{Transform1}", "TransformTwo": "{Transform2}", "Aim": "{Stance}"}
+# Badges: the object holding a "Key/Text" child -> the action it names and the widest its plate
+# may grow for a long key name, in ems of its font (KeyBadge): the transform pair's plates stop
+# short of each other, the stance's short of the attack-type list on its left.
+BADGES = {"TransformOne": ("{Transform1}", 5.7), "TransformTwo": ("{Transform2}", 5.7), "Aim": ("{Stance}", 4.4)}
 
 
 def _text(o):
@@ -49,5 +51,8 @@ def follow_bindings(objects):
         if name in BADGES:
             key = next((c for c in o.get("children", []) if c.get("name") == "Key"), None)
             label = key and next((c for c in key.get("children", []) if c.get("name") == "Text"), None)
-            if label and _text(label): _hint(label, BADGES[name])
+            if label and _text(label):
+                action, widest = BADGES[name]
+                _hint(label, action)
+                key.setdefault("components", []).append({"type": "KeyBadge", "maxEms": widest})
         follow_bindings(o.get("children", []))

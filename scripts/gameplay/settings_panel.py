@@ -119,18 +119,20 @@ def write_template():
 
 
 def add_to(panels):
-    """The pause panel gets a SETTINGS button (its column of buttons closes up to make room) and
-    the panel list the settings screen, hidden, drawn over the pause panel."""
+    """The pause panel gets a SETTINGS button above MAIN MENU, so leaving stays the last choice (its
+    column of buttons closes up to make room, clear of the title), and the panel list the settings
+    screen, hidden, drawn over the pause panel."""
     write_template()
     pause = next(p for p in panels if p["name"] == "PauseMenu")
     card = pause["children"][0]["children"]
     column = [c for c in card if c.get("template") == "hud/button"]
-    column.append({"template": "hud/button", "name": "Settings",
-                   "overrides": dict(column[-1]["overrides"], **{"Label/Text.text": "SETTINGS"}),
-                   "components": [{"type": "Button", "keys": ["O"],
-                                   "onClick": [{"target": "@Canvas/SettingsPanel", "call": "SceneObject.SetActive", "arg": 1}]}]})
-    card.insert(card.index(column[-2]) + 1, column[-1])
+    settings = {"template": "hud/button", "name": "Settings",
+                "overrides": dict(column[-1]["overrides"], **{"Label/Text.text": "SETTINGS"}),
+                "components": [{"type": "Button", "keys": ["O"],
+                                "onClick": [{"target": "@Canvas/SettingsPanel", "call": "SceneObject.SetActive", "arg": 1}]}]}
+    card.insert(card.index(column[-1]), settings)
+    column.insert(len(column) - 1, settings)
     for i, b in enumerate(column):
-        b["overrides"]["RectTransform.anchoredPosition"] = [0, 150 - i * 108]
-        b["overrides"]["RectTransform.sizeDelta"] = [520, 96]
+        b["overrides"]["RectTransform.anchoredPosition"] = [0, 120 - i * 104]
+        b["overrides"]["RectTransform.sizeDelta"] = [520, 92]
     panels.append({"template": TEMPLATE, "name": "SettingsPanel", "active": False})

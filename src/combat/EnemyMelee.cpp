@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/FightRoster.h"
 #include "combat/HealthManager.h"
 #include "level/EnemyHealthManager.h"
 #include "platform/math/Math.h"
@@ -345,7 +346,8 @@ void EnemyMelee::FixedUpdate() {
     const Vec3 to = Flat(target->transform().position() - Position());
     const float distance = glm::length(to);
     const float gap = GapTo(*target); // what the reach is measured against
-    if (distance > DetectRange && phase_ != Phase::WindingUp && phase_ != Phase::Striking) {
+    const bool holding = !FightRoster::MayEngage(*this, distance); // out of range, or waiting its place
+    if (holding && phase_ != Phase::WindingUp && phase_ != Phase::Striking) {
         if (phase_ == Phase::Blocking) EndBlock(now);
         ReleaseToken();
         phase_ = Phase::Waiting;
@@ -438,6 +440,7 @@ void EnemyMelee::Describe(TypeBuilder<EnemyMelee>& t) {
         .Field("WindUpTime", &EnemyMelee::WindUpTime)
         .Field("HitDelay", &EnemyMelee::HitDelay)
         .Field("MaxAttackers", &EnemyMelee::MaxAttackers)
+        .Field("MaxEngaged", &EnemyMelee::MaxEngaged)
         .Field("CircleRadius", &EnemyMelee::CircleRadius)
         .Field("CircleSpeed", &EnemyMelee::CircleSpeed)
         .Field("Flank", &EnemyMelee::Flank)

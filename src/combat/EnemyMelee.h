@@ -34,6 +34,7 @@ public:
     float WindUpTime = 0.55f;    // the telegraph before the swing
     float HitDelay = 0.2f;       // from the swing's start to the blow
     int MaxAttackers = 2;        // enemies of one world swinging or walking in to swing at once
+    int MaxEngaged = 0;          // enemies of one world in the fight at once, the others hold (FightRoster); 0: all
     float CircleRadius = 3.2f;
     float CircleSpeed = 1.4f; // metres a second round the player
     float Flank = 0;          // 0: circle where it stands; 1: work round to the player's back

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Cursor.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -53,11 +54,15 @@ void StanceControls::Update() {
         LockPointer(false);
         return;
     }
-    if (input->GetButtonDown(toggle_)) {
+    // The device toggles offer what the on-screen one does: with the sword out it is hidden, so
+    // no way into the stance is.
+    const Button* onScreen = pc->fireModeBtn.Get();
+    const bool offered = pc->shootingMode || !onScreen || onScreen->gameObject().activeSelf();
+    if (input->GetButtonDown(toggle_) && offered) {
         pc->GroundShootingMode();
         heldStance_ = false;
     }
-    if (input->GetButtonDown(hold_) && !pc->shootingMode) {
+    if (input->GetButtonDown(hold_) && !pc->shootingMode && offered) {
         pc->GroundShootingMode();
         heldStance_ = true;
     } else if (heldStance_ && !input->GetButton(hold_)) {

@@ -16,7 +16,8 @@ class PlayerController;
 
 // The gun's fire control and the stance's device controls, beside PlayerController on the robot.
 // - `toggleButton` (right mouse) pressed toggles shooting mode; `holdButton` (gamepad left
-//   trigger) enters it when pressed and leaves it when let go.
+//   trigger) enters it when pressed and leaves it when let go. Neither enters it while the
+//   on-screen toggle is hidden (the sword is out).
 // - While the attack type is Shoot and "FireBullets" is held (the on-screen FIRE button, J, the
 //   pad's right trigger), the gun fires: a ShootBullet at once and one every 1 / fireRate s.
 // - In shooting mode the mouse looks: the pointer is locked (while the game runs) and its left

@@ -6,6 +6,7 @@
 #include "frontend/CursorLockHide.h"
 #include "frontend/DontDestroyAudio.h"
 #include "frontend/GameTutorial.h"
+#include "frontend/KeyBadge.h"
 #include "frontend/KeyHint.h"
 #include "frontend/ShowcaseSkin.h"
 #include "frontend/UIAdjuster.h"
@@ -22,6 +23,7 @@ void RegisterFrontendTypes() {
     engine::TypeRegistry::Register<SettingsPanel>();
     engine::TypeRegistry::Register<BindingsPage>();
     engine::TypeRegistry::Register<KeyHint>();
+    engine::TypeRegistry::Register<KeyBadge>();
     engine::TypeRegistry::Register<CountDown>();
     engine::TypeRegistry::Register<GameTutorial>();
     engine::TypeRegistry::Register<DontDestroyAudio>();

@@ -1,6 +1,9 @@
 #include "frontend/KeyHint.h"
 
+#include "frontend/KeyBadge.h"
+
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
 #include "platform/services/Log.h"
 #include "platform/services/Options.h"
 #include "platform/ui/Text.h"
@@ -9,6 +12,8 @@ using namespace engine;
 
 void KeyHint::Awake() {
     text_ = gameObject().GetComponent<Text>();
+    const Transform* parent = transform().parent();
+    badge_ = parent ? parent->gameObject().GetComponent<KeyBadge>() : nullptr;
     parts_.clear();
     std::string literal;
     for (std::size_t at = 0; at < format.size();) {
@@ -38,7 +43,10 @@ void KeyHint::Awake() {
 
 void KeyHint::OnEnable() {
     if (!text_ || format.empty()) return;
-    listener_ = Options::AddListener([this](const PlayerOptions& o) { text_->SetText(Fill(o.bindings)); });
+    listener_ = Options::AddListener([this](const PlayerOptions& o) {
+        text_->SetText(Fill(o.bindings));
+        if (badge_) badge_->TextChanged(); // a longer key name widens its plate
+    });
 }
 
 void KeyHint::OnDisable() {

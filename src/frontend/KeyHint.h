@@ -8,11 +8,13 @@
 namespace engine {
 class Text;
 }
+class KeyBadge;
 
 // A text naming keys that follows the player's bindings: `format` is the text with "{Jump}" for
 // an action's key and "{Jump.pad}" for its pad button (engine::RebindableActions' names), put
 // into the Text on this object now and on every change of the options. A name that is no
-// action gives one warning and stays as written.
+// action gives one warning and stays as written. On a KeyBadge's plate it tells the plate of
+// every change.
 class KeyHint : public engine::Component {
     TRIFORM_COMPONENT(KeyHint, engine::Component)
 public:
@@ -35,5 +37,6 @@ private:
     };
     std::vector<Part> parts_;
     engine::Text* text_ = nullptr;
+    KeyBadge* badge_ = nullptr; // the plate under the text, when it is a key's badge
     int listener_ = 0;
 };

@@ -19,8 +19,10 @@
 
 namespace {
 
-// A dropped pickup hovers this high over the ground below the enemy (its shadow shows where).
-constexpr float kDropHover = 0.8f;
+// A dropped pickup stands as the level's placed ones do: a health pack's 0.6 m box on the
+// ground, a coin upright at the height of the coins along the paths.
+constexpr float kHealthPackRest = 0.3f;
+constexpr float kCoinRest = 1.0f;
 constexpr float kDropProbeUp = 1.5f;   // starts the ground probe above the enemy's feet
 constexpr float kDropProbeDepth = 30;  // how far down the probe looks for ground
 constexpr double kRemoveDelay = 1.0; // real seconds, so a paused game still clears its dead
@@ -117,20 +119,20 @@ void EnemyHealthManager::DropReward() {
     }
     const engine::TemplateRef& pickup = RandReward == 0 ? GP->healthPack : GP->coinPack;
     if (!pickup) return;
-    temp = DropPoint();
+    temp = DropPoint(RandReward == 0 ? kHealthPackRest : kCoinRest);
     reward = engine::Instantiate(pickup, temp, TemplateRotation(pickup));
 }
 
-engine::Vec3 EnemyHealthManager::DropPoint() const {
+engine::Vec3 EnemyHealthManager::DropPoint(float rest) const {
     // On the ground under the enemy, not on the enemy: a wreck removed later leaves nothing in the air.
     const engine::Vec3 feet = transform().position();
     const engine::Vec3 from = feet + engine::Vec3(0, kDropProbeUp, 0);
     for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, {0, -1, 0}, kDropProbeDepth, engine::kAllLayers,
                                                                       engine::QueryTriggerInteraction::Ignore)) {
         if (!hit.collider || IsPartOf(&hit.collider->transform(), gameObject())) continue;
-        return hit.point + engine::Vec3(0, kDropHover, 0);
+        return hit.point + engine::Vec3(0, rest, 0);
     }
-    return feet + engine::Vec3(0, kDropHover, 0);
+    return feet + engine::Vec3(0, rest, 0);
 }
 
 engine::Sequence EnemyHealthManager::DestroyEnemy() {

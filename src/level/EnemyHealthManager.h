@@ -35,7 +35,7 @@ private:
     void UpdateBar();
     void PrepareReward();
     void DropReward();
-    engine::Vec3 DropPoint() const;
+    engine::Vec3 DropPoint(float rest) const; // `rest` over the ground under the enemy
 
     bool coloursKept_ = false; // the scene's own colours below are read
     engine::Color barColour_{1, 1, 1, 1};

@@ -114,11 +114,18 @@ TEST(Stance, EnteringAndLeavingSwapTheRigAndTheControls) {
     auto* look = s.rig->GetComponent<TouchLook>();
     Image* toggle = s.Hud("Aim")->GetComponent<Image>();
     const std::string normalSprite = toggle->sprite;
-    s.pc->UpdateEnum(2); // the sword out (the AIM button hides): the stance puts it away
-    s.f.input.SetButton("AimToggle", true); // the right mouse button
-    s.f.w.Step();
-    s.f.input.SetButton("AimToggle", false);
-    s.f.w.Step();
+    auto rightClick = [&] {
+        s.f.input.SetButton("AimToggle", true);
+        s.f.w.Step();
+        s.f.input.SetButton("AimToggle", false);
+        s.f.w.Step();
+    };
+    s.pc->UpdateEnum(2); // the sword out hides the AIM button, and the right mouse button does nothing
+    rightClick();
+    ASSERT_FALSE(s.pc->shootingMode);
+    EXPECT_TRUE(s.pc->Sword->activeSelf());
+    s.pc->UpdateEnum(0);
+    rightClick();
 
     struct Shown { const char* path; bool inStance; };
     const Shown controls[] = {{"Crosshair", true}, {"Fire", true},  {"Attack", false}, {"Special", false},
@@ -204,26 +211,35 @@ TEST(Stance, OneAttackChoiceIsLitAtATime) {
     Text* arrow = s.Hud("AttackType/Arrow")->GetComponent<Text>();
     const Color listColor = listFace->color, captionColor = listCaption->color, arrowColor = arrow->color;
     auto* controls = s.robot->GetComponent<StanceControls>();
-    // A key, or "aim" for the right mouse button (the sword hides the F badge).
+    // A key, "aim" for the right mouse button, "hold" for the pad's trigger pulled (and held).
     struct Step { const char* key; AttackType attack; bool stance; };
     const Step steps[] = {
-        {nullptr, AttackType::Melee, false}, {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {nullptr, AttackType::Melee, false}, {"2", AttackType::Sword, false},
+        // The sword hides the stance toggle: no way in takes the stance with it out.
+        {"aim", AttackType::Sword, false}, {"F", AttackType::Sword, false}, {"hold", AttackType::Sword, false},
+        {"1", AttackType::Melee, false}, {"aim", AttackType::Shoot, true},
         {"F", AttackType::Melee, false},  // leaving the stance puts the fists up, whatever was in hand before
-        {"2", AttackType::Sword, false}, {"aim", AttackType::Shoot, true},
+        {"aim", AttackType::Shoot, true},
         {"2", AttackType::Melee, false},  // SWORD in the stance leaves it in melee
         {"F", AttackType::Shoot, true},  {"1", AttackType::Melee, false}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key ? step.key : "start");
-        if (step.key && std::string_view(step.key) == "aim") {
+        const std::string_view key = step.key ? step.key : "";
+        if (key == "aim") {
             s.f.input.SetButton("AimToggle", true);
             s.f.w.Step();
             s.f.input.SetButton("AimToggle", false);
+            s.f.w.Step();
+        } else if (key == "hold") {
+            s.f.input.SetButton("AimHold", true);
+            s.f.w.Step();
             s.f.w.Step();
         } else if (step.key) {
             s.Key(step.key);
         }
         ASSERT_EQ(s.pc->Attack, step.attack);
         ASSERT_EQ(s.pc->shootingMode, step.stance);
+        s.f.input.SetButton("AimHold", false);
         const bool gun = step.attack == AttackType::Shoot;
         EXPECT_EQ(s.Hud("Fists/Chosen")->activeSelf(), step.attack == AttackType::Melee);
         EXPECT_EQ(s.Hud("Sword/Chosen")->activeSelf(), step.attack == AttackType::Sword);

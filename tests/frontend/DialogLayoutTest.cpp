@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "app/OptionsApplier.h"
+#include "frontend/KeyBadge.h"
+#include "platform/input/PlayerBindings.h"
+#include "platform/services/Options.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -158,5 +163,92 @@ TEST(DialogLayout, TheHudStaysOnTheScreenAtEveryScreen) {
                                                 << "x" << screen.y;
                 }
         }
+    }
+}
+
+// A key badge holds its key's name: a long one bound in the options widens the plate (shrinking the
+// name only where the plate meets its neighbour), a short one keeps the scene's plate, at every
+// screen and every controls size, and the plates stay on the screen and off each other.
+TEST(DialogLayout, KeyBadgesFitTheirKeysNames) {
+    const char* kBadges[] = {"Canvas/HUD/TransformOne/Key", "Canvas/HUD/TransformTwo/Key", "Canvas/HUD/RobotControls/Aim/Key"};
+    struct Case { const char* one; const char* two; const char* stance; };
+    for (const Case& c : {Case{nullptr, nullptr, nullptr}, Case{"LeftShift", "RightControl", "RightShift"}, Case{"Q", "E", "Backspace"}}) {
+        SCOPED_TRACE(c.one ? c.one : "defaults");
+        GameFixture f;
+        Options::Reload(); // the fixture's fresh data dir: the defaults
+        app::OptionsApplier applier(f.w.world);
+        ASSERT_TRUE(f.StartAt("GamePlay"));
+        f.w.Step();
+        std::vector<Vec2> sceneSizes;
+        for (const char* path : kBadges) {
+            SceneObject* badge = f.w.world.Find(path);
+            ASSERT_NE(badge, nullptr) << path;
+            ASSERT_NE(badge->GetComponent<KeyBadge>(), nullptr) << path;
+            sceneSizes.push_back(badge->GetComponent<RectTransform>()->sizeDelta);
+        }
+        for (int size : {100, kControlsSizeMin, kControlsSizeMax}) {
+            PlayerOptions o = Options::Get();
+            o.controlsSize = size;
+            if (c.one) {
+                for (auto [action, key] : {std::pair{"Transform1", c.one}, {"Transform2", c.two}, {"Stance", c.stance}})
+                    ASSERT_TRUE(o.bindings.RebindKey(static_cast<std::size_t>(FindRebindableAction(action)), key)) << key;
+            }
+            ASSERT_TRUE(Options::Set(o));
+            f.w.Step();
+            for (Vec2 screen : kScreens) {
+                SetScreens(f.w.world, screen);
+                const Canvas* canvas = f.w.world.Find("Canvas")->GetComponent<Canvas>();
+                // The plates and the robot's widgets beside them (the badges' own buttons among them).
+                std::vector<Rect> plates;
+                std::vector<Rect> widgets;
+                for (const char* group : {"Canvas/HUD", "Canvas/HUD/RobotControls"})
+                    for (const Transform* t : f.w.world.Find(group)->transform().children()) {
+                        const SceneObject& o = t->gameObject();
+                        if (!o.activeSelf() || o.name().ends_with("Controls") || o.name() == "LookPanel" || o.name() == "LockOn")
+                            continue;
+                        if (const auto* rt = o.GetComponent<RectTransform>()) widgets.push_back(rt->WorldRect());
+                    }
+                for (std::size_t i = 0; i < std::size(kBadges); ++i) {
+                    SCOPED_TRACE(std::string(kBadges[i]) + " at " + std::to_string(size) + " %, " +
+                                 std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+                    SceneObject* badge = f.w.world.Find(kBadges[i]);
+                    const auto* rect = badge->GetComponent<RectTransform>();
+                    const Text* label = f.w.world.Find(std::string(kBadges[i]) + "/Text")->GetComponent<Text>();
+                    const float scale = size / 100.0f;
+                    const float name = KeyBadge::BoldWidth(label->text, static_cast<float>(label->fontSize));
+                    EXPECT_LE(name, rect->sizeDelta.x) << label->text << " spills out of its plate";
+                    EXPECT_GE(rect->sizeDelta.x, sceneSizes[i].x * scale - 1) << "never narrower than the scene drew it";
+                    EXPECT_NEAR(rect->sizeDelta.y, sceneSizes[i].y * scale, 1) << "only the width follows the name";
+                    const bool shortName = label->text.size() == 1;
+                    if (shortName) {
+                        EXPECT_NEAR(rect->sizeDelta.x, sceneSizes[i].x * scale, 1) << label->text;
+                    }
+                    // The name keeps its size unless its plate is as wide as it may be.
+                    const int sceneFont = static_cast<int>(std::lround(28 * scale));
+                    if (label->fontSize != sceneFont) {
+                        EXPECT_LT(label->fontSize, sceneFont);
+                        EXPECT_GT(name, rect->sizeDelta.x * 0.6f) << "shrunk no more than it needs";
+                    }
+                    const Rect r = rect->WorldRect();
+                    EXPECT_TRUE(Inside(r, canvas->rect())) << Show(r);
+                    for (const Rect& other : plates) EXPECT_FALSE(Overlap(r, other)) << Show(r) << " covers " << Show(other);
+                    // A widget the badge's own button already meets is that button's layout, not the plate's.
+                    const Rect button = badge->transform().parent()->gameObject().GetComponent<RectTransform>()->WorldRect();
+                    for (const Rect& other : widgets)
+                        if (!Overlap(button, other)) EXPECT_FALSE(Overlap(r, other)) << Show(r) << " covers " << Show(other);
+                    plates.push_back(r);
+                }
+            }
+        }
+        // A long name really widens its plate past what the scene drew (here at the largest size).
+        for (std::size_t i = 0; i < std::size(kBadges); ++i)
+            if (f.w.world.Find(std::string(kBadges[i]) + "/Text")->GetComponent<Text>()->text.size() > 5)
+                EXPECT_GT(f.w.world.Find(kBadges[i])->GetComponent<RectTransform>()->sizeDelta.x,
+                          sceneSizes[i].x * kControlsSizeMax / 100.0f * 1.5f) << kBadges[i];
+        ASSERT_TRUE(Options::ResetToDefaults());
+        f.w.Step();
+        for (std::size_t i = 0; i < std::size(kBadges); ++i)
+            EXPECT_NEAR(f.w.world.Find(kBadges[i])->GetComponent<RectTransform>()->sizeDelta.x, sceneSizes[i].x, 1)
+                << "back to " << kBadges[i] << "'s own plate with the default keys";
     }
 }

@@ -74,7 +74,8 @@ TEST(EnemyHealth, DamageFillsTheBarAndDeathCountsOnceThenRemovesTheEnemy) {
     EXPECT_EQ(grunt->reward->tag(), grunt->RandReward == 0 ? "HealthPack" : "Coin");
     const Vec3 at = grunt->reward->transform().position();
     EXPECT_FLOAT_EQ(at.x, 4.0f);
-    EXPECT_NEAR(at.y, 0.8f, 1e-3f); // hovering over the ground, not in the air
+    // On the ground as a placed pack is, or upright at a placed coin's height.
+    EXPECT_NEAR(at.y, grunt->RandReward == 0 ? 0.3f : 1.0f, 1e-3f);
     EXPECT_FLOAT_EQ(at.z, 2.0f);
 
     // Later hits change nothing.
@@ -104,7 +105,7 @@ TEST(EnemyHealth, AVehicleStopsExplodesAndAlwaysDropsAHealthPack) {
     ASSERT_TRUE(truck->reward);
     EXPECT_EQ(truck->reward->tag(), "HealthPack");
     // Under the wreck on the ground, so nothing is left in the air when the wreck is removed.
-    EXPECT_NEAR(truck->reward->transform().position().y, 0.8f, 1e-3f);
+    EXPECT_NEAR(truck->reward->transform().position().y, 0.3f, 1e-3f);
     EXPECT_EQ(GameManager::Instance().Objectives, 99);
 }
 
@@ -162,16 +163,21 @@ TEST(EnemyHealth, CharactersDropBothPickupsInRoughlyEqualNumbers) {
     EXPECT_GT(packs, kKills / 3);
     EXPECT_GT(coins, kKills / 3);
 
-    // With no ground below, the drop hovers at the enemy's feet.
-    SceneObject* o = e.f.w.world.CreateObject("OffTheYard");
-    o->transform().SetPosition({100, 5, 100});
-    auto* enemy = o->AddComponent<EnemyHealthManager>();
-    enemy->ReceiveDamage(enemy->Health);
-    ASSERT_TRUE(enemy->reward);
-    const Vec3 at = enemy->reward->transform().position();
-    EXPECT_NEAR(at.x, 100, 1e-3f);
-    EXPECT_NEAR(at.y, 5.8f, 1e-3f);
-    EXPECT_NEAR(at.z, 100, 1e-3f);
+    // With no ground below, the drop stands on the enemy's feet, each kind at its own height.
+    bool seen[2] = {false, false};
+    for (int i = 0; i < 40 && !(seen[0] && seen[1]); ++i) {
+        SceneObject* o = e.f.w.world.CreateObject("OffTheYard");
+        o->transform().SetPosition({100, 5, 100});
+        auto* enemy = o->AddComponent<EnemyHealthManager>();
+        enemy->ReceiveDamage(enemy->Health);
+        ASSERT_TRUE(enemy->reward);
+        seen[enemy->RandReward] = true;
+        const Vec3 at = enemy->reward->transform().position();
+        EXPECT_NEAR(at.x, 100, 1e-3f);
+        EXPECT_NEAR(at.y, enemy->RandReward == 0 ? 5.3f : 6.0f, 1e-3f);
+        EXPECT_NEAR(at.z, 100, 1e-3f);
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
 }
 
 TEST(EnemyHealth, TheLastEnemyWinsTheLevel) {

@@ -14,4 +14,4 @@ LEVEL = dict(title="Training Yard", ground=[0.36, 0.5, 0.3, 1], size=60, spawn=[
     road=[([0, 0, -1.5], [0, 0, -26.0], 5)], road_coins=[[0, 0, -22.0], [0, 0, -20.0]],
     loose=[([-6, 0, -3], [0.9, 0.9, 0.9]), ([-6, 0.9, -3], [0.9, 0.9, 0.9]), ([-7.1, 0, -3], [0.9, 0.9, 0.9]), ([6, 0, -5], [1.1, 1.1, 1.1])],
     lights=[([0, 4, 8], [1, 0.9, 0.7, 1])], timed=None,
-    foes=dict(MaxAttackers=1, CircleSpeed=0))
+    foes=dict(MaxAttackers=1, CircleSpeed=0, MaxEngaged=1))

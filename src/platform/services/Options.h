@@ -12,6 +12,11 @@ namespace engine {
 
 enum class CameraDistance { Near, Normal, Far };
 
+// The on-screen controls' size and opacity ranges, in percent: the settings screen offers them and
+// the HUD clamps to them. Larger controls than this meet the minimap.
+inline constexpr int kControlsSizeMin = 50, kControlsSizeMax = 115;
+inline constexpr int kControlsOpacityMin = 20, kControlsOpacityMax = 100;
+
 // What the player chose on the settings screen. The defaults leave the game as its scenes and
 // assets/settings.json make it: every scale is 100 %, no cap of the player's own.
 struct PlayerOptions {
@@ -26,8 +31,8 @@ struct PlayerOptions {
     bool invertY = false;
     CameraDistance cameraDistance = CameraDistance::Normal;
     // controls
-    int controlsSize = 100;    // on-screen controls, percent 50..115 (larger ones meet the minimap)
-    int controlsOpacity = 100; // percent 20..100
+    int controlsSize = 100;    // on-screen controls, percent kControlsSizeMin..kControlsSizeMax
+    int controlsOpacity = 100; // percent kControlsOpacityMin..kControlsOpacityMax
     // display
     bool fullscreen = false;
     bool vsync = false;

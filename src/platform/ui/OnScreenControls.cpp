@@ -5,6 +5,7 @@
 
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/services/Options.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -19,8 +20,10 @@ unsigned lookSerial = 0;
 } // namespace
 
 void OnScreenControls::SetPlayerLook(float size, float opacity) {
-    size = std::isfinite(size) ? std::clamp(size, 0.5f, 1.15f) : 1.0f;
-    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.2f, 1.0f) : 1.0f;
+    constexpr float kPercent = 100.0f;
+    size = std::isfinite(size) ? std::clamp(size, kControlsSizeMin / kPercent, kControlsSizeMax / kPercent) : 1.0f;
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, kControlsOpacityMin / kPercent, kControlsOpacityMax / kPercent)
+                                     : 1.0f;
     if (size == playerSize && opacity == playerOpacity) return;
     playerSize = size;
     playerOpacity = opacity;

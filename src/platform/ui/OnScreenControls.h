@@ -21,7 +21,8 @@ class OnScreenControls : public Component {
 public:
     std::vector<Ref<SceneObject>> controls;
 
-    // The player's size (0.5..1.5) and opacity (0.2..1), for every HUD in the process.
+    // The player's size and opacity (fractions, clamped to the settings screen's ranges), for every
+    // HUD in the process.
     static void SetPlayerLook(float size, float opacity);
     static float PlayerSize();
     static float PlayerOpacity();
