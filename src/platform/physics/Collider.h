@@ -92,6 +92,12 @@ private:
     bool appliedTrigger_ = false;
     int appliedLayer_ = 0;
     unsigned long long seenVersion_ = ~0ull;
+    // A move re-checks the holding body only after the hierarchy changed, and the scale only
+    // after the hierarchy or some scale changed, or when a scale above it is not uniform (turns
+    // then change the lossy scale).
+    std::uint64_t seenStructure_ = ~0ull;
+    unsigned long long seenScales_ = ~0ull;
+    bool uniformAbove_ = false;
     bool movedByCode_ = false; // a static collider that moved: kinematic from then on
 
     std::uint32_t id_ = 0; // per registration: a re-enabled collider enters its contacts anew

@@ -82,6 +82,16 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
+// Whether every ancestor scales its three axes alike (mirrored or not): the world matrix above
+// the transform is then a rotation times one factor, and its lossy scale does not depend on turns.
+bool UniformScalesAbove(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        const Vec3 s = glm::abs(p->localScale());
+        if (s.x != s.y || s.y != s.z) return false;
+    }
+    return true;
+}
+
 // Before code moves an object: Bullet's plain activate() leaves kinematic objects as they are,
 // and a kinematic one that sleeps would otherwise move unseen.
 void Wake(btCollisionObject& o) { o.activate(true); }
@@ -388,6 +398,9 @@ void PhysicsSystem::RefreshCollider(Collider& c) {
     if (oldBody && !rebuiltByPlace && oldBody->system_ == this) RebuildBody(*oldBody);
     oldShape.reset();
     c.seenVersion_ = t.version();
+    c.seenStructure_ = world_.StructureVersion();
+    c.seenScales_ = Transform::ScaleVersion();
+    c.uniformAbove_ = UniformScalesAbove(t);
 }
 
 void PhysicsSystem::ForgetIgnores(Collider& c) {
@@ -541,6 +554,7 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (b.interpolation_.showing && b.transform().version() == b.seenVersion_)
         b.transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
     b.interpolation_ = {};
+    b.held_ = {};
     if (b.inWorld_) RemoveBodyFromWorld(b);
     if (b.body_) {
         b.velocity_ = ToVec(b.body_->getLinearVelocity());
@@ -734,11 +748,25 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     }
     const Transform& t = c.transform();
     if (t.version() != c.seenVersion_) {
-        const Vec3 scale = t.lossyScale();
-        const Rigidbody* holder = c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
-        if (!SamePoint(scale, c.appliedScale_) || NearestBody(c) != holder) {
-            RefreshCollider(c); // re-shaped or moved to another body
-            return;
+        const std::uint64_t structure = world_.StructureVersion();
+        const bool sameTree = structure == c.seenStructure_;
+        const unsigned long long scales = Transform::ScaleVersion();
+        if (!sameTree || !c.uniformAbove_ || scales != c.seenScales_) {
+            if (!SamePoint(t.lossyScale(), c.appliedScale_)) {
+                RefreshCollider(c); // re-shaped
+                return;
+            }
+            c.uniformAbove_ = UniformScalesAbove(t);
+            c.seenScales_ = scales;
+        }
+        if (!sameTree) {
+            const Rigidbody* holder =
+                c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
+            if (NearestBody(c) != holder) {
+                RefreshCollider(c); // moved to another body
+                return;
+            }
+            c.seenStructure_ = structure;
         }
         switch (c.place_) {
         case Collider::Place::Standalone: {
@@ -861,8 +889,24 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation) {
+    Rigidbody::HeldPose& h = b.held_;
+    const Transform& t = b.transform();
+    if (h.valid && t.version() == b.seenVersion_ && h.position == position && h.rotation == rotation) {
+        // Held as given, unless the parent (whose inverse placed it) has moved or changed.
+        const Transform* parent = t.parent();
+        const Rigidbody::ParentFrame& f = b.parentFrame_;
+        if (!parent || (f.parent == parent && f.version == parent->version() && f.structure == world_.StructureVersion()))
+            return;
+    }
+    WritePose(b, position, &rotation);
+    MarkPoseSeen(b);
+    h = {position, rotation, true};
+}
+
 void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
     Transform& t = b.transform();
+    if (!rotation) b.held_.valid = false;
     const Transform* parent = t.parent();
     if (!parent) {
         t.SetLocalPosition(position);
@@ -920,8 +964,7 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
         const Vec3 p = still ? s.toPosition : Lerp(s.fromPosition, s.toPosition, alpha);
         if (t.version() == b->seenVersion_) {
             const Quat q = still ? s.toRotation : glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha));
-            WritePose(*b, p, &q);
-            MarkPoseSeen(*b);
+            WriteWholePose(*b, p, q);
         } else if (s.showing && glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code turned it since the last shown pose: it moves on, the turn stays (and stays
             // unmarked, for the next step to take).
@@ -941,8 +984,7 @@ void PhysicsSystem::RestoreSteppedPoses() {
         s.showing = false;
         Transform& t = b->transform();
         if (t.version() == b->seenVersion_) {
-            WritePose(*b, s.toPosition, &s.toRotation);
-            MarkPoseSeen(*b);
+            WriteWholePose(*b, s.toPosition, s.toRotation);
         } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code only turned it during the frame: keep the turn at the stepped place. Left
             // unmarked, so the step takes the new rotation.
@@ -982,13 +1024,7 @@ void PhysicsSystem::PullPoses() {
         if (r.isKinematicObject() ? !moved : !r.isActive()) continue;
         const btTransform& pose = r.getWorldTransform();
         const Quat q = ToQuat(pose.getRotation());
-        Transform& t = b->transform();
-        WritePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, &q);
-        b->seenVersion_ = t.version();
-        for (Collider* c : b->solids_)
-            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
-        for (Collider* c : b->followers_)
-            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
+        WriteWholePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
     }
 }
 
@@ -1010,6 +1046,18 @@ void PhysicsSystem::ReportContacts() {
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         const float limit = IsTriggerObject(o0) || IsTriggerObject(o1) ? kTriggerTouch : kSolidTouch;
+        Collider* single0 = SingleColliderOf(o0);
+        Collider* single1 = SingleColliderOf(o1);
+        if (single0 && single1) {
+            // Every point names the same two colliders: one close point is enough.
+            if (single0 == single1) continue;
+            for (int j = 0; j < n; ++j)
+                if (!(m->getContactPoint(j).getDistance() > limit)) {
+                    touching_.push_back({PairKey(single0->id_, single1->id_), single0, single1, i});
+                    break;
+                }
+            continue;
+        }
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
             if (p.getDistance() > limit) continue;

@@ -126,6 +126,8 @@ private:
     // Gives the body's transform this world pivot (and rotation, when given).
     void WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation);
     void MarkPoseSeen(Rigidbody& b);
+    // WritePose with the rotation, then MarkPoseSeen; nothing when the transform still holds it.
+    void WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation);
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);
     void RestoreSteppedPoses();

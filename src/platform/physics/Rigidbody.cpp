@@ -41,13 +41,6 @@ void Rigidbody::OnDisable() {
     if (system_) system_->RemoveBody(*this);
 }
 
-unsigned Rigidbody::FreezeBits() const {
-    return (freezePositionX ? 1u : 0u) | (freezePositionY ? 2u : 0u) | (freezePositionZ ? 4u : 0u) |
-           (freezeRotationX ? 8u : 0u) | (freezeRotationY ? 16u : 0u) | (freezeRotationZ ? 32u : 0u);
-}
-
-float Rigidbody::SafeMass() const { return std::max(mass, kMinMass); } // also maps NaN to the minimum
-
 void Rigidbody::FreezeRotation(bool x, bool y, bool z) {
     freezeRotationX = x;
     freezeRotationY = y;

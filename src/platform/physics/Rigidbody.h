@@ -2,6 +2,7 @@
 // A simulated body. Its shape is made of the solid colliders on its object and on child objects
 // that have no body of their own. Fields may be written at any time; the next physics step
 // applies them. Velocities and forces act on the Bullet body at once.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,8 +81,12 @@ private:
         bool useGravity = false, isKinematic = false;
         unsigned freeze = 0;
     };
-    unsigned FreezeBits() const;
-    float SafeMass() const;
+    // Inline: the physics step compares them with what it applied, for every body every step.
+    unsigned FreezeBits() const {
+        return (freezePositionX ? 1u : 0u) | (freezePositionY ? 2u : 0u) | (freezePositionZ ? 4u : 0u) |
+               (freezeRotationX ? 8u : 0u) | (freezeRotationY ? 16u : 0u) | (freezeRotationZ ? 32u : 0u);
+    }
+    float SafeMass() const { return std::max(mass, kMinMass); } // also maps NaN to the minimum
 
     PhysicsSystem* system_ = nullptr; // set while the body takes part in the simulation
     std::unique_ptr<btRigidBody> body_;
@@ -112,6 +117,15 @@ private:
         bool showing = false;     // the transform holds a shown pose, not the stepped one
     };
     Interpolation interpolation_;
+
+    // The whole pose the transform was last given by the physics, its version marked after: while
+    // both stand (and the parent frame), writing that pose again would change nothing.
+    struct HeldPose {
+        Vec3 position{0.0f};
+        Quat rotation{1, 0, 0, 0};
+        bool valid = false;
+    };
+    HeldPose held_;
 
     // The parent's world-to-local, kept while the hierarchy and the parent stay as they were: the
     // pose written back every step then costs no matrix inverse.
