@@ -823,7 +823,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 void PhysicsSystem::FixedStep(float dt) {
     // Bodies first: a collider rebuild keeps its body's pivot, which must already be current.
     for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], dt);
-    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    for (std::size_t i = 0; i < colliders_.size(); ++i)
+        if (colliders_[i]->NeedsSync()) SyncCollider(*colliders_[i]);
     for (Rigidbody* b : bodies_) {
         btRigidBody& r = *b->body_;
         if (!b->followers_.empty() && r.isActive())
