@@ -647,9 +647,7 @@ void PhysicsSystem::RebuildBody(Rigidbody& b) {
 void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
     const Rigidbody::Applied now{b.SafeMass(), b.drag, b.angularDrag, b.useGravity, b.isKinematic, b.FreezeBits()};
     const Rigidbody::Applied& was = b.applied_;
-    if (!force && now.mass == was.mass && now.drag == was.drag && now.angularDrag == was.angularDrag &&
-        now.useGravity == was.useGravity && now.isKinematic == was.isKinematic && now.freeze == was.freeze)
-        return;
+    if (!force && !b.SettingsDiffer()) return;
     // Static/kinematic status decides Bullet's lists and our pair filter: re-add on a change.
     const bool readd = b.inWorld_ && now.isKinematic != was.isKinematic;
     if (readd) RemoveBodyFromWorld(b);
@@ -725,10 +723,13 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
         }
         Wake(r);
     }
+    const bool given = b.pushed_;
+    b.pushed_ = false;
     if (r.isKinematicObject()) {
         b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
         return;
     }
+    if (!given) return;
     const bool pushed = b.pendingForce_ != Vec3(0.0f) || b.pendingAcceleration_ != Vec3(0.0f) ||
                         b.pendingTorque_ != Vec3(0.0f) || b.pendingAngularAcceleration_ != Vec3(0.0f);
     if (pushed) {
@@ -822,7 +823,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 
 void PhysicsSystem::FixedStep(float dt) {
     // Bodies first: a collider rebuild keeps its body's pivot, which must already be current.
-    for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], dt);
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i]->NeedsSync()) SyncBody(*bodies_[i], dt);
     for (std::size_t i = 0; i < colliders_.size(); ++i)
         if (colliders_[i]->NeedsSync()) SyncCollider(*colliders_[i]);
     for (Rigidbody* b : bodies_) {
@@ -838,13 +840,14 @@ void PhysicsSystem::FixedStep(float dt) {
     HurryCharactersToSleep(dt);
     RebuildRestingTree();
 
-    PullPoses();
-    RecordSteps();
-    ReportContacts();
     // The frame's last step (the World's own test): show poses between the last two steps.
     const Clock& k = world_.clock();
-    if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
-        ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+    const bool lastStep = k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime);
+    PullPoses(lastStep);
+    RecordSteps();
+    ReportContacts();
+    if (lastStep) ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+    deferred_.clear();
 }
 
 void PhysicsSystem::RebuildRestingTree() {
@@ -1017,16 +1020,26 @@ int PhysicsSystem::SlicesFor(float dt) const {
     return slices;
 }
 
-void PhysicsSystem::PullPoses() {
+void PhysicsSystem::PullPoses(bool shownNext) {
+    deferred_.clear();
     for (Rigidbody* b : bodies_) {
         btRigidBody& r = *b->body_;
         const bool moved = b->hasMovePosition_ || b->hasMoveRotation_;
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
         if (r.isKinematicObject() ? !moved : !r.isActive()) continue;
+        if (shownNext && b->interpolate && b->transform().version() == b->seenVersion_) {
+            deferred_.push_back(b); // RecordSteps keeps the stepped pose
+            continue;
+        }
         const btTransform& pose = r.getWorldTransform();
         const Quat q = ToQuat(pose.getRotation());
         WriteWholePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
     }
+}
+
+void PhysicsSystem::WriteDeferredPoses() {
+    for (Rigidbody* b : deferred_) WriteWholePose(*b, b->interpolation_.toPosition, b->interpolation_.toRotation);
+    deferred_.clear();
 }
 
 Vec3 PhysicsSystem::VelocityOf(const Collider& c) const {
@@ -1104,7 +1117,9 @@ void PhysicsSystem::ReportContacts() {
     }
     previous_.swap(currentKeys_);
 
-    // Callbacks run after the bookkeeping: they may move, disable or destroy anything.
+    // Callbacks run after the bookkeeping: they may move, disable or destroy anything. They see
+    // the stepped poses.
+    if (!enters_.empty()) WriteDeferredPoses();
     for (std::size_t i = 0; i < enters_.size(); ++i) Dispatch(enters_[i]);
 }
 

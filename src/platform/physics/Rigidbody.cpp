@@ -81,8 +81,14 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (body_ && body_->isKinematicObject()) return;
     switch (mode) {
-    case ForceMode::Force: pendingForce_ += force; break;
-    case ForceMode::Acceleration: pendingAcceleration_ += force; break;
+    case ForceMode::Force:
+        pendingForce_ += force;
+        pushed_ = true;
+        break;
+    case ForceMode::Acceleration:
+        pendingAcceleration_ += force;
+        pushed_ = true;
+        break;
     case ForceMode::Impulse:
         if (body_) body_->applyCentralImpulse(ToBt(force));
         else velocity_ += force / SafeMass();
@@ -98,8 +104,14 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     if (body_ && body_->isKinematicObject()) return;
     switch (mode) {
-    case ForceMode::Force: pendingTorque_ += torque; break;
-    case ForceMode::Acceleration: pendingAngularAcceleration_ += torque; break;
+    case ForceMode::Force:
+        pendingTorque_ += torque;
+        pushed_ = true;
+        break;
+    case ForceMode::Acceleration:
+        pendingAngularAcceleration_ += torque;
+        pushed_ = true;
+        break;
     case ForceMode::Impulse:
         if (body_) body_->applyTorqueImpulse(ToBt(torque));
         else pendingAngularImpulse_ += torque;

@@ -87,6 +87,17 @@ private:
                (freezeRotationX ? 8u : 0u) | (freezeRotationY ? 16u : 0u) | (freezeRotationZ ? 32u : 0u);
     }
     float SafeMass() const { return std::max(mass, kMinMass); } // also maps NaN to the minimum
+    // The fields differ from what the Bullet body was set up with.
+    bool SettingsDiffer() const {
+        return !(SafeMass() == applied_.mass && drag == applied_.drag && angularDrag == applied_.angularDrag &&
+                 useGravity == applied_.useGravity && isKinematic == applied_.isKinematic &&
+                 FreezeBits() == applied_.freeze);
+    }
+    // Anything the step must take in: settings, a pose code gave, a move, forces.
+    bool NeedsSync() const {
+        return pushed_ || hasMovePosition_ || hasMoveRotation_ ||
+               gameObject().transform().version() != seenVersion_ || SettingsDiffer();
+    }
 
     PhysicsSystem* system_ = nullptr; // set while the body takes part in the simulation
     std::unique_ptr<btRigidBody> body_;
@@ -103,6 +114,7 @@ private:
     Vec3 velocity_{0.0f}, angularVelocity_{0.0f};
     // Applied at the next step, when the body's mass then is known.
     Vec3 pendingForce_{0.0f}, pendingAcceleration_{0.0f}, pendingTorque_{0.0f}, pendingAngularAcceleration_{0.0f};
+    bool pushed_ = false; // a pending force, acceleration or torque was given
     Vec3 pendingAngularImpulse_{0.0f}; // given before the body exists
     bool hasMovePosition_ = false, hasMoveRotation_ = false;
     Vec3 movePosition_{0.0f};

@@ -51,6 +51,25 @@ std::string Tree(const char* rootScale, const char* midRotation, const char* mid
 
 Transform& T(TestWorld& w, const char* path) { return w.world.Find(path)->transform(); }
 
+// What a contact callback sees of its own interpolated body.
+class LandingProbe : public Component {
+    TRIFORM_COMPONENT(LandingProbe, Component)
+public:
+    void OnCollisionEnter(const Collision&) override {
+        ++enters;
+        gap = glm::length(transform().position() - gameObject().GetComponent<Rigidbody>()->position());
+    }
+    int enters = 0;
+    float gap = 1e9f;
+};
+
+struct Registered {
+    Registered() {
+        RegisterOnce();
+        TypeRegistry::Register<LandingProbe>();
+    }
+} registered;
+
 } // namespace
 
 TEST(PhysicsHierarchySync, ChangesAboveAMovingColliderReachBullet) {
@@ -164,4 +183,14 @@ TEST(PhysicsHierarchySync, ResolvedPosesOfRestingBodiesStillTakeMoves) {
         EXPECT_NEAR(t.position().z, crate->position().z, 1e-3f);
         EXPECT_NEAR(t.position().x, crate->position().x, 1e-3f);
     }
+}
+
+TEST(PhysicsHierarchySync, ContactCallbacksSeeTheSteppedPoseOfAnInterpolatedBody) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + R"(, {"name": "Ball", "position": [0, 3, 0], "components": [
+        {"type": "Rigidbody", "interpolate": true}, {"type": "SphereCollider", "radius": 0.5}, {"type": "LandingProbe"}]})")));
+    w.Step(120);
+    auto* probe = Get<LandingProbe>(w, "Ball");
+    ASSERT_GE(probe->enters, 1);
+    EXPECT_LT(probe->gap, 1e-5f);
 }
