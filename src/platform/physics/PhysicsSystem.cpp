@@ -336,7 +336,7 @@ btCollisionObject* PhysicsSystem::BulletObjectOf(const Collider& c) const {
 
 Rigidbody* PhysicsSystem::NearestBody(const Collider& c) const {
     const TypeInfo& bodyType = TypeOf<Rigidbody>();
-    for (const Transform* t = &c.transform(); t; t = t->parent())
+    for (const Transform* t = &c.gameObject().transform(); t; t = t->parent())
         for (const auto& comp : t->gameObject().components())
             if (comp->Type().IsA(bodyType) && static_cast<Rigidbody*>(comp.get())->system_ == this)
                 return static_cast<Rigidbody*>(comp.get());
@@ -344,7 +344,7 @@ Rigidbody* PhysicsSystem::NearestBody(const Collider& c) const {
 }
 
 btTransform PhysicsSystem::ColliderWorldPose(const Collider& c) const {
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     const Quat r = t.rotation();
     return Pose(t.TransformPoint(c.center) + r * c.ShapeOffset(c.appliedScale_), r);
 }
@@ -380,7 +380,7 @@ void PhysicsSystem::RefreshCollider(Collider& c) {
     // The old shape may still sit in the old body's compound until that is rebuilt below.
     std::unique_ptr<btCollisionShape> oldShape = std::move(c.shape_);
 
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     c.appliedTrigger_ = c.isTrigger;
     c.appliedCenter_ = c.center;
     c.appliedScale_ = t.lossyScale();
@@ -425,7 +425,7 @@ void PhysicsSystem::Place(Collider& c) {
         MakeStandalone(c);
         return;
     }
-    const Transform& bt = b->transform();
+    const Transform& bt = b->gameObject().transform();
     const Quat inv = glm::inverse(bt.rotation());
     const btTransform pose = ColliderWorldPose(c);
     c.relPosition_ = inv * (ToVec(pose.getOrigin()) - bt.position());
@@ -503,7 +503,7 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
     b.ownShape_ = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(b.SafeMass(), nullptr, b.ownShape_.get());
-    const Transform& t = b.transform();
+    const Transform& t = b.gameObject().transform();
     info.m_startWorldTransform = Pose(t.position(), t.rotation());
     b.body_ = std::make_unique<btRigidBody>(info);
     btRigidBody& r = *b.body_;
@@ -551,8 +551,8 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (b.system_ != this) return;
-    if (b.interpolation_.showing && b.transform().version() == b.seenVersion_)
-        b.transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
+    if (b.interpolation_.showing && b.gameObject().transform().version() == b.seenVersion_)
+        b.gameObject().transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
     b.interpolation_ = {};
     b.held_ = {};
     if (b.inWorld_) RemoveBodyFromWorld(b);
@@ -692,7 +692,7 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
 void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
     ApplyBodySettings(b, false);
     btRigidBody& r = *b.body_;
-    const Transform& t = b.transform();
+    const Transform& t = b.gameObject().transform();
     if (t.version() != b.seenVersion_) {
         // Code placed the object: the body jumps there, keeping its velocity. Code that writes
         // back the pose the body has (an enemy turning to the heading it already faces) does not
@@ -747,7 +747,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         RefreshCollider(c);
         return;
     }
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     if (t.version() != c.seenVersion_) {
         const std::uint64_t structure = world_.StructureVersion();
         const bool sameTree = structure == c.seenStructure_;
@@ -789,7 +789,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         case Collider::Place::Solid:
         case Collider::Place::Follower: {
             if (&c.gameObject() == &c.body_->gameObject()) break; // moves with the body itself
-            const Transform& bt = c.body_->transform();
+            const Transform& bt = c.body_->gameObject().transform();
             const Quat inv = glm::inverse(bt.rotation());
             const btTransform pose = ColliderWorldPose(c);
             const Vec3 rp = inv * (ToVec(pose.getOrigin()) - bt.position());
@@ -885,7 +885,7 @@ void PhysicsSystem::BeginFrame() {
 }
 
 void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
-    const unsigned long long v = b.transform().version();
+    const unsigned long long v = b.gameObject().transform().version();
     b.seenVersion_ = v;
     for (Collider* c : b.solids_)
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
@@ -895,7 +895,7 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
 
 void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation) {
     Rigidbody::HeldPose& h = b.held_;
-    const Transform& t = b.transform();
+    const Transform& t = b.gameObject().transform();
     if (h.valid && t.version() == b.seenVersion_ && h.position == position && h.rotation == rotation) {
         // Held as given, unless the parent (whose inverse placed it) has moved or changed.
         const Transform* parent = t.parent();
@@ -909,7 +909,7 @@ void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Qua
 }
 
 void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
-    Transform& t = b.transform();
+    Transform& t = b.gameObject().transform();
     if (!rotation) b.held_.valid = false;
     const Transform* parent = t.parent();
     if (!parent) {
@@ -961,7 +961,7 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
     for (Rigidbody* b : bodies_) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate || !s.valid) continue;
-        Transform& t = b->transform();
+        Transform& t = b->gameObject().transform();
         // A body that stood still between the two steps (resting, asleep) shows its stepped pose
         // exactly, which the transform already holds after the first frame.
         const bool still = s.fromPosition == s.toPosition && s.fromRotation == s.toRotation;
@@ -986,7 +986,7 @@ void PhysicsSystem::RestoreSteppedPoses() {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!s.showing) continue;
         s.showing = false;
-        Transform& t = b->transform();
+        Transform& t = b->gameObject().transform();
         if (t.version() == b->seenVersion_) {
             WriteWholePose(*b, s.toPosition, s.toRotation);
         } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
@@ -1027,7 +1027,7 @@ void PhysicsSystem::PullPoses(bool shownNext) {
         const bool moved = b->hasMovePosition_ || b->hasMoveRotation_;
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
         if (r.isKinematicObject() ? !moved : !r.isActive()) continue;
-        if (shownNext && b->interpolate && b->transform().version() == b->seenVersion_) {
+        if (shownNext && b->interpolate && b->gameObject().transform().version() == b->seenVersion_) {
             deferred_.push_back(b); // RecordSteps keeps the stepped pose
             continue;
         }
