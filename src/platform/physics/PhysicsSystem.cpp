@@ -893,16 +893,18 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+bool PhysicsSystem::HoldsGivenPose(const Rigidbody& b) const {
+    const Transform& t = b.gameObject().transform();
+    if (!b.held_.valid || t.version() != b.seenVersion_) return false;
+    // Held as given, unless the parent (whose inverse placed it) has moved or changed.
+    const Transform* parent = t.parent();
+    const Rigidbody::ParentFrame& f = b.parentFrame_;
+    return !parent || (f.parent == parent && f.version == parent->version() && f.structure == world_.StructureVersion());
+}
+
 void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation) {
     Rigidbody::HeldPose& h = b.held_;
-    const Transform& t = b.gameObject().transform();
-    if (h.valid && t.version() == b.seenVersion_ && h.position == position && h.rotation == rotation) {
-        // Held as given, unless the parent (whose inverse placed it) has moved or changed.
-        const Transform* parent = t.parent();
-        const Rigidbody::ParentFrame& f = b.parentFrame_;
-        if (!parent || (f.parent == parent && f.version == parent->version() && f.structure == world_.StructureVersion()))
-            return;
-    }
+    if (h.position == position && h.rotation == rotation && HoldsGivenPose(b)) return;
     WritePose(b, position, &rotation);
     MarkPoseSeen(b);
     h = {position, rotation, true};
@@ -911,6 +913,7 @@ void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Qua
 void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
     Transform& t = b.gameObject().transform();
     if (!rotation) b.held_.valid = false;
+    b.interpolation_.quiet = false;
     const Transform* parent = t.parent();
     if (!parent) {
         t.SetLocalPosition(position);
@@ -943,6 +946,7 @@ void PhysicsSystem::RecordSteps() {
             // Asleep: nothing moved it without waking it, so it stands where the last step left it.
             s.fromPosition = s.toPosition;
             s.fromRotation = s.toRotation;
+            s.quiet = b->held_.valid && b->held_.position == s.toPosition && b->held_.rotation == s.toRotation;
             continue;
         }
         const btTransform& pose = b->body_->getWorldTransform();
@@ -953,6 +957,8 @@ void PhysicsSystem::RecordSteps() {
         s.toPosition = p;
         s.toRotation = q;
         s.valid = true;
+        s.quiet = s.fromPosition == p && s.fromRotation == q && b->held_.valid && b->held_.position == p &&
+                  b->held_.rotation == q;
     }
 }
 
@@ -961,6 +967,11 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
     for (Rigidbody* b : bodies_) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate || !s.valid) continue;
+        if (s.quiet && HoldsGivenPose(*b)) { // it shows the stepped pose it holds
+            s.shownPosition = s.toPosition;
+            s.showing = true;
+            continue;
+        }
         Transform& t = b->gameObject().transform();
         // A body that stood still between the two steps (resting, asleep) shows its stepped pose
         // exactly, which the transform already holds after the first frame.
@@ -986,6 +997,7 @@ void PhysicsSystem::RestoreSteppedPoses() {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!s.showing) continue;
         s.showing = false;
+        if (s.quiet && HoldsGivenPose(*b)) continue;
         Transform& t = b->gameObject().transform();
         if (t.version() == b->seenVersion_) {
             WriteWholePose(*b, s.toPosition, s.toRotation);

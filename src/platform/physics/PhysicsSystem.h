@@ -133,6 +133,8 @@ private:
     void MarkPoseSeen(Rigidbody& b);
     // WritePose with the rotation, then MarkPoseSeen; nothing when the transform still holds it.
     void WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation);
+    // The transform still holds the pose last given whole: its version and its parent's frame stand.
+    bool HoldsGivenPose(const Rigidbody& b) const;
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);
     void RestoreSteppedPoses();

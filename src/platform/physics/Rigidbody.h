@@ -127,6 +127,9 @@ private:
         Vec3 shownPosition{0.0f}; // what the transform was given for the frame
         bool valid = false;       // both steps are known; false after a placement
         bool showing = false;     // the transform holds a shown pose, not the stepped one
+        // Still between its last two steps, and the transform was last given that pose (held_):
+        // showing or restoring it writes nothing.
+        bool quiet = false;
     };
     Interpolation interpolation_;
 
