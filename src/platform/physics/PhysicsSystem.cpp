@@ -847,7 +847,6 @@ void PhysicsSystem::FixedStep(float dt) {
     RecordSteps();
     ReportContacts();
     if (lastStep) ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
-    deferred_.clear();
 }
 
 void PhysicsSystem::RebuildRestingTree() {
@@ -893,13 +892,11 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+// The version is enough: after a write the parent is clean (its frame was read for the write, or
+// is still valid because nothing marked the parent since), so any later move of the parent or
+// above it walks down to this transform and bumps its version.
 bool PhysicsSystem::HoldsGivenPose(const Rigidbody& b) const {
-    const Transform& t = b.gameObject().transform();
-    if (!b.held_.valid || t.version() != b.seenVersion_) return false;
-    // Held as given, unless the parent (whose inverse placed it) has moved or changed.
-    const Transform* parent = t.parent();
-    const Rigidbody::ParentFrame& f = b.parentFrame_;
-    return !parent || (f.parent == parent && f.version == parent->version() && f.structure == world_.StructureVersion());
+    return b.held_.valid && b.gameObject().transform().version() == b.seenVersion_;
 }
 
 void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation) {
@@ -1051,7 +1048,6 @@ void PhysicsSystem::PullPoses(bool shownNext) {
 
 void PhysicsSystem::WriteDeferredPoses() {
     for (Rigidbody* b : deferred_) WriteWholePose(*b, b->interpolation_.toPosition, b->interpolation_.toRotation);
-    deferred_.clear();
 }
 
 Vec3 PhysicsSystem::VelocityOf(const Collider& c) const {

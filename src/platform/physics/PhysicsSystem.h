@@ -127,13 +127,13 @@ private:
     // contact callback is about to run (WriteDeferredPoses).
     void PullPoses(bool shownNext);
     void WriteDeferredPoses();
-    std::vector<Rigidbody*> deferred_;
+    std::vector<Rigidbody*> deferred_; // this step's, until the next PullPoses
     // Gives the body's transform this world pivot (and rotation, when given).
     void WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation);
     void MarkPoseSeen(Rigidbody& b);
     // WritePose with the rotation, then MarkPoseSeen; nothing when the transform still holds it.
     void WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation);
-    // The transform still holds the pose last given whole: its version and its parent's frame stand.
+    // The transform still holds the pose last given whole (its version stands).
     bool HoldsGivenPose(const Rigidbody& b) const;
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);

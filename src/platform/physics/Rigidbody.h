@@ -134,7 +134,7 @@ private:
     Interpolation interpolation_;
 
     // The whole pose the transform was last given by the physics, its version marked after: while
-    // both stand (and the parent frame), writing that pose again would change nothing.
+    // both stand, writing that pose again would change nothing.
     struct HeldPose {
         Vec3 position{0.0f};
         Quat rotation{1, 0, 0, 0};

@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <functional>
 
 #include "PhysicsProbe.h"
@@ -165,8 +166,14 @@ TEST(PhysicsHierarchySync, ResolvedPosesOfRestingBodiesStillTakeMoves) {
                                      (interpolate ? "true" : "false") + R"(}, {"type": "BoxCollider"}]}]})")));
         auto* crate = Get<Rigidbody>(w, "Group/Crate");
         Transform& t = T(w, "Group/Crate");
+        // Asleep, it shows exactly where the simulation left it.
+        auto expectAtRest = [&] {
+            ASSERT_TRUE(crate->IsSleeping());
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(t.position()[k], crate->position()[k], 1e-6f) << "axis " << k;
+            EXPECT_GT(std::fabs(glm::dot(t.rotation(), crate->rotation())), 1.0f - 1e-6f);
+        };
         w.Step(240);
-        ASSERT_TRUE(crate->IsSleeping());
+        expectAtRest();
 
         // A teleport of the resting body.
         t.SetPosition({-3, 0.5f, 4});
@@ -174,7 +181,7 @@ TEST(PhysicsHierarchySync, ResolvedPosesOfRestingBodiesStillTakeMoves) {
         EXPECT_NEAR(crate->position().x, -3, 1e-2f);
         EXPECT_NEAR(crate->position().z, 4, 1e-2f);
         w.Step(240);
-        ASSERT_TRUE(crate->IsSleeping());
+        expectAtRest();
 
         // The group it stands under moves: the body goes with it.
         T(w, "Group").SetPosition({0, 0, 2});
