@@ -105,10 +105,6 @@ void BoxCollider::SetSize(Vec3 s) {
 }
 
 Collider::ShapeParams BoxCollider::Params() const { return {{size.x, size.y, size.z}}; }
-bool BoxCollider::ParamsDiffer() const {
-    const float* v = builtParams().v;
-    return size.x != v[0] || size.y != v[1] || size.z != v[2];
-}
 
 std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const Vec3& scale) const {
     const btVector3 half(Extent(size.x * scale.x) * 0.5f, Extent(size.y * scale.y) * 0.5f,
@@ -130,7 +126,6 @@ void SphereCollider::SetRadius(float r) {
 }
 
 Collider::ShapeParams SphereCollider::Params() const { return {{radius, 0, 0}}; }
-bool SphereCollider::ParamsDiffer() const { return radius != builtParams().v[0]; }
 
 static float SphereRadius(float radius, const Vec3& scale) {
     return Extent(radius * std::max(MaxAbs(scale.x, scale.y), std::fabs(scale.z)));
@@ -162,7 +157,6 @@ void CapsuleCollider::SetHeight(float h) {
 }
 
 Collider::ShapeParams CapsuleCollider::Params() const { return {{radius, height, 0}}; }
-bool CapsuleCollider::ParamsDiffer() const { return radius != builtParams().v[0] || height != builtParams().v[1]; }
 
 namespace {
 struct CapsuleSize {

@@ -52,10 +52,16 @@ protected:
         bool operator==(const ShapeParams&) const = default;
     };
     virtual ShapeParams Params() const = 0;
-    // Params() differs from what the shape was made from (checked for every collider every step:
-    // the primitives compare their fields directly).
+    // Params() differs from what the shape was made from. Checked for every collider every step:
+    // the primitives name their fields instead (WatchFields), compared without a call.
     virtual bool ParamsDiffer() const { return !(Params() == params_); }
-    const ShapeParams& builtParams() const { return params_; }
+    // The fields that are Params().v, in order; the collider's own members.
+    void WatchFields(const float* a, const float* b = nullptr, const float* c = nullptr) {
+        watched_[0] = a;
+        watched_[1] = b;
+        watched_[2] = c;
+        watchedCount_ = c ? 3 : b ? 2 : 1;
+    }
     // The shape at this lossy scale; null when the data make no shape (the reason is logged).
     virtual std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const = 0;
     // Only convex shapes can be part of a moving body's compound shape.
@@ -68,7 +74,18 @@ protected:
     void Refresh();
     void Rebuild();
     // Trigger flag, centre or shape data differ from what the Bullet side was built from.
-    bool ShapeDataChanged() const { return isTrigger != appliedTrigger_ || center != appliedCenter_ || ParamsDiffer(); }
+    // Anything the step must look at: shape data, a pose not seen yet, the layer.
+    bool NeedsSync() const {
+        return gameObject().transform().version() != seenVersion_ || gameObject().layer() != appliedLayer_ ||
+               ShapeDataChanged();
+    }
+    bool ShapeDataChanged() const {
+        if (isTrigger != appliedTrigger_ || center != appliedCenter_) return true;
+        if (watchedCount_ == 0) return ParamsDiffer();
+        for (int i = 0; i < watchedCount_; ++i)
+            if (*watched_[i] != params_.v[i]) return true;
+        return false;
+    }
     std::string Where() const; // "file: Object/Path: Type" for error lines
 
 private:
@@ -92,7 +109,16 @@ private:
     bool appliedTrigger_ = false;
     int appliedLayer_ = 0;
     unsigned long long seenVersion_ = ~0ull;
+    // A move re-checks the holding body only after the hierarchy changed, and the scale only
+    // after the hierarchy or some scale changed, or when a scale above it is not uniform (turns
+    // then change the lossy scale).
+    std::uint64_t seenStructure_ = ~0ull;
+    unsigned long long seenScales_ = ~0ull;
+    bool uniformAbove_ = false;
     bool movedByCode_ = false; // a static collider that moved: kinematic from then on
+
+    const float* watched_[3] = {};
+    int watchedCount_ = 0;
 
     std::uint32_t id_ = 0; // per registration: a re-enabled collider enters its contacts anew
     int slot_ = -1;
@@ -102,13 +128,13 @@ private:
 class BoxCollider : public Collider {
     TRIFORM_COMPONENT(BoxCollider, Collider)
 public:
+    BoxCollider() { WatchFields(&size.x, &size.y, &size.z); }
     Vec3 size{1.0f};
     void SetSize(Vec3 s);
     static void Describe(TypeBuilder<BoxCollider>& t);
 
 protected:
     ShapeParams Params() const override;
-    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };
@@ -116,13 +142,13 @@ protected:
 class SphereCollider : public Collider {
     TRIFORM_COMPONENT(SphereCollider, Collider)
 public:
+    SphereCollider() { WatchFields(&radius); }
     float radius = 0.5f; // scaled by the largest axis of the object's scale
     void SetRadius(float r);
     static void Describe(TypeBuilder<SphereCollider>& t);
 
 protected:
     ShapeParams Params() const override;
-    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };
@@ -131,6 +157,7 @@ protected:
 class CapsuleCollider : public Collider {
     TRIFORM_COMPONENT(CapsuleCollider, Collider)
 public:
+    CapsuleCollider() { WatchFields(&radius, &height); }
     float radius = 0.5f; // scaled by the larger of the x and z scale
     float height = 2.0f; // scaled by the y scale
     void SetRadius(float r);
@@ -139,7 +166,6 @@ public:
 
 protected:
     ShapeParams Params() const override;
-    bool ParamsDiffer() const override;
     std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
 };
@@ -149,6 +175,7 @@ protected:
 class PlaneCollider : public Collider {
     TRIFORM_COMPONENT(PlaneCollider, Collider)
 public:
+    PlaneCollider() { WatchFields(&size.x, &size.y); }
     static constexpr float kDepth = 0.5f;
     Vec2 size{0.0f};
     static void Describe(TypeBuilder<PlaneCollider>& t);

@@ -84,6 +84,16 @@ bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b
 constexpr float kSamePivot = 1e-3f;
 bool SamePoint(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-5f))); }
 
+// Whether every ancestor scales its three axes alike (mirrored or not): the world matrix above
+// the transform is then a rotation times one factor, and its lossy scale does not depend on turns.
+bool UniformScalesAbove(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        const Vec3 s = glm::abs(p->localScale());
+        if (s.x != s.y || s.y != s.z) return false;
+    }
+    return true;
+}
+
 // Before code moves an object: Bullet's plain activate() leaves kinematic objects as they are,
 // and a kinematic one that sleeps would otherwise move unseen.
 void Wake(btCollisionObject& o) { o.activate(true); }
@@ -439,7 +449,7 @@ btCollisionObject* PhysicsSystem::BulletObjectOf(const Collider& c) const {
 
 Rigidbody* PhysicsSystem::NearestBody(const Collider& c) const {
     const TypeInfo& bodyType = TypeOf<Rigidbody>();
-    for (const Transform* t = &c.transform(); t; t = t->parent())
+    for (const Transform* t = &c.gameObject().transform(); t; t = t->parent())
         for (const auto& comp : t->gameObject().components())
             if (comp->Type().IsA(bodyType) && static_cast<Rigidbody*>(comp.get())->system_ == this)
                 return static_cast<Rigidbody*>(comp.get());
@@ -447,7 +457,7 @@ Rigidbody* PhysicsSystem::NearestBody(const Collider& c) const {
 }
 
 btTransform PhysicsSystem::ColliderWorldPose(const Collider& c) const {
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     const Quat r = t.rotation();
     return Pose(t.TransformPoint(c.center) + r * c.ShapeOffset(c.appliedScale_), r);
 }
@@ -483,7 +493,7 @@ void PhysicsSystem::RefreshCollider(Collider& c) {
     // The old shape may still sit in the old body's compound until that is rebuilt below.
     std::unique_ptr<btCollisionShape> oldShape = std::move(c.shape_);
 
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     c.appliedTrigger_ = c.isTrigger;
     c.appliedCenter_ = c.center;
     c.appliedScale_ = t.lossyScale();
@@ -501,6 +511,9 @@ void PhysicsSystem::RefreshCollider(Collider& c) {
     if (oldBody && !rebuiltByPlace && oldBody->system_ == this) RebuildBody(*oldBody);
     oldShape.reset();
     c.seenVersion_ = t.version();
+    c.seenStructure_ = world_.StructureVersion();
+    c.seenScales_ = Transform::ScaleVersion();
+    c.uniformAbove_ = UniformScalesAbove(t);
 }
 
 void PhysicsSystem::ForgetIgnores(Collider& c) {
@@ -525,7 +538,7 @@ void PhysicsSystem::Place(Collider& c) {
         MakeStandalone(c);
         return;
     }
-    const Transform& bt = b->transform();
+    const Transform& bt = b->gameObject().transform();
     const Quat inv = glm::inverse(bt.rotation());
     const btTransform pose = ColliderWorldPose(c);
     c.relPosition_ = inv * (ToVec(pose.getOrigin()) - bt.position());
@@ -603,7 +616,7 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
     b.ownShape_ = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(b.SafeMass(), nullptr, b.ownShape_.get());
-    const Transform& t = b.transform();
+    const Transform& t = b.gameObject().transform();
     info.m_startWorldTransform = Pose(t.position(), t.rotation());
     b.body_ = std::make_unique<btRigidBody>(info);
     btRigidBody& r = *b.body_;
@@ -651,9 +664,10 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (b.system_ != this) return;
-    if (b.interpolation_.showing && b.transform().version() == b.seenVersion_)
-        b.transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
+    if (b.interpolation_.showing && b.gameObject().transform().version() == b.seenVersion_)
+        b.gameObject().transform().SetPositionAndRotation(b.interpolation_.toPosition, b.interpolation_.toRotation);
     b.interpolation_ = {};
+    b.held_ = {};
     if (b.inWorld_) RemoveBodyFromWorld(b);
     if (b.body_) {
         b.velocity_ = ToVec(b.body_->getLinearVelocity());
@@ -746,9 +760,7 @@ void PhysicsSystem::RebuildBody(Rigidbody& b) {
 void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
     const Rigidbody::Applied now{b.SafeMass(), b.drag, b.angularDrag, b.useGravity, b.isKinematic, b.FreezeBits()};
     const Rigidbody::Applied& was = b.applied_;
-    if (!force && now.mass == was.mass && now.drag == was.drag && now.angularDrag == was.angularDrag &&
-        now.useGravity == was.useGravity && now.isKinematic == was.isKinematic && now.freeze == was.freeze)
-        return;
+    if (!force && !b.SettingsDiffer()) return;
     // Static/kinematic status decides Bullet's lists and our pair filter: re-add on a change.
     const bool readd = b.inWorld_ && now.isKinematic != was.isKinematic;
     if (readd) RemoveBodyFromWorld(b);
@@ -793,7 +805,7 @@ void PhysicsSystem::ApplyBodySettings(Rigidbody& b, bool force) {
 void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
     ApplyBodySettings(b, false);
     btRigidBody& r = *b.body_;
-    const Transform& t = b.transform();
+    const Transform& t = b.gameObject().transform();
     if (t.version() != b.seenVersion_) {
         // Code placed the object: the body jumps there, keeping its velocity. Code that writes
         // back the pose the body has (an enemy turning to the heading it already faces) does not
@@ -824,10 +836,13 @@ void PhysicsSystem::SyncBody(Rigidbody& b, float dt) {
         }
         Wake(r);
     }
+    const bool given = b.pushed_;
+    b.pushed_ = false;
     if (r.isKinematicObject()) {
         b.pendingForce_ = b.pendingAcceleration_ = b.pendingTorque_ = b.pendingAngularAcceleration_ = Vec3(0.0f);
         return;
     }
+    if (!given) return;
     const bool pushed = b.pendingForce_ != Vec3(0.0f) || b.pendingAcceleration_ != Vec3(0.0f) ||
                         b.pendingTorque_ != Vec3(0.0f) || b.pendingAngularAcceleration_ != Vec3(0.0f);
     if (pushed) {
@@ -845,13 +860,27 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         RefreshCollider(c);
         return;
     }
-    const Transform& t = c.transform();
+    const Transform& t = c.gameObject().transform();
     if (t.version() != c.seenVersion_) {
-        const Vec3 scale = t.lossyScale();
-        const Rigidbody* holder = c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
-        if (!SamePoint(scale, c.appliedScale_) || NearestBody(c) != holder) {
-            RefreshCollider(c); // re-shaped or moved to another body
-            return;
+        const std::uint64_t structure = world_.StructureVersion();
+        const bool sameTree = structure == c.seenStructure_;
+        const unsigned long long scales = Transform::ScaleVersion();
+        if (!sameTree || !c.uniformAbove_ || scales != c.seenScales_) {
+            if (!SamePoint(t.lossyScale(), c.appliedScale_)) {
+                RefreshCollider(c); // re-shaped
+                return;
+            }
+            c.uniformAbove_ = UniformScalesAbove(t);
+            c.seenScales_ = scales;
+        }
+        if (!sameTree) {
+            const Rigidbody* holder =
+                c.place_ == Collider::Place::Solid || c.place_ == Collider::Place::Follower ? c.body_ : nullptr;
+            if (NearestBody(c) != holder) {
+                RefreshCollider(c); // moved to another body
+                return;
+            }
+            c.seenStructure_ = structure;
         }
         switch (c.place_) {
         case Collider::Place::Standalone: {
@@ -873,7 +902,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         case Collider::Place::Solid:
         case Collider::Place::Follower: {
             if (&c.gameObject() == &c.body_->gameObject()) break; // moves with the body itself
-            const Transform& bt = c.body_->transform();
+            const Transform& bt = c.body_->gameObject().transform();
             const Quat inv = glm::inverse(bt.rotation());
             const btTransform pose = ColliderWorldPose(c);
             const Vec3 rp = inv * (ToVec(pose.getOrigin()) - bt.position());
@@ -907,8 +936,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 
 void PhysicsSystem::FixedStep(float dt) {
     // Bodies first: a collider rebuild keeps its body's pivot, which must already be current.
-    for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], dt);
-    for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i]->NeedsSync()) SyncBody(*bodies_[i], dt);
+    for (std::size_t i = 0; i < colliders_.size(); ++i)
+        if (colliders_[i]->NeedsSync()) SyncCollider(*colliders_[i]);
     for (Rigidbody* b : bodies_) {
         btRigidBody& r = *b->body_;
         if (!b->followers_.empty() && r.isActive())
@@ -922,13 +953,13 @@ void PhysicsSystem::FixedStep(float dt) {
     HurryCharactersToSleep(dt);
     RebuildRestingTree();
 
-    PullPoses();
-    RecordSteps();
-    ReportContacts();
     // The frame's last step (the World's own test): show poses between the last two steps.
     const Clock& k = world_.clock();
-    if (k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime))
-        ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
+    const bool lastStep = k.fixedDeltaTime > 0 && !(k.fixedAccumulator + 1e-7 >= k.fixedDeltaTime);
+    PullPoses(lastStep);
+    RecordSteps();
+    ReportContacts();
+    if (lastStep) ShowInterpolatedPoses(static_cast<float>(k.fixedAccumulator / k.fixedDeltaTime));
 }
 
 void PhysicsSystem::RebuildRestingTree() {
@@ -966,7 +997,7 @@ void PhysicsSystem::BeginFrame() {
 }
 
 void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
-    const unsigned long long v = b.transform().version();
+    const unsigned long long v = b.gameObject().transform().version();
     b.seenVersion_ = v;
     for (Collider* c : b.solids_)
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
@@ -974,8 +1005,25 @@ void PhysicsSystem::MarkPoseSeen(Rigidbody& b) {
         if (&c->gameObject() == &b.gameObject()) c->seenVersion_ = v;
 }
 
+// The version is enough: after a write the parent is clean (its frame was read for the write, or
+// is still valid because nothing marked the parent since), so any later move of the parent or
+// above it walks down to this transform and bumps its version.
+bool PhysicsSystem::HoldsGivenPose(const Rigidbody& b) const {
+    return b.held_.valid && b.gameObject().transform().version() == b.seenVersion_;
+}
+
+void PhysicsSystem::WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation) {
+    Rigidbody::HeldPose& h = b.held_;
+    if (h.position == position && h.rotation == rotation && HoldsGivenPose(b)) return;
+    WritePose(b, position, &rotation);
+    MarkPoseSeen(b);
+    h = {position, rotation, true};
+}
+
 void PhysicsSystem::WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation) {
-    Transform& t = b.transform();
+    Transform& t = b.gameObject().transform();
+    if (!rotation) b.held_.valid = false;
+    b.interpolation_.quiet = false;
     const Transform* parent = t.parent();
     if (!parent) {
         t.SetLocalPosition(position);
@@ -1008,6 +1056,7 @@ void PhysicsSystem::RecordSteps() {
             // Asleep: nothing moved it without waking it, so it stands where the last step left it.
             s.fromPosition = s.toPosition;
             s.fromRotation = s.toRotation;
+            s.quiet = b->held_.valid && b->held_.position == s.toPosition && b->held_.rotation == s.toRotation;
             continue;
         }
         const btTransform& pose = b->body_->getWorldTransform();
@@ -1018,6 +1067,8 @@ void PhysicsSystem::RecordSteps() {
         s.toPosition = p;
         s.toRotation = q;
         s.valid = true;
+        s.quiet = s.fromPosition == p && s.fromRotation == q && b->held_.valid && b->held_.position == p &&
+                  b->held_.rotation == q;
     }
 }
 
@@ -1026,15 +1077,19 @@ void PhysicsSystem::ShowInterpolatedPoses(float alpha) {
     for (Rigidbody* b : bodies_) {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!b->interpolate || !s.valid) continue;
-        Transform& t = b->transform();
+        if (s.quiet && HoldsGivenPose(*b)) { // it shows the stepped pose it holds
+            s.shownPosition = s.toPosition;
+            s.showing = true;
+            continue;
+        }
+        Transform& t = b->gameObject().transform();
         // A body that stood still between the two steps (resting, asleep) shows its stepped pose
         // exactly, which the transform already holds after the first frame.
         const bool still = s.fromPosition == s.toPosition && s.fromRotation == s.toRotation;
         const Vec3 p = still ? s.toPosition : Lerp(s.fromPosition, s.toPosition, alpha);
         if (t.version() == b->seenVersion_) {
             const Quat q = still ? s.toRotation : glm::normalize(glm::slerp(s.fromRotation, s.toRotation, alpha));
-            WritePose(*b, p, &q);
-            MarkPoseSeen(*b);
+            WriteWholePose(*b, p, q);
         } else if (s.showing && glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code turned it since the last shown pose: it moves on, the turn stays (and stays
             // unmarked, for the next step to take).
@@ -1052,10 +1107,10 @@ void PhysicsSystem::RestoreSteppedPoses() {
         Rigidbody::Interpolation& s = b->interpolation_;
         if (!s.showing) continue;
         s.showing = false;
-        Transform& t = b->transform();
+        if (s.quiet && HoldsGivenPose(*b)) continue;
+        Transform& t = b->gameObject().transform();
         if (t.version() == b->seenVersion_) {
-            WritePose(*b, s.toPosition, &s.toRotation);
-            MarkPoseSeen(*b);
+            WriteWholePose(*b, s.toPosition, s.toRotation);
         } else if (glm::length(t.position() - s.shownPosition) <= kSamePivot) {
             // Code only turned it during the frame: keep the turn at the stepped place. Left
             // unmarked, so the step takes the new rotation.
@@ -1087,22 +1142,25 @@ int PhysicsSystem::SlicesFor(float dt) const {
     return slices;
 }
 
-void PhysicsSystem::PullPoses() {
+void PhysicsSystem::PullPoses(bool shownNext) {
+    deferred_.clear();
     for (Rigidbody* b : bodies_) {
         btRigidBody& r = *b->body_;
         const bool moved = b->hasMovePosition_ || b->hasMoveRotation_;
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
         if (r.isKinematicObject() ? !moved : !r.isActive()) continue;
+        if (shownNext && b->interpolate && b->gameObject().transform().version() == b->seenVersion_) {
+            deferred_.push_back(b); // RecordSteps keeps the stepped pose
+            continue;
+        }
         const btTransform& pose = r.getWorldTransform();
         const Quat q = ToQuat(pose.getRotation());
-        Transform& t = b->transform();
-        WritePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, &q);
-        b->seenVersion_ = t.version();
-        for (Collider* c : b->solids_)
-            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
-        for (Collider* c : b->followers_)
-            if (&c->gameObject() == &b->gameObject()) c->seenVersion_ = t.version();
+        WriteWholePose(*b, ToVec(pose.getOrigin()) - q * b->centerOfMass_, q);
     }
+}
+
+void PhysicsSystem::WriteDeferredPoses() {
+    for (Rigidbody* b : deferred_) WriteWholePose(*b, b->interpolation_.toPosition, b->interpolation_.toRotation);
 }
 
 Vec3 PhysicsSystem::VelocityOf(const Collider& c) const {
@@ -1123,6 +1181,18 @@ void PhysicsSystem::ReportContacts() {
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         const float limit = IsTriggerObject(o0) || IsTriggerObject(o1) ? kTriggerTouch : kSolidTouch;
+        Collider* single0 = SingleColliderOf(o0);
+        Collider* single1 = SingleColliderOf(o1);
+        if (single0 && single1) {
+            // Every point names the same two colliders: one close point is enough.
+            if (single0 == single1) continue;
+            for (int j = 0; j < n; ++j)
+                if (!(m->getContactPoint(j).getDistance() > limit)) {
+                    touching_.push_back({PairKey(single0->id_, single1->id_), single0, single1, i});
+                    break;
+                }
+            continue;
+        }
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
             if (p.getDistance() > limit) continue;
@@ -1168,7 +1238,9 @@ void PhysicsSystem::ReportContacts() {
     }
     previous_.swap(currentKeys_);
 
-    // Callbacks run after the bookkeeping: they may move, disable or destroy anything.
+    // Callbacks run after the bookkeeping: they may move, disable or destroy anything. They see
+    // the stepped poses.
+    if (!enters_.empty()) WriteDeferredPoses();
     for (std::size_t i = 0; i < enters_.size(); ++i) Dispatch(enters_[i]);
 }
 

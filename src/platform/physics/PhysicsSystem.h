@@ -122,10 +122,19 @@ private:
     int restingLeaves_ = 0;       // in the tree after the last step
     int restingChurn_ = 0;        // leaves come or gone since the last rebuild
     int restingAtRebuild_ = 0;    // leaves at the last rebuild
-    void PullPoses();
+    // Writes the stepped poses back. With `shownNext`, the step ends the frame's steps and an
+    // interpolated body gets its shown pose right after: its stepped one is written only if a
+    // contact callback is about to run (WriteDeferredPoses).
+    void PullPoses(bool shownNext);
+    void WriteDeferredPoses();
+    std::vector<Rigidbody*> deferred_; // this step's, until the next PullPoses
     // Gives the body's transform this world pivot (and rotation, when given).
     void WritePose(Rigidbody& b, const Vec3& position, const Quat* rotation);
     void MarkPoseSeen(Rigidbody& b);
+    // WritePose with the rotation, then MarkPoseSeen; nothing when the transform still holds it.
+    void WriteWholePose(Rigidbody& b, const Vec3& position, const Quat& rotation);
+    // The transform still holds the pose last given whole (its version stands).
+    bool HoldsGivenPose(const Rigidbody& b) const;
     void RecordSteps();
     void ShowInterpolatedPoses(float alpha);
     void RestoreSteppedPoses();

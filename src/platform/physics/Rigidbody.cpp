@@ -41,13 +41,6 @@ void Rigidbody::OnDisable() {
     if (system_) system_->RemoveBody(*this);
 }
 
-unsigned Rigidbody::FreezeBits() const {
-    return (freezePositionX ? 1u : 0u) | (freezePositionY ? 2u : 0u) | (freezePositionZ ? 4u : 0u) |
-           (freezeRotationX ? 8u : 0u) | (freezeRotationY ? 16u : 0u) | (freezeRotationZ ? 32u : 0u);
-}
-
-float Rigidbody::SafeMass() const { return std::max(mass, kMinMass); } // also maps NaN to the minimum
-
 void Rigidbody::FreezeRotation(bool x, bool y, bool z) {
     freezeRotationX = x;
     freezeRotationY = y;
@@ -88,8 +81,14 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (body_ && body_->isKinematicObject()) return;
     switch (mode) {
-    case ForceMode::Force: pendingForce_ += force; break;
-    case ForceMode::Acceleration: pendingAcceleration_ += force; break;
+    case ForceMode::Force:
+        pendingForce_ += force;
+        pushed_ = true;
+        break;
+    case ForceMode::Acceleration:
+        pendingAcceleration_ += force;
+        pushed_ = true;
+        break;
     case ForceMode::Impulse:
         if (body_) body_->applyCentralImpulse(ToBt(force));
         else velocity_ += force / SafeMass();
@@ -105,8 +104,14 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     if (body_ && body_->isKinematicObject()) return;
     switch (mode) {
-    case ForceMode::Force: pendingTorque_ += torque; break;
-    case ForceMode::Acceleration: pendingAngularAcceleration_ += torque; break;
+    case ForceMode::Force:
+        pendingTorque_ += torque;
+        pushed_ = true;
+        break;
+    case ForceMode::Acceleration:
+        pendingAngularAcceleration_ += torque;
+        pushed_ = true;
+        break;
     case ForceMode::Impulse:
         if (body_) body_->applyTorqueImpulse(ToBt(torque));
         else pendingAngularImpulse_ += torque;

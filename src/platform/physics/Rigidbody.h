@@ -2,6 +2,7 @@
 // A simulated body. Its shape is made of the solid colliders on its object and on child objects
 // that have no body of their own. Fields may be written at any time; the next physics step
 // applies them. Velocities and forces act on the Bullet body at once.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,8 +81,23 @@ private:
         bool useGravity = false, isKinematic = false;
         unsigned freeze = 0;
     };
-    unsigned FreezeBits() const;
-    float SafeMass() const;
+    // Inline: the physics step compares them with what it applied, for every body every step.
+    unsigned FreezeBits() const {
+        return (freezePositionX ? 1u : 0u) | (freezePositionY ? 2u : 0u) | (freezePositionZ ? 4u : 0u) |
+               (freezeRotationX ? 8u : 0u) | (freezeRotationY ? 16u : 0u) | (freezeRotationZ ? 32u : 0u);
+    }
+    float SafeMass() const { return std::max(mass, kMinMass); } // also maps NaN to the minimum
+    // The fields differ from what the Bullet body was set up with.
+    bool SettingsDiffer() const {
+        return !(SafeMass() == applied_.mass && drag == applied_.drag && angularDrag == applied_.angularDrag &&
+                 useGravity == applied_.useGravity && isKinematic == applied_.isKinematic &&
+                 FreezeBits() == applied_.freeze);
+    }
+    // Anything the step must take in: settings, a pose code gave, a move, forces.
+    bool NeedsSync() const {
+        return pushed_ || hasMovePosition_ || hasMoveRotation_ ||
+               gameObject().transform().version() != seenVersion_ || SettingsDiffer();
+    }
 
     PhysicsSystem* system_ = nullptr; // set while the body takes part in the simulation
     std::unique_ptr<btRigidBody> body_;
@@ -98,6 +114,7 @@ private:
     Vec3 velocity_{0.0f}, angularVelocity_{0.0f};
     // Applied at the next step, when the body's mass then is known.
     Vec3 pendingForce_{0.0f}, pendingAcceleration_{0.0f}, pendingTorque_{0.0f}, pendingAngularAcceleration_{0.0f};
+    bool pushed_ = false; // a pending force, acceleration or torque was given
     Vec3 pendingAngularImpulse_{0.0f}; // given before the body exists
     bool hasMovePosition_ = false, hasMoveRotation_ = false;
     Vec3 movePosition_{0.0f};
@@ -110,8 +127,20 @@ private:
         Vec3 shownPosition{0.0f}; // what the transform was given for the frame
         bool valid = false;       // both steps are known; false after a placement
         bool showing = false;     // the transform holds a shown pose, not the stepped one
+        // Still between its last two steps, and the transform was last given that pose (held_):
+        // showing or restoring it writes nothing.
+        bool quiet = false;
     };
     Interpolation interpolation_;
+
+    // The whole pose the transform was last given by the physics, its version marked after: while
+    // both stand, writing that pose again would change nothing.
+    struct HeldPose {
+        Vec3 position{0.0f};
+        Quat rotation{1, 0, 0, 0};
+        bool valid = false;
+    };
+    HeldPose held_;
 
     // The parent's world-to-local, kept while the hierarchy and the parent stay as they were: the
     // pose written back every step then costs no matrix inverse.

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+std::atomic<unsigned long long> Transform::scaleVersion_{0};
+
 void Transform::MarkDirty() {
     // Invariant: a dirty transform has only dirty descendants, so the walk stops early.
     ++version_;
@@ -34,6 +36,7 @@ void Transform::SetLocalRotation(const Quat& r) {
 void Transform::SetLocalScale(const Vec3& s) {
     if (s == localScale_) return;
     localScale_ = s;
+    scaleVersion_.fetch_add(1, std::memory_order_relaxed);
     dirty_ = false;
     MarkDirty();
 }

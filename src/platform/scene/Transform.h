@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     // (reading it is what re-arms the bump for moves of ancestors). Renderers and bodies sync on it:
     // read the pose, then remember the version.
     unsigned long long version() const { return version_; }
+    // Grows whenever any transform's local scale changes (in any world): a lossy scale worked out
+    // under a chain of uniform scales stays right, whatever turns or moves, while this stands.
+    static unsigned long long ScaleVersion() { return scaleVersion_.load(std::memory_order_relaxed); }
 
 private:
     friend class SceneObject;
@@ -98,6 +102,7 @@ private:
     mutable Mat4 inverseWorld_{1.0f};
     mutable Quat inverseWorldRotation_{1, 0, 0, 0};
     unsigned long long version_ = 0;
+    static std::atomic<unsigned long long> scaleVersion_;
 };
 
 } // namespace engine
