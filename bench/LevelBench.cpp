@@ -8,7 +8,8 @@
 //     --frames N          frames of the split after a one-second warm-up (default 1800; 600 under callgrind)
 //     --no-instructions   skip the callgrind run
 //     --spikes            instead: what ran in each level's worst frames (systems, components,
-//                         objects made, switched on and removed, sequences started, heap calls),
+//                         objects made, switched on and removed, sequences started, heap calls,
+//                         the pages the main thread faulted in, its preemptions and wall time),
 //                         the causes of the frames above 3x the median tallied, then the same in
 //                         instructions a frame under callgrind
 //     --alloc-sites       with --spikes: the call stacks of the heap calls made in play
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "ThreadCounters.h"
 #include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/DemoBot.h"
@@ -78,6 +80,10 @@ struct FrameRecord {
     long long heapCalls = 0;
     bool uiWalk = false; // the UI's routing walked its canvases again
     bool outcome = false;
+    // What the kernel counted for the main thread in the frame: pages faulted in, times it was
+    // taken off the CPU, and the wall time (CPU plus the waits and the preemptions).
+    long faults = 0, preempted = 0;
+    double wall = 0; // microseconds
 };
 
 struct SpikeLog {
@@ -173,14 +179,18 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
         const bool timed = f >= kWarmUpFrames && f < split && outcomeFrames < 0;
         const bool collect = timed && !spikes; // the spike log toggles callgrind itself
         if (collect) CALLGRIND_TOGGLE_COLLECT;
-        const double started = bench::ThreadCpuSeconds();
+        const bench::ThreadCounters started = bench::ThreadCounters::Now();
         session.Frame();
-        const double spent = (bench::ThreadCpuSeconds() - started) * 1e6;
+        const bench::ThreadCounters kernel = bench::ThreadCounters::Now() - started;
+        const double spent = kernel.cpu * 1e6;
         gRecordAllocationSites = false;
         if (collect) CALLGRIND_TOGGLE_COLLECT;
         if (spikes && f >= kWarmUpFrames) {
             FrameRecord r;
             r.cost = spent;
+            r.faults = kernel.minorFaults + kernel.majorFaults;
+            r.preempted = kernel.preempted;
+            r.wall = kernel.wall * 1e6;
             r.heapCalls = gHeapCalls.load() - heapBefore; // before the dump is read back
             if (spikes->perFrameInstructions) {
                 CALLGRIND_TOGGLE_COLLECT;
@@ -314,20 +324,37 @@ void ReportSpikes(int level, std::vector<FrameRecord> frames, bool instructions)
                 "outcome), %lld in all\n",
                 level, frames.size(), median.cost, unit, frames.front().cost, frames.front().cost / median.cost,
                 heapFrames, steadyHeapFrames, heapCalls);
-    std::printf("  %6s %9s %6s %8s %8s %8s %8s %8s %5s %5s %5s %5s %5s %5s %4s\n", "frame", unit, "xmed", "phys us",
-                "comp us", "anim us", "ui us", "other us", "steps", "made", "gone", "on", "seqs", "heap", "walk");
+    std::printf("  %6s %9s %6s %8s %8s %8s %8s %8s %5s %5s %5s %5s %5s %5s %4s %6s %4s %8s\n", "frame", unit, "xmed",
+                "phys us", "comp us", "anim us", "ui us", "other us", "steps", "made", "gone", "on", "seqs", "heap", "walk",
+                "faults", "pre", "wall us");
     for (int i = 0; i < kWorstFramesShown && i < static_cast<int>(frames.size()); ++i) {
         const FrameRecord& r = frames[static_cast<std::size_t>(i)];
-        std::printf("  %6lld %9.0f %6.1f %8.1f %8.1f %8.1f %8.1f %8.1f %5lld %5lld %5lld %5lld %5lld %5lld %4s %s%s\n",
+        std::printf("  %6lld %9.0f %6.1f %8.1f %8.1f %8.1f %8.1f %8.1f %5lld %5lld %5lld %5lld %5lld %5lld %4s %6ld %4ld "
+                    "%8.0f %s%s\n",
                     r.frame, r.cost, r.cost / median.cost, r.physics, r.components, r.animation, r.ui, r.other,
                     r.fixedSteps, r.made, r.destroyed, r.enabled, r.sequences, r.heapCalls, r.uiWalk ? "yes" : "",
-                    r.outcome ? "outcome, " : "",
-                    SpikeCause(r, median));
+                    r.faults, r.preempted, r.wall, r.outcome ? "outcome, " : "", SpikeCause(r, median));
     }
     std::printf("  frames above %.0fx the median:", kSpikeFactor);
     if (causes.empty()) std::printf(" none");
     for (const auto& [cause, what] : causes) std::printf(" %s %d (to %.1fx);", cause.c_str(), what.first, what.second);
     std::printf("\n");
+    if (instructions) return; // the kernel's counts mean nothing under callgrind
+    // The CPU beyond the instructions: pages faulted in (about a microsecond each on this
+    // machine), the scheduler (a preempted frame's CPU clock also carries cold caches after it).
+    long spikes = 0, faulting = 0, faults = 0, preempted = 0, allFaults = 0, faultingFrames = 0;
+    for (const FrameRecord& r : frames) {
+        allFaults += r.faults;
+        faultingFrames += r.faults > 0;
+        if (r.cost <= kSpikeFactor * median.cost) continue;
+        ++spikes;
+        faulting += r.faults > 0;
+        faults += r.faults;
+        preempted += r.preempted > 0;
+    }
+    std::printf("  page faults in %ld frames (%ld in all); of the %ld frames above %.0fx: %ld faulted (%ld faults), %ld "
+                "were preempted\n",
+                faultingFrames, allFaults, spikes, kSpikeFactor, faulting, faults, preempted);
 }
 
 // The call stacks recorded by the allocation counter, grouped by their first frames outside
