@@ -180,3 +180,39 @@ TEST_F(StaticBatchAhead, ChangesAfterTheLoadAreMergedAsTheyAreAtStart) {
         ExpectSame(a, b);
     }
 }
+
+// Submeshes past a renderer's last material take that material, as the renderer draws them.
+TEST_F(StaticBatchAhead, SubmeshesPastTheLastMaterialTakeIt) {
+    const Mesh cube = Primitives::Box();
+    const MeshPart parts[] = {{&cube, Mat4(1.0f)}, {&cube, glm::translate(Mat4(1.0f), Vec3(3, 0, 0))}};
+    const auto twoParts = std::make_shared<const Mesh>(MergeMeshes(parts));
+    ASSERT_EQ(twoParts->SubMeshCount(), 2u);
+    for (const bool twoMaterials : {false, true}) {
+        TestWorld w;
+        ASSERT_TRUE(w.Load(std::string(R"({"scene": "P", "objects": [{"name": "Yard", "active": false,
+          "components": [{"type": "StaticBatch", "colorVariation": 0}], "children": [
+            {"name": "Pair", "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer",
+              "materials": [{"color": [1, 0, 0, 1]})") + (twoMaterials ? R"(, {"color": [0, 0, 1, 1]})" : "") +
+                           "]}]}]}]}"));
+        YardRoot(w.world)->transform().Find("Pair")->gameObject().GetComponent<MeshFilter>()->mesh = {"", twoParts};
+        YardRoot(w.world)->SetActive(true);
+        w.Step();
+        const Mesh& merged = *w.world.Find("Yard/Batch1")->GetComponent<MeshFilter>()->mesh.mesh;
+        ASSERT_EQ(merged.positions.size(), twoParts->positions.size());
+        for (std::size_t i = 0; i < merged.positions.size(); ++i) {
+            const bool second = merged.positions[i].x > 1.5f;
+            EXPECT_EQ(merged.colors[i], second && twoMaterials ? Vec4(0, 0, 1, 1) : Vec4(1, 0, 0, 1)) << i;
+        }
+    }
+}
+
+// Only the materials that paint a submesh count: a see-through one past them draws nothing.
+TEST_F(StaticBatchAhead, AMaterialPastTheSubmeshesDoesNotKeepARendererOut) {
+    TestWorld w;
+    ASSERT_TRUE(w.Load(R"({"scene": "P", "objects": [{"name": "Yard", "components": [{"type": "StaticBatch"}], "children": [
+        {"name": "Box", "components": [{"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer",
+          "materials": [{"color": [1, 0, 0, 1]}, {"color": [1, 1, 1, 0.5]}]}]}]}]})"));
+    w.Step();
+    EXPECT_EQ(w.world.Find("Yard")->GetComponent<StaticBatch>()->mergedRenderers(), 1);
+    EXPECT_FALSE(w.world.Find("Yard/Box")->GetComponent<MeshRenderer>()->enabled());
+}
