@@ -6,8 +6,8 @@
 //     --runs N        loads of each kind (default 3; the medians are printed)
 //     --trace         every frame of the last background load: CPU, wall, pages faulted in, preemptions
 //     --background    background loads only (the first then meets fresh memory, as the game's does)
-//     --instructions  then one background load again under callgrind, frame by frame: instructions
-//                     and the simulated cache misses (data reads and writes missing the first level
+//     --instructions  then one background load again under callgrind, frame by frame: the main
+//                     thread's instructions and simulated cache misses (data reads and writes missing the first level
 //                     and the last level), which a busy machine does not change
 
 #include <valgrind/callgrind.h>
@@ -47,10 +47,14 @@ struct Counted {
 std::string gDumpPath;
 int gNextDump = 1;
 
+// Callgrind counts each thread on its own (--separate-threads): "<dump>.N-01" is the main thread's
+// part N, the workers' parts (the merges, the parse) are other files, dropped unread.
 Counted DumpAndRead() {
     CALLGRIND_DUMP_STATS;
-    const std::string file = gDumpPath + "." + std::to_string(gNextDump++);
-    std::ifstream dump(file);
+    const std::string part = std::to_string(gNextDump++);
+    const std::filesystem::path dumps = std::filesystem::path(gDumpPath).parent_path();
+    const std::string prefix = std::filesystem::path(gDumpPath).filename().string() + "." + part + "-";
+    std::ifstream dump(gDumpPath + "." + part + "-01");
     std::string line, events;
     Counted c;
     while (std::getline(dump, line)) {
@@ -67,7 +71,8 @@ Counted DumpAndRead() {
     }
     dump.close();
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(dumps, ignored))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ignored);
     return c;
 }
 
@@ -242,7 +247,7 @@ int main(int argc, char** argv) {
         }
         TempDir dumps;
         const std::string out = (dumps.Path() / "cg.out").string();
-        const std::string command = "valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no --dump-instr=no "
+        const std::string command = "valgrind --tool=callgrind --separate-threads=yes --cache-sim=yes --collect-atstart=no --dump-instr=no "
                                     "--callgrind-out-file=" + out + " '" + argv[0] +
                                     "' --runs 1 --background --trace --dump-file '" + out + "' 2>/dev/null";
         std::printf("\nonce more under callgrind (its CPU and wall times are valgrind's):\n");
