@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -152,7 +153,12 @@ void StaticBatch::Prepare() {
     prepared_ = promise.get_future().share();
     preparedInputs_ = inputs;
     // Detached: a batch removed before it starts does not wait for its merge.
-    std::thread([inputs, promise = std::move(promise)]() mutable { promise.set_value(MergeParts(*inputs)); }).detach();
+    try {
+        std::thread([inputs, promise = std::move(promise)]() mutable { promise.set_value(MergeParts(*inputs)); }).detach();
+    } catch (const std::system_error&) {
+        prepared_ = {}; // no thread to be had: Start merges
+        preparedInputs_.reset();
+    }
 }
 
 void StaticBatch::Build() {
