@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct FrameRecord {
     // taken off the CPU, and the wall time (CPU plus the waits and the preemptions).
     long faults = 0, preempted = 0;
     double wall = 0; // microseconds
+    long long firstLevelMisses = 0, lastLevelMisses = 0; // simulated, under callgrind
 };
 
 struct SpikeLog {
@@ -93,19 +95,35 @@ struct SpikeLog {
     std::vector<FrameRecord> frames;
 };
 
-// The instructions callgrind counted since its last dump: dumps again and reads the total back.
-long long DumpAndReadInstructions(SpikeLog& log) {
+// The instructions callgrind counted since its last dump, and its simulated cache misses
+// (first level: instruction and data; last level: both): dumps again and reads them back.
+struct Counted {
+    long long instructions = 0, firstLevelMisses = 0, lastLevelMisses = 0;
+};
+
+Counted DumpAndReadInstructions(SpikeLog& log) {
     CALLGRIND_DUMP_STATS;
     const std::string file = log.dumpPath + "." + std::to_string((*log.nextDump)++);
     std::ifstream dump(file);
-    std::string line;
-    long long total = 0;
-    while (std::getline(dump, line))
-        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) total = std::atoll(line.c_str() + line.find(':') + 1);
+    std::string line, events;
+    Counted c;
+    while (std::getline(dump, line)) {
+        if (line.rfind("events:", 0) == 0) events = line.substr(7);
+        if (line.rfind("totals:", 0) != 0 && line.rfind("summary:", 0) != 0) continue;
+        std::istringstream names(events), values(line.substr(line.find(':') + 1));
+        std::string name;
+        long long v = 0;
+        c = {};
+        while (names >> name && values >> v) {
+            if (name == "Ir") c.instructions = v;
+            else if (name == "I1mr" || name == "D1mr" || name == "D1mw") c.firstLevelMisses += v;
+            else if (name == "ILmr" || name == "DLmr" || name == "DLmw") c.lastLevelMisses += v;
+        }
+    }
     dump.close();
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    return total;
+    return c;
 }
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -194,7 +212,10 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
             r.heapCalls = gHeapCalls.load() - heapBefore; // before the dump is read back
             if (spikes->perFrameInstructions) {
                 CALLGRIND_TOGGLE_COLLECT;
-                r.cost = static_cast<double>(DumpAndReadInstructions(*spikes));
+                const Counted counted = DumpAndReadInstructions(*spikes);
+                r.cost = static_cast<double>(counted.instructions);
+                r.firstLevelMisses = counted.firstLevelMisses;
+                r.lastLevelMisses = counted.lastLevelMisses;
             }
             const Split now = Measure(profiler);
             r.frame = f;
@@ -339,7 +360,21 @@ void ReportSpikes(int level, std::vector<FrameRecord> frames, bool instructions)
     if (causes.empty()) std::printf(" none");
     for (const auto& [cause, what] : causes) std::printf(" %s %d (to %.1fx);", cause.c_str(), what.first, what.second);
     std::printf("\n");
-    if (instructions) return; // the kernel's counts mean nothing under callgrind
+    if (instructions) {
+        // Under callgrind the kernel's counts mean nothing; the simulated caches say how much
+        // colder a spike's memory and code are than a median frame's.
+        std::vector<double> l1, ll;
+        for (const FrameRecord& r : frames) l1.push_back(static_cast<double>(r.firstLevelMisses)), ll.push_back(static_cast<double>(r.lastLevelMisses));
+        std::sort(l1.begin(), l1.end());
+        std::sort(ll.begin(), ll.end());
+        std::printf("  simulated cache misses a frame, median: %.0f first level, %.0f last level; the worst frames:",
+                    l1[l1.size() / 2], ll[ll.size() / 2]);
+        for (int i = 0; i < kWorstFramesShown && i < static_cast<int>(frames.size()); ++i)
+            std::printf(" %lld/%lld", frames[static_cast<std::size_t>(i)].firstLevelMisses,
+                        frames[static_cast<std::size_t>(i)].lastLevelMisses);
+        std::printf("\n");
+        return;
+    }
     // The CPU beyond the instructions: pages faulted in (about a microsecond each on this
     // machine), the scheduler (a preempted frame's CPU clock also carries cold caches after it).
     long spikes = 0, faulting = 0, faults = 0, preempted = 0, allFaults = 0, faultingFrames = 0;
@@ -473,8 +508,8 @@ int RunSpikes(const char* self, long long frames, bool underCallgrind, bool inst
     const std::string out = (dumps.Path() / "cg.out").string();
     std::printf("\nthe same frames in instructions (callgrind):\n");
     std::fflush(stdout);
-    const std::string command = "valgrind --tool=callgrind --collect-atstart=no --dump-instr=no --callgrind-out-file=" +
-                                out + " '" + self + "' --spikes --frames " + std::to_string(frames) +
+    const std::string command = "valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no --dump-instr=no "
+                                "--callgrind-out-file=" + out + " '" + self + "' --spikes --frames " + std::to_string(frames) +
                                 " --under-callgrind --dump-file '" + out + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) status = 1;
     return status;
