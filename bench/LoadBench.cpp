@@ -1,6 +1,8 @@
 // Loading the "GamePlay" scene (every level) from the main menu, headless: once synchronously
 // (the whole load in one frame) and once in the background (a share of the objects a frame).
-// Goal: no frame of the background load above 2x the menu's median frame.
+// Goal: no frame of the background load, nor the level's first, above 2x a drawn frame's
+// main-thread CPU (2.6 ms offscreen; a headless menu frame is a few microseconds, so the
+// "worst/med" column against it only shows the scale).
 //
 //   LoadBench [--runs N] [--trace] [--background] [--instructions]
 //     --runs N        loads of each kind (default 3; the medians are printed)
