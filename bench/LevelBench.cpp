@@ -8,7 +8,8 @@
 //     --frames N          frames of the split after a one-second warm-up (default 1800; 600 under callgrind)
 //     --no-instructions   skip the callgrind run
 //     --spikes            instead: what ran in each level's worst frames (systems, components,
-//                         objects made, switched on and removed, sequences started, heap calls),
+//                         objects made, switched on and removed, sequences started, heap calls,
+//                         the pages the main thread faulted in, its preemptions and wall time),
 //                         the causes of the frames above 3x the median tallied, then the same in
 //                         instructions a frame under callgrind
 //     --alloc-sites       with --spikes: the call stacks of the heap calls made in play
@@ -23,10 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "ThreadCounters.h"
 #include "AllocationCounter.h"
 #include "TempDir.h"
 #include "app/DemoBot.h"
@@ -78,6 +81,11 @@ struct FrameRecord {
     long long heapCalls = 0;
     bool uiWalk = false; // the UI's routing walked its canvases again
     bool outcome = false;
+    // What the kernel counted for the main thread in the frame: pages faulted in, times it was
+    // taken off the CPU, and the wall time (CPU plus the waits and the preemptions).
+    long faults = 0, preempted = 0;
+    double wall = 0; // microseconds
+    long long firstLevelMisses = 0, lastLevelMisses = 0; // simulated, under callgrind
 };
 
 struct SpikeLog {
@@ -87,19 +95,35 @@ struct SpikeLog {
     std::vector<FrameRecord> frames;
 };
 
-// The instructions callgrind counted since its last dump: dumps again and reads the total back.
-long long DumpAndReadInstructions(SpikeLog& log) {
+// The instructions callgrind counted since its last dump, and its simulated cache misses
+// (first level: instruction and data; last level: both): dumps again and reads them back.
+struct Counted {
+    long long instructions = 0, firstLevelMisses = 0, lastLevelMisses = 0;
+};
+
+Counted DumpAndReadInstructions(SpikeLog& log) {
     CALLGRIND_DUMP_STATS;
     const std::string file = log.dumpPath + "." + std::to_string((*log.nextDump)++);
     std::ifstream dump(file);
-    std::string line;
-    long long total = 0;
-    while (std::getline(dump, line))
-        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) total = std::atoll(line.c_str() + line.find(':') + 1);
+    std::string line, events;
+    Counted c;
+    while (std::getline(dump, line)) {
+        if (line.rfind("events:", 0) == 0) events = line.substr(7);
+        if (line.rfind("totals:", 0) != 0 && line.rfind("summary:", 0) != 0) continue;
+        std::istringstream names(events), values(line.substr(line.find(':') + 1));
+        std::string name;
+        long long v = 0;
+        c = {};
+        while (names >> name && values >> v) {
+            if (name == "Ir") c.instructions = v;
+            else if (name == "I1mr" || name == "D1mr" || name == "D1mw") c.firstLevelMisses += v;
+            else if (name == "ILmr" || name == "DLmr" || name == "DLmw") c.lastLevelMisses += v;
+        }
+    }
     dump.close();
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    return total;
+    return c;
 }
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -173,18 +197,25 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
         const bool timed = f >= kWarmUpFrames && f < split && outcomeFrames < 0;
         const bool collect = timed && !spikes; // the spike log toggles callgrind itself
         if (collect) CALLGRIND_TOGGLE_COLLECT;
-        const double started = bench::ThreadCpuSeconds();
+        const bench::ThreadCounters started = bench::ThreadCounters::Now();
         session.Frame();
-        const double spent = (bench::ThreadCpuSeconds() - started) * 1e6;
+        const bench::ThreadCounters kernel = bench::ThreadCounters::Now() - started;
+        const double spent = kernel.cpu * 1e6;
         gRecordAllocationSites = false;
         if (collect) CALLGRIND_TOGGLE_COLLECT;
         if (spikes && f >= kWarmUpFrames) {
             FrameRecord r;
             r.cost = spent;
+            r.faults = kernel.minorFaults + kernel.majorFaults;
+            r.preempted = kernel.preempted;
+            r.wall = kernel.wall * 1e6;
             r.heapCalls = gHeapCalls.load() - heapBefore; // before the dump is read back
             if (spikes->perFrameInstructions) {
                 CALLGRIND_TOGGLE_COLLECT;
-                r.cost = static_cast<double>(DumpAndReadInstructions(*spikes));
+                const Counted counted = DumpAndReadInstructions(*spikes);
+                r.cost = static_cast<double>(counted.instructions);
+                r.firstLevelMisses = counted.firstLevelMisses;
+                r.lastLevelMisses = counted.lastLevelMisses;
             }
             const Split now = Measure(profiler);
             r.frame = f;
@@ -314,20 +345,51 @@ void ReportSpikes(int level, std::vector<FrameRecord> frames, bool instructions)
                 "outcome), %lld in all\n",
                 level, frames.size(), median.cost, unit, frames.front().cost, frames.front().cost / median.cost,
                 heapFrames, steadyHeapFrames, heapCalls);
-    std::printf("  %6s %9s %6s %8s %8s %8s %8s %8s %5s %5s %5s %5s %5s %5s %4s\n", "frame", unit, "xmed", "phys us",
-                "comp us", "anim us", "ui us", "other us", "steps", "made", "gone", "on", "seqs", "heap", "walk");
+    std::printf("  %6s %9s %6s %8s %8s %8s %8s %8s %5s %5s %5s %5s %5s %5s %4s %6s %4s %8s\n", "frame", unit, "xmed",
+                "phys us", "comp us", "anim us", "ui us", "other us", "steps", "made", "gone", "on", "seqs", "heap", "walk",
+                "faults", "pre", "wall us");
     for (int i = 0; i < kWorstFramesShown && i < static_cast<int>(frames.size()); ++i) {
         const FrameRecord& r = frames[static_cast<std::size_t>(i)];
-        std::printf("  %6lld %9.0f %6.1f %8.1f %8.1f %8.1f %8.1f %8.1f %5lld %5lld %5lld %5lld %5lld %5lld %4s %s%s\n",
+        std::printf("  %6lld %9.0f %6.1f %8.1f %8.1f %8.1f %8.1f %8.1f %5lld %5lld %5lld %5lld %5lld %5lld %4s %6ld %4ld "
+                    "%8.0f %s%s\n",
                     r.frame, r.cost, r.cost / median.cost, r.physics, r.components, r.animation, r.ui, r.other,
                     r.fixedSteps, r.made, r.destroyed, r.enabled, r.sequences, r.heapCalls, r.uiWalk ? "yes" : "",
-                    r.outcome ? "outcome, " : "",
-                    SpikeCause(r, median));
+                    r.faults, r.preempted, r.wall, r.outcome ? "outcome, " : "", SpikeCause(r, median));
     }
     std::printf("  frames above %.0fx the median:", kSpikeFactor);
     if (causes.empty()) std::printf(" none");
     for (const auto& [cause, what] : causes) std::printf(" %s %d (to %.1fx);", cause.c_str(), what.first, what.second);
     std::printf("\n");
+    if (instructions) {
+        // Under callgrind the kernel's counts mean nothing; the simulated caches say how much
+        // colder a spike's memory and code are than a median frame's.
+        std::vector<double> l1, ll;
+        for (const FrameRecord& r : frames) l1.push_back(static_cast<double>(r.firstLevelMisses)), ll.push_back(static_cast<double>(r.lastLevelMisses));
+        std::sort(l1.begin(), l1.end());
+        std::sort(ll.begin(), ll.end());
+        std::printf("  simulated cache misses a frame, median: %.0f first level, %.0f last level; the worst frames:",
+                    l1[l1.size() / 2], ll[ll.size() / 2]);
+        for (int i = 0; i < kWorstFramesShown && i < static_cast<int>(frames.size()); ++i)
+            std::printf(" %lld/%lld", frames[static_cast<std::size_t>(i)].firstLevelMisses,
+                        frames[static_cast<std::size_t>(i)].lastLevelMisses);
+        std::printf("\n");
+        return;
+    }
+    // The CPU beyond the instructions: pages faulted in (about a microsecond each on this
+    // machine), the scheduler (a preempted frame's CPU clock also carries cold caches after it).
+    long spikes = 0, faulting = 0, faults = 0, preempted = 0, allFaults = 0, faultingFrames = 0;
+    for (const FrameRecord& r : frames) {
+        allFaults += r.faults;
+        faultingFrames += r.faults > 0;
+        if (r.cost <= kSpikeFactor * median.cost) continue;
+        ++spikes;
+        faulting += r.faults > 0;
+        faults += r.faults;
+        preempted += r.preempted > 0;
+    }
+    std::printf("  page faults in %ld frames (%ld in all); of the %ld frames above %.0fx: %ld faulted (%ld faults), %ld "
+                "were preempted\n",
+                faultingFrames, allFaults, spikes, kSpikeFactor, faulting, faults, preempted);
 }
 
 // The call stacks recorded by the allocation counter, grouped by their first frames outside
@@ -446,8 +508,8 @@ int RunSpikes(const char* self, long long frames, bool underCallgrind, bool inst
     const std::string out = (dumps.Path() / "cg.out").string();
     std::printf("\nthe same frames in instructions (callgrind):\n");
     std::fflush(stdout);
-    const std::string command = "valgrind --tool=callgrind --collect-atstart=no --dump-instr=no --callgrind-out-file=" +
-                                out + " '" + self + "' --spikes --frames " + std::to_string(frames) +
+    const std::string command = "valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no --dump-instr=no "
+                                "--callgrind-out-file=" + out + " '" + self + "' --spikes --frames " + std::to_string(frames) +
                                 " --under-callgrind --dump-file '" + out + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) status = 1;
     return status;

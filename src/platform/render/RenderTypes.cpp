@@ -11,6 +11,7 @@
 #include "platform/render/WaterSplash.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/WeaponTrail.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace engine {
 
@@ -29,6 +30,8 @@ void RegisterRenderTypes() {
     TypeRegistry::Register<StaticBatch>();
     TypeRegistry::Register<FadeAway>();
     TypeRegistry::Register<WaterSplash>();
+    // A loaded level's static meshes merge on a worker while the level switches on and starts.
+    SceneLoader::OnLoaded(TypeOf<StaticBatch>(), [](Component& c) { static_cast<StaticBatch&>(c).Prepare(); });
 }
 
 } // namespace engine

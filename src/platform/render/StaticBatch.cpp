@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "platform/physics/Rigidbody.h"
@@ -51,78 +52,133 @@ bool Blended(const Material& m) { return m.color.a < 0.999f || m.waves > 0; }
 
 } // namespace
 
+// The merged meshes, one a look, in look order; made from the inputs alone, so on any thread.
+struct StaticBatch::Merged {
+    std::map<Look, Mesh> meshes;
+};
+
+namespace {
+
+std::shared_ptr<StaticBatch::Merged> MergeParts(const StaticBatch::Inputs& in) {
+    auto merged = std::make_shared<StaticBatch::Merged>();
+    const Mat4& toRoot = in.toRoot;
+    const glm::mat3 toRootNormal(toRoot);
+    for (const StaticBatch::Part& part : in.parts) {
+        const Mesh& mesh = *part.mesh;
+        const Mat4& world = part.world;
+        const glm::mat3 normalWorld = glm::transpose(glm::inverse(glm::mat3(world)));
+        const bool mirrored = glm::determinant(glm::mat3(world)) < 0;
+        for (std::size_t i = 0; i < mesh.SubMeshCount(); ++i) {
+            const StaticBatch::Slot& m = part.slots[i];
+            Mesh& out = merged->meshes[{m.texture, part.cast, part.receive}];
+            const SubMesh sub = mesh.GetSubMesh(i);
+            const Vec4 tint(m.color.r * part.shade, m.color.g * part.shade, m.color.b * part.shade, 1.0f);
+            // Vertices are copied per submesh run, so each run keeps its own tint.
+            std::uint32_t lo = ~0u, hi = 0;
+            for (std::uint32_t k = sub.firstIndex; k < sub.firstIndex + sub.indexCount; ++k)
+                lo = std::min(lo, mesh.indices[k]), hi = std::max(hi, mesh.indices[k]);
+            if (lo > hi) continue;
+            const auto base = static_cast<std::uint32_t>(out.positions.size());
+            for (std::uint32_t v = lo; v <= hi; ++v) {
+                const Vec3 p = Vec3(world * Vec4(mesh.positions[v], 1.0f));
+                Vec3 n = v < mesh.normals.size() ? normalWorld * mesh.normals[v] : kUp;
+                n = glm::length(n) > 0 ? glm::normalize(n) : kUp;
+                out.positions.push_back(Vec3(toRoot * Vec4(p, 1.0f)));
+                out.normals.push_back(glm::normalize(toRootNormal * n));
+                out.uvs.push_back(m.tiling > 0 ? WorldUv(p, n, m.tiling)
+                                               : (v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0.0f)));
+                out.colors.push_back(tint * (v < mesh.colors.size() ? mesh.colors[v] : Vec4(1.0f)));
+            }
+            for (std::uint32_t k = sub.firstIndex; k + 2 < sub.firstIndex + sub.indexCount; k += 3) {
+                const std::uint32_t a = base + mesh.indices[k] - lo, b = base + mesh.indices[k + 1] - lo,
+                                    c = base + mesh.indices[k + 2] - lo;
+                if (mirrored) out.indices.insert(out.indices.end(), {a, c, b});
+                else out.indices.insert(out.indices.end(), {a, b, c});
+            }
+        }
+    }
+    for (auto& [look, mesh] : merged->meshes)
+        if (!mesh.indices.empty()) mesh.RecalculateBounds();
+    return merged;
+}
+
+} // namespace
+
 void StaticBatch::Start() { Build(); }
 
-void StaticBatch::Build() {
-    if (built_) return;
-    built_ = true;
-    SceneObject& root = gameObject();
-    const Mat4 toRoot = transform().worldToLocalMatrix();
-    std::map<Look, Mesh> meshes;
-    std::vector<MeshRenderer*> done;
-
-    std::function<void(Transform&, bool)> walk = [&](Transform& t, bool top) {
+StaticBatch::Inputs StaticBatch::Gather() {
+    Inputs in;
+    in.toRoot = transform().worldToLocalMatrix();
+    // Activity from the objects' own switches: a staged tree has no hierarchy flags yet, and
+    // the batch's own object counts as on (it merges when it starts).
+    const auto walk = [&](auto&& self, Transform& t, bool top) -> void {
         SceneObject& o = t.gameObject();
-        if (!o.activeInHierarchy() || o.GetComponent<Rigidbody>()) return;
-        if (!top && t.parent() == &transform() &&
-            std::find(skip.begin(), skip.end(), o.name()) != skip.end())
+        if ((!top && !o.activeSelf()) || o.IsDestroyed() || o.GetComponent<Rigidbody>()) return;
+        if (!top && t.parent() == &transform() && std::find(skip.begin(), skip.end(), o.name()) != skip.end())
             return;
         auto* renderer = o.GetComponent<MeshRenderer>();
         auto* filter = o.GetComponent<MeshFilter>();
         if (renderer && renderer->enabled() && filter && filter->mesh.mesh) {
             const Mesh& mesh = *filter->mesh.mesh;
-            const Mat4 world = t.localToWorldMatrix();
-            const glm::mat3 normalWorld = glm::transpose(glm::inverse(glm::mat3(world)));
-            const bool mirrored = glm::determinant(glm::mat3(world)) < 0;
-            const float shade = 1.0f + (PlaceHash(t.position()) * 2.0f - 1.0f) * colorVariation;
             const std::size_t slots = renderer->materialCount();
             const Material plain;
-            auto slotMaterial = [&](std::size_t i) {
-                const std::size_t slot = slots > 0 && i >= slots ? slots - 1 : i;
-                const Material* m = renderer->drawMaterial(slot);
-                return m ? m : &plain;
-            };
+            Part part;
+            part.renderer = renderer;
+            part.mesh = filter->mesh.mesh;
+            part.world = t.localToWorldMatrix();
+            part.shade = 1.0f + (PlaceHash(t.position()) * 2.0f - 1.0f) * colorVariation;
+            part.cast = renderer->castShadows;
+            part.receive = renderer->receiveShadows;
             // One see-through slot keeps the whole renderer drawing by itself.
             bool opaque = true;
-            for (std::size_t i = 0; i < mesh.SubMeshCount(); ++i) opaque = opaque && !Blended(*slotMaterial(i));
             for (std::size_t i = 0; opaque && i < mesh.SubMeshCount(); ++i) {
-                const Material* m = slotMaterial(i);
-                Mesh& out = meshes[{m->mainTexture, renderer->castShadows, renderer->receiveShadows}];
-                const SubMesh sub = mesh.GetSubMesh(i);
-                const Vec4 tint(m->color.r * shade, m->color.g * shade, m->color.b * shade, 1.0f);
-                // Vertices are copied per submesh run, so each run keeps its own tint.
-                std::uint32_t lo = ~0u, hi = 0;
-                for (std::uint32_t k = sub.firstIndex; k < sub.firstIndex + sub.indexCount; ++k)
-                    lo = std::min(lo, mesh.indices[k]), hi = std::max(hi, mesh.indices[k]);
-                if (lo > hi) continue;
-                const auto base = static_cast<std::uint32_t>(out.positions.size());
-                for (std::uint32_t v = lo; v <= hi; ++v) {
-                    const Vec3 p = Vec3(world * Vec4(mesh.positions[v], 1.0f));
-                    Vec3 n = v < mesh.normals.size() ? normalWorld * mesh.normals[v] : kUp;
-                    n = glm::length(n) > 0 ? glm::normalize(n) : kUp;
-                    out.positions.push_back(Vec3(toRoot * Vec4(p, 1.0f)));
-                    out.normals.push_back(glm::normalize(glm::mat3(toRoot) * n));
-                    out.uvs.push_back(m->tiling > 0 ? WorldUv(p, n, m->tiling)
-                                                    : (v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0.0f)));
-                    out.colors.push_back(tint * (v < mesh.colors.size() ? mesh.colors[v] : Vec4(1.0f)));
-                }
-                for (std::uint32_t k = sub.firstIndex; k + 2 < sub.firstIndex + sub.indexCount; k += 3) {
-                    const std::uint32_t a = base + mesh.indices[k] - lo, b = base + mesh.indices[k + 1] - lo,
-                                        c = base + mesh.indices[k + 2] - lo;
-                    if (mirrored) out.indices.insert(out.indices.end(), {a, c, b});
-                    else out.indices.insert(out.indices.end(), {a, b, c});
-                }
+                const std::size_t slot = slots > 0 && i >= slots ? slots - 1 : i;
+                const Material* m = renderer->drawMaterial(slot);
+                if (!m) m = &plain;
+                opaque = !Blended(*m);
+                part.slots.push_back({m->mainTexture, m->color, m->tiling});
             }
-            if (opaque) done.push_back(renderer);
+            if (opaque) in.parts.push_back(std::move(part));
         }
-        for (Transform* child : t.children()) walk(*child, false);
+        for (Transform* child : t.children()) self(self, *child, false);
     };
-    walk(transform(), true);
+    walk(walk, transform(), true);
+    return in;
+}
 
-    for (auto& [look, mesh] : meshes) {
+void StaticBatch::Prepare() {
+    if (built_ || prepared_.valid()) return;
+    auto inputs = std::make_shared<const Inputs>(Gather());
+    std::promise<std::shared_ptr<Merged>> promise;
+    prepared_ = promise.get_future().share();
+    preparedInputs_ = inputs;
+    // Detached: a batch removed before it starts does not wait for its merge.
+    try {
+        std::thread([inputs, promise = std::move(promise)]() mutable { promise.set_value(MergeParts(*inputs)); }).detach();
+    } catch (const std::system_error&) {
+        prepared_ = {}; // no thread to be had: Start merges
+        preparedInputs_.reset();
+    }
+}
+
+void StaticBatch::Build() {
+    if (built_) return;
+    built_ = true;
+    Inputs inputs = Gather();
+    std::shared_ptr<Merged> merged;
+    tookPrepared_ = prepared_.valid() && *preparedInputs_ == inputs;
+    if (tookPrepared_) merged = prepared_.get();
+    else merged = MergeParts(inputs);
+    prepared_ = {};
+    preparedInputs_.reset();
+    Apply(*merged, inputs);
+}
+
+void StaticBatch::Apply(Merged& merged, const Inputs& inputs) {
+    SceneObject& root = gameObject();
+    for (auto& [look, mesh] : merged.meshes) {
         if (mesh.indices.empty()) continue;
         mesh.name = root.name() + " batch";
-        mesh.RecalculateBounds();
         SceneObject* o = root.world().CreateObject("Batch" + std::to_string(batches_ + 1), &transform());
         o->transform().SetLocalPosition(Vec3(0.0f));
         o->transform().SetLocalRotation(QuatIdentity());
@@ -138,8 +194,8 @@ void StaticBatch::Build() {
         renderer->receiveShadows = look.receive;
         ++batches_;
     }
-    for (MeshRenderer* r : done) r->SetEnabled(false);
-    merged_ = static_cast<int>(done.size());
+    for (const Part& part : inputs.parts) part.renderer->SetEnabled(false);
+    merged_ = static_cast<int>(inputs.parts.size());
 }
 
 void StaticBatch::Describe(TypeBuilder<StaticBatch>& t) {

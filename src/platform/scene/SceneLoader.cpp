@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/scene/Template.h"
@@ -25,6 +26,11 @@ std::vector<std::pair<const TypeInfo*, void (*)(World&)>>& StagedHooks() {
     return hooks;
 }
 
+std::vector<std::pair<const TypeInfo*, void (*)(Component&)>>& LoadedHooks() {
+    static std::vector<std::pair<const TypeInfo*, void (*)(Component&)>> hooks;
+    return hooks;
+}
+
 int gDepth = 0;
 struct DepthGuard {
     DepthGuard() { ++gDepth; }
@@ -37,6 +43,19 @@ void SceneLoader::OnStaged(const TypeInfo& type, void (*prepare)(World&)) {
     for (const auto& [t, fn] : StagedHooks())
         if (t == &type && fn == prepare) return;
     StagedHooks().emplace_back(&type, prepare);
+}
+
+void SceneLoader::OnLoaded(const TypeInfo& type, void (*prepare)(Component&)) {
+    for (const auto& [t, fn] : LoadedHooks())
+        if (t == &type && fn == prepare) return;
+    LoadedHooks().emplace_back(&type, prepare);
+}
+
+void SceneLoader::PrepareLoaded() {
+    const auto due = std::move(loaded_);
+    loaded_.clear();
+    for (const auto& [c, prepare] : due)
+        if (!c->IsDestroyed()) prepare(*c);
 }
 
 SceneLoader::SceneLoader(World& world, std::string file, Scene* scene)
@@ -202,6 +221,9 @@ bool SceneLoader::ApplyComponents(SceneObject& o, const Json& list, Scope& scope
         if (!c) return Fail(&o, typeName, "", "an abstract type, name one of its concrete kinds");
         for (const auto& [hookType, prepare] : StagedHooks())
             if (type->IsA(*hookType)) prepare(world_);
+        for (const auto& [hookType, prepare] : LoadedHooks())
+            if (type->IsA(*hookType) && std::find(loaded_.begin(), loaded_.end(), std::make_pair(c, prepare)) == loaded_.end())
+                loaded_.emplace_back(c, prepare);
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             if (it.key() == "type") continue;
             const FieldInfo* f = type->FindField(it.key());
@@ -220,13 +242,15 @@ bool SceneLoader::ApplyComponents(SceneObject& o, const Json& list, Scope& scope
 bool SceneLoader::ReadField(SceneObject& o, void* owner, const FieldInfo& f, const std::string& typeName,
                             const Json& value, Scope& scope) {
     ReadContext ctx;
-    const std::string where = file_ + ": " + o.Path() + ": " + typeName + "." + f.name;
     void* address = f.address(owner);
     // An override or merged instance replaces the template's value whole; references the old
     // value was waiting for would point into memory the new read may have freed.
     std::erase_if(refs_, [address](const PendingRef& r) { return r.field == address; });
-    ctx.deferRef = [this, &scope, where, address](std::string ref, std::function<bool(SceneObject*, std::string&)> assign) {
-        refs_.push_back({address, &scope, std::move(ref), std::move(assign), where});
+    // The place a reference names in its error line, spelt out only for fields holding one:
+    // most fields are not references, and the path is a string built a level up at a time.
+    ctx.deferRef = [this, &scope, &o, &typeName, &f, address](std::string ref,
+                                                             std::function<bool(SceneObject*, std::string&)> assign) {
+        refs_.push_back({address, &scope, std::move(ref), std::move(assign), file_ + ": " + o.Path() + ": " + typeName + "." + f.name});
     };
     if (!f.codec->Read(address, value, ctx)) return Fail(&o, typeName, f.name, ctx.error);
     return true;
@@ -330,6 +354,7 @@ bool SceneLoader::Finish() {
 }
 
 void SceneLoader::Discard() {
+    loaded_.clear();
     for (SceneObject* r : roots_) world_.DiscardStaged(*r);
     roots_.clear();
     refs_.clear();

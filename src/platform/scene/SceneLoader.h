@@ -37,6 +37,12 @@ public:
     // type make ahead, in a background load's building frames, what its OnEnable would otherwise
     // make in the frame that activates the scene (the physics world, for the first collider).
     static void OnStaged(const TypeInfo& type, void (*prepare)(World&));
+    // Called, once a load has finished (every override and reference applied), for every staged
+    // component of `type` it built: work a component's Start would do can begin ahead, off the
+    // frame that starts it (a static batch merges its meshes on a worker thread).
+    static void OnLoaded(const TypeInfo& type, void (*prepare)(Component&));
+    // Runs those calls; the scene manager does it as it activates the scene.
+    void PrepareLoaded();
 
     const std::string& error() const { return error_; }
     const std::string& sceneName() const { return sceneName_; }
@@ -86,6 +92,7 @@ private:
     std::vector<std::shared_ptr<const Json>> heldTemplates_; // keep override values alive
     int built_ = 0;
     Transform* buildParent_ = nullptr;
+    std::vector<std::pair<Component*, void (*)(Component&)>> loaded_; // OnLoaded calls due
 };
 
 } // namespace engine

@@ -37,7 +37,17 @@ SceneManager::SceneManager(World& world) : world_(world), active_(std::make_uniq
     active_->name_ = "Untitled";
 }
 
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() {
+    if (dropping_.valid()) dropping_.wait();
+}
+
+void SceneManager::DropOffThread(std::unique_ptr<Job> job) {
+    if (!job) return;
+    if (dropping_.valid()) dropping_.wait();
+    dropping_ = std::async(std::launch::async, [document = std::move(job->document)]() mutable {
+        Json gone = std::move(document);
+    });
+}
 
 bool SceneManager::LoadBuildList(std::string_view resourcePath) {
     auto text = Resources::LoadText(resourcePath, kMaxBuildListBytes);
@@ -168,6 +178,7 @@ void SceneManager::Activate(Job& job) {
     // The old scene goes first (OnDisable, OnDestroy), then the new one wakes in hierarchy order.
     world_.UnloadScene(*active_);
     active_ = std::move(job.scene);
+    job.loader->PrepareLoaded();
     const std::vector<SceneObject*> roots = job.loader->roots();
     job.loader.reset();
     for (SceneObject* r : roots)
@@ -205,6 +216,7 @@ bool SceneManager::Complete(std::unique_ptr<Job> job) {
     }
     CancelAsync(job->scene->name());
     Activate(*job);
+    DropOffThread(std::move(job));
     return true;
 }
 
@@ -258,6 +270,7 @@ void SceneManager::EndOfFrame() {
     auto owned = std::move(async_);
     asyncOp_.reset();
     Activate(*owned);
+    DropOffThread(std::move(owned));
     op->progress = 1.0f;
     op->isDone = true;
 }

@@ -3,6 +3,7 @@
 // background load builds the new scene over several frames (progress 0..0.9), then activates
 // it (progress 1).
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ private:
     std::unique_ptr<Job> BeginFromText(std::string_view text, const std::string& file, int buildIndex);
     bool Complete(std::unique_ptr<Job> job);
     void Activate(Job& job);
+    // A loaded scene's parsed file is tens of thousands of small nodes: freed on a worker
+    // thread, not in the frame that activates the scene. The previous one is waited for first.
+    void DropOffThread(std::unique_ptr<Job> job);
     // Drops a staged background load (warning line); its operation reads failed and done.
     void CancelAsync(const std::string& replacement);
 
@@ -77,6 +81,7 @@ private:
     std::string pending_;
     std::unique_ptr<Job> async_;
     std::shared_ptr<AsyncOperation> asyncOp_;
+    std::future<void> dropping_;
     std::vector<std::pair<int, std::function<void(const Scene&)>>> listeners_;
     int nextListener_ = 1;
 };
