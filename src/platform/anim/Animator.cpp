@@ -135,6 +135,7 @@ void Animator::Build() {
     layers_.clear();
     deltaPosition_ = Vec3(0);
     deltaRotation_ = QuatIdentity();
+    deltasPending_ = false;
     if (!ctrl_) {
         Bind();
         return;
@@ -548,11 +549,7 @@ void Animator::Advance(int layer, Playback& p, float dt, bool collectRoot, float
         if (w[i] > w[loudest]) loudest = i;
     for (std::size_t i = 0; i < n; ++i) {
         const AnimationClip& clip = *ctrl_->clips[static_cast<std::size_t>(MotionClip(s.motion, i))];
-        if (collectRoot && weight * w[i] > 0) {
-            const RootDelta d = ClipRootMotion(clip, from, to);
-            rootAccum_.position += d.position * (weight * w[i]);
-            rootAccum_.yaw += d.yaw * (weight * w[i]);
-        }
+        if (collectRoot && weight * w[i] > 0) AddRootWindow(clip, from, to, weight * w[i]);
         if (i == loudest && weight > 0) CollectEvents(clip, from, to, p.freshWindow);
     }
 }
@@ -751,13 +748,47 @@ void Animator::SamplePose() {
     }
 }
 
-void Animator::ApplyRootMotion(const RootDelta& local) {
-    Transform& t = transform();
-    const Quat rotation = t.rotation();
-    deltaPosition_ = rotation * local.position;
+void Animator::AddRootWindow(const AnimationClip& clip, double from, double to, float weight) {
+    if (rootWindowCount_ == kRootWindows) {
+        // More than are kept: sum those so far, in the same order.
+        for (std::size_t i = 0; i < rootWindowCount_; ++i) {
+            const RootWindow& r = rootWindows_[i];
+            const RootDelta d = ClipRootMotion(*r.clip, r.from, r.to);
+            rootAccum_.position += d.position * r.weight;
+            rootAccum_.yaw += d.yaw * r.weight;
+        }
+        rootWindowCount_ = 0;
+    }
+    rootWindows_[rootWindowCount_++] = {&clip, from, to, weight};
+}
+
+// The sums and products the deltas always were, on the windows and rotation of their frame.
+void Animator::WorkOutDeltas() const {
+    deltasPending_ = false;
+    RootDelta local = deltaBase_;
+    for (std::size_t i = 0; i < deltaWindowCount_; ++i) {
+        const RootWindow& r = deltaWindows_[i];
+        const RootDelta d = ClipRootMotion(*r.clip, r.from, r.to);
+        local.position += d.position * r.weight;
+        local.yaw += d.yaw * r.weight;
+    }
+    deltaLocal_ = local;
+    deltaPosition_ = deltaFrame_ * local.position;
     // No turn (the yaw exactly +0, as most frames have): the quaternion AngleAxis gives, without its sincos.
     const Quat turn = std::bit_cast<std::uint32_t>(local.yaw) == 0 ? Quat(1, 0, 0, 0) : AngleAxis(local.yaw, kUp);
-    deltaRotation_ = glm::normalize(rotation * turn * glm::inverse(rotation));
+    deltaRotation_ = glm::normalize(deltaFrame_ * turn * glm::inverse(deltaFrame_));
+}
+
+void Animator::ApplyRootMotion() {
+    Transform& t = transform();
+    const Quat rotation = t.rotation();
+    // This frame's movement, as seen from the rotation the object has now.
+    deltaFrame_ = rotation;
+    deltaBase_ = rootAccum_;
+    std::copy(rootWindows_.begin(), rootWindows_.begin() + static_cast<std::ptrdiff_t>(rootWindowCount_),
+              deltaWindows_.begin());
+    deltaWindowCount_ = rootWindowCount_;
+    deltasPending_ = true;
     if (!applyRootMotion) return;
     const unsigned epoch = epoch_;
     bool handled = false;
@@ -769,16 +800,31 @@ void Animator::ApplyRootMotion(const RootDelta& local) {
         c->OnAnimatorMove();
         if (!Running(epoch)) return;
     }
-    if (handled || (local.position == Vec3(0) && local.yaw == 0)) return;
+    if (handled) return;
+    if (deltasPending_) WorkOutDeltas();
+    const RootDelta& local = deltaLocal_;
+    if (local.position == Vec3(0) && local.yaw == 0) return;
     t.SetPositionAndRotation(t.position() + deltaPosition_, glm::normalize(deltaRotation_ * rotation));
+}
+
+// Most objects have no IK handler: their components are looked through again only after the
+// object's stamp moved (a component added, removed, enabled or disabled stamps it).
+bool Animator::HasIKHandler() {
+    const SceneObject& o = gameObject();
+    if (ikKnown_ && ikStamp_ == o.TreeStamp()) return ikHandler_;
+    ikHandler_ = std::any_of(o.components().begin(), o.components().end(), [](const auto& c) {
+        return !c->IsDestroyed() && c->enabled() && c->Type().Has(kCbOnAnimatorIK);
+    });
+    ikStamp_ = o.TreeStamp();
+    ikKnown_ = true;
+    return ikHandler_;
 }
 
 void Animator::RunIK() {
     const unsigned epoch = epoch_;
     SceneObject& o = gameObject();
     auto wantsIK = [](const Component& c) { return !c.IsDestroyed() && c.enabled() && c.Type().Has(kCbOnAnimatorIK); };
-    // Most objects have no IK handler: one look instead of one per layer.
-    if (std::any_of(o.components().begin(), o.components().end(), [&](const auto& c) { return wantsIK(*c); }))
+    if (HasIKHandler())
         for (int l = 0; l < layerCount(); ++l)
             for (std::size_t i = 0; i < o.components().size(); ++i) {
                 Component* c = o.components()[i].get();
@@ -838,6 +884,7 @@ void Animator::Evaluate(float dt) {
     ++busy_;
     events_.clear();
     rootAccum_ = {};
+    rootWindowCount_ = 0;
     float step = dt * speed;
     if (!std::isfinite(step) || step < 0) step = 0;
 
@@ -861,7 +908,7 @@ void Animator::Evaluate(float dt) {
         gameObject().SendMessage(e.message, e.arg.View());
         alive = Running(epoch);
     }
-    if (alive) ApplyRootMotion(rootAccum_);
+    if (alive) ApplyRootMotion();
     if (alive && Running(epoch)) RunIK();
     EndBusy();
 }
