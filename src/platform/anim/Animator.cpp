@@ -737,11 +737,15 @@ void Animator::SamplePose() {
         }
     }
     RefreshBoneTransforms();
-    // Unchanged channels are left alone: every write dirties the subtree's world poses.
-    for (std::size_t b = 0; b < bones_.size(); ++b) {
-        Transform* t = boneTransforms_[b];
+    // Unchanged channels are left alone: every write dirties the subtree's world poses. The
+    // tables are read once: the writes are calls the compiler would otherwise reload them after.
+    Transform* const* transforms = boneTransforms_.data();
+    const Pose* poses = pose_.data();
+    const std::size_t count = bones_.size();
+    for (std::size_t b = 0; b < count; ++b) {
+        Transform* t = transforms[b];
         if (!t) continue;
-        const Pose& p = pose_[b];
+        const Pose& p = poses[b];
         if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
         if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
         if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
