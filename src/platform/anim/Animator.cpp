@@ -655,13 +655,20 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
         std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
                                      ? cursors_.data() + cursorBase_[slot]
                                      : nullptr;
-        for (std::size_t c = 0; c < clip.curves.size(); ++c) {
-            const AnimCurve& curve = clip.curves[c];
-            const auto bone = static_cast<std::uint32_t>(paths[c]);
-            Accum& a = accum_[bone];
+        // Locals, not members: the samples are calls the compiler would otherwise reload them after.
+        const AnimCurve* curves = clip.curves.data();
+        const std::size_t curveCount = clip.curves.size();
+        const int* bones = paths.data();
+        Accum* accum = accum_.data();
+        std::uint32_t* touched = touched_.data();
+        std::size_t touchedCount = touchedCount_;
+        for (std::size_t c = 0; c < curveCount; ++c) {
+            const AnimCurve& curve = curves[c];
+            const auto bone = static_cast<std::uint32_t>(bones[c]);
+            Accum& a = accum[bone];
             if (!a.touched) {
                 a.touched = true;
-                touched_[touchedCount_++] = bone;
+                touched[touchedCount++] = bone;
             }
             std::uint32_t* cursor = cursors ? cursors + 3 * c : scratch;
             if (!curve.position.empty()) {
@@ -680,6 +687,7 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
                 a.wScale += cw;
             }
         }
+        touchedCount_ = touchedCount;
     }
 }
 
