@@ -135,6 +135,7 @@ void Animator::Build() {
     layers_.clear();
     deltaPosition_ = Vec3(0);
     deltaRotation_ = QuatIdentity();
+    deltasPending_ = false;
     if (!ctrl_) {
         Bind();
         return;
@@ -548,11 +549,7 @@ void Animator::Advance(int layer, Playback& p, float dt, bool collectRoot, float
         if (w[i] > w[loudest]) loudest = i;
     for (std::size_t i = 0; i < n; ++i) {
         const AnimationClip& clip = *ctrl_->clips[static_cast<std::size_t>(MotionClip(s.motion, i))];
-        if (collectRoot && weight * w[i] > 0) {
-            const RootDelta d = ClipRootMotion(clip, from, to);
-            rootAccum_.position += d.position * (weight * w[i]);
-            rootAccum_.yaw += d.yaw * (weight * w[i]);
-        }
+        if (collectRoot && weight * w[i] > 0) AddRootWindow(clip, from, to, weight * w[i]);
         if (i == loudest && weight > 0) CollectEvents(clip, from, to, p.freshWindow);
     }
 }
@@ -658,13 +655,20 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
         std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
                                      ? cursors_.data() + cursorBase_[slot]
                                      : nullptr;
-        for (std::size_t c = 0; c < clip.curves.size(); ++c) {
-            const AnimCurve& curve = clip.curves[c];
-            const auto bone = static_cast<std::uint32_t>(paths[c]);
-            Accum& a = accum_[bone];
+        // Locals, not members: the samples are calls the compiler would otherwise reload them after.
+        const AnimCurve* curves = clip.curves.data();
+        const std::size_t curveCount = clip.curves.size();
+        const int* bones = paths.data();
+        Accum* accum = accum_.data();
+        std::uint32_t* touched = touched_.data();
+        std::size_t touchedCount = touchedCount_;
+        for (std::size_t c = 0; c < curveCount; ++c) {
+            const AnimCurve& curve = curves[c];
+            const auto bone = static_cast<std::uint32_t>(bones[c]);
+            Accum& a = accum[bone];
             if (!a.touched) {
                 a.touched = true;
-                touched_[touchedCount_++] = bone;
+                touched[touchedCount++] = bone;
             }
             std::uint32_t* cursor = cursors ? cursors + 3 * c : scratch;
             if (!curve.position.empty()) {
@@ -683,6 +687,7 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
                 a.wScale += cw;
             }
         }
+        touchedCount_ = touchedCount;
     }
 }
 
@@ -740,24 +745,62 @@ void Animator::SamplePose() {
         }
     }
     RefreshBoneTransforms();
-    // Unchanged channels are left alone: every write dirties the subtree's world poses.
-    for (std::size_t b = 0; b < bones_.size(); ++b) {
-        Transform* t = boneTransforms_[b];
+    // Unchanged channels are left alone: every write dirties the subtree's world poses. The
+    // tables are read once: the writes are calls the compiler would otherwise reload them after.
+    Transform* const* transforms = boneTransforms_.data();
+    const Pose* poses = pose_.data();
+    const std::size_t count = bones_.size();
+    for (std::size_t b = 0; b < count; ++b) {
+        Transform* t = transforms[b];
         if (!t) continue;
-        const Pose& p = pose_[b];
+        const Pose& p = poses[b];
         if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
         if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
         if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
     }
 }
 
-void Animator::ApplyRootMotion(const RootDelta& local) {
-    Transform& t = transform();
-    const Quat rotation = t.rotation();
-    deltaPosition_ = rotation * local.position;
+void Animator::AddRootWindow(const AnimationClip& clip, double from, double to, float weight) {
+    if (rootWindowCount_ == kRootWindows) {
+        // More than are kept: sum those so far, in the same order.
+        for (std::size_t i = 0; i < rootWindowCount_; ++i) {
+            const RootWindow& r = rootWindows_[i];
+            const RootDelta d = ClipRootMotion(*r.clip, r.from, r.to);
+            rootAccum_.position += d.position * r.weight;
+            rootAccum_.yaw += d.yaw * r.weight;
+        }
+        rootWindowCount_ = 0;
+    }
+    rootWindows_[rootWindowCount_++] = {&clip, from, to, weight};
+}
+
+// The sums and products the deltas always were, on the windows and rotation of their frame.
+void Animator::WorkOutDeltas() const {
+    deltasPending_ = false;
+    RootDelta local = deltaBase_;
+    for (std::size_t i = 0; i < deltaWindowCount_; ++i) {
+        const RootWindow& r = deltaWindows_[i];
+        const RootDelta d = ClipRootMotion(*r.clip, r.from, r.to);
+        local.position += d.position * r.weight;
+        local.yaw += d.yaw * r.weight;
+    }
+    deltaLocal_ = local;
+    deltaPosition_ = deltaFrame_ * local.position;
     // No turn (the yaw exactly +0, as most frames have): the quaternion AngleAxis gives, without its sincos.
     const Quat turn = std::bit_cast<std::uint32_t>(local.yaw) == 0 ? Quat(1, 0, 0, 0) : AngleAxis(local.yaw, kUp);
-    deltaRotation_ = glm::normalize(rotation * turn * glm::inverse(rotation));
+    deltaRotation_ = glm::normalize(deltaFrame_ * turn * glm::inverse(deltaFrame_));
+}
+
+void Animator::ApplyRootMotion() {
+    Transform& t = transform();
+    const Quat rotation = t.rotation();
+    // This frame's movement, as seen from the rotation the object has now.
+    deltaFrame_ = rotation;
+    deltaBase_ = rootAccum_;
+    std::copy(rootWindows_.begin(), rootWindows_.begin() + static_cast<std::ptrdiff_t>(rootWindowCount_),
+              deltaWindows_.begin());
+    deltaWindowCount_ = rootWindowCount_;
+    deltasPending_ = true;
     if (!applyRootMotion) return;
     const unsigned epoch = epoch_;
     bool handled = false;
@@ -769,16 +812,31 @@ void Animator::ApplyRootMotion(const RootDelta& local) {
         c->OnAnimatorMove();
         if (!Running(epoch)) return;
     }
-    if (handled || (local.position == Vec3(0) && local.yaw == 0)) return;
+    if (handled) return;
+    if (deltasPending_) WorkOutDeltas();
+    const RootDelta& local = deltaLocal_;
+    if (local.position == Vec3(0) && local.yaw == 0) return;
     t.SetPositionAndRotation(t.position() + deltaPosition_, glm::normalize(deltaRotation_ * rotation));
+}
+
+// Most objects have no IK handler: their components are looked through again only after the
+// object's stamp moved (a component added, removed, enabled or disabled stamps it).
+bool Animator::HasIKHandler() {
+    const SceneObject& o = gameObject();
+    if (ikKnown_ && ikStamp_ == o.TreeStamp()) return ikHandler_;
+    ikHandler_ = std::any_of(o.components().begin(), o.components().end(), [](const auto& c) {
+        return !c->IsDestroyed() && c->enabled() && c->Type().Has(kCbOnAnimatorIK);
+    });
+    ikStamp_ = o.TreeStamp();
+    ikKnown_ = true;
+    return ikHandler_;
 }
 
 void Animator::RunIK() {
     const unsigned epoch = epoch_;
     SceneObject& o = gameObject();
     auto wantsIK = [](const Component& c) { return !c.IsDestroyed() && c.enabled() && c.Type().Has(kCbOnAnimatorIK); };
-    // Most objects have no IK handler: one look instead of one per layer.
-    if (std::any_of(o.components().begin(), o.components().end(), [&](const auto& c) { return wantsIK(*c); }))
+    if (HasIKHandler())
         for (int l = 0; l < layerCount(); ++l)
             for (std::size_t i = 0; i < o.components().size(); ++i) {
                 Component* c = o.components()[i].get();
@@ -838,6 +896,7 @@ void Animator::Evaluate(float dt) {
     ++busy_;
     events_.clear();
     rootAccum_ = {};
+    rootWindowCount_ = 0;
     float step = dt * speed;
     if (!std::isfinite(step) || step < 0) step = 0;
 
@@ -861,7 +920,7 @@ void Animator::Evaluate(float dt) {
         gameObject().SendMessage(e.message, e.arg.View());
         alive = Running(epoch);
     }
-    if (alive) ApplyRootMotion(rootAccum_);
+    if (alive) ApplyRootMotion();
     if (alive && Running(epoch)) RunIK();
     EndBusy();
 }

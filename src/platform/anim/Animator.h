@@ -3,6 +3,8 @@
 // transitions and blend trees, clips pose the bones, events arrive as messages, the root track
 // becomes root motion, and IK goals bend the limbs last. The AnimationSystem evaluates every
 // enabled Animator once a frame (see docs/animation.md).
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,8 +86,14 @@ public:
     int layerCount() const;
 
     // Root motion of the last evaluation, in world space.
-    Vec3 deltaPosition() const { return deltaPosition_; }
-    Quat deltaRotation() const { return deltaRotation_; }
+    Vec3 deltaPosition() const {
+        if (deltasPending_) WorkOutDeltas();
+        return deltaPosition_;
+    }
+    Quat deltaRotation() const {
+        if (deltasPending_) WorkOutDeltas();
+        return deltaRotation_;
+    }
 
     // Jumps to a state at once (no cross-fade).
     void Play(std::string_view state, int layer = 0, float normalizedTime = 0);
@@ -158,6 +166,13 @@ private:
     struct PendingEvent {
         const AnimEvent* event;
     };
+    // A clip's root track from one normalised time to another, weighted: summed when read.
+    struct RootWindow {
+        const AnimationClip* clip = nullptr;
+        double from = 0, to = 0;
+        float weight = 0;
+    };
+    static constexpr std::size_t kRootWindows = 8;
 
     void Build();
     void Bind();
@@ -180,7 +195,10 @@ private:
     void SamplePose();
     void RefreshBoneTransforms();
     void AccumulateState(int layer, const Playback& p, float weight);
-    void ApplyRootMotion(const RootDelta& local);
+    void AddRootWindow(const AnimationClip& clip, double from, double to, float weight);
+    void ApplyRootMotion();
+    void WorkOutDeltas() const;
+    bool HasIKHandler();
     void RunIK();
     int ParamIndex(NameId name, AnimParamType type) const;
     void Warn(NameId name, std::string_view what) const;
@@ -219,10 +237,25 @@ private:
     std::vector<std::uint32_t> cursors_, cursorBase_;
     std::vector<float> weightScratch_;
     std::vector<PendingEvent> events_;
+    // This frame's root movement: the windows summed so far, and those still to sum.
     RootDelta rootAccum_;
+    std::array<RootWindow, kRootWindows> rootWindows_{};
+    std::size_t rootWindowCount_ = 0;
 
-    Vec3 deltaPosition_{0, 0, 0};
-    Quat deltaRotation_{1, 0, 0, 0};
+    // The last evaluation's root movement, worked out when first read: most animators move no
+    // root by it, and nothing asks them.
+    mutable Vec3 deltaPosition_{0, 0, 0};
+    mutable Quat deltaRotation_{1, 0, 0, 0};
+    mutable RootDelta deltaLocal_;
+    mutable bool deltasPending_ = false;
+    RootDelta deltaBase_;
+    std::array<RootWindow, kRootWindows> deltaWindows_{};
+    std::size_t deltaWindowCount_ = 0;
+    Quat deltaFrame_{1, 0, 0, 0}; // the object's rotation the movement is seen from
+
+    // Whether a component of the object handles OnAnimatorIK, as of the object's stamp.
+    std::uint64_t ikStamp_ = 0;
+    bool ikKnown_ = false, ikHandler_ = false;
 
     IKGoal goals_[4];
     BoundChain chains_[4];

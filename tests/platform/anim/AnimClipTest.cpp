@@ -47,13 +47,31 @@ public:
     }
 };
 
+// Turns the object a quarter after the animation pass, then reads the root motion, which must
+// still be as seen from the rotation the object had when the animator moved it.
+class TurnThenRead : public Component {
+    TRIFORM_COMPONENT(TurnThenRead, Component)
+public:
+    std::vector<Vec3> seen, expected;
+    Vec3 perFrame{0, 0, 0}; // the clip's root movement a frame, in the animator's own frame
+    void LateUpdate() override {
+        const Quat before = transform().rotation();
+        transform().SetRotation(QuatFromEuler({0, 90, 0}) * before);
+        seen.push_back(gameObject().GetComponent<Animator>()->deltaPosition());
+        expected.push_back(before * perFrame);
+    }
+};
+
 struct Registered {
     Registered() {
         TypeRegistry::Register<EventListener>();
         TypeRegistry::Register<DeltaSum>();
         TypeRegistry::Register<MoveReceiver>();
+        TypeRegistry::Register<TurnThenRead>();
     }
 } registered;
+
+constexpr float kFrame = 1.0f / 60; // the test world's frame
 
 constexpr std::string_view kOneState = R"({"layers": [{"name": "Base", "states": [{"name": "S", "clip": "anim/s.clip.json"}]}]})";
 
@@ -125,6 +143,49 @@ TEST_F(AnimClip, RootMotionIsReportedInWorldSpaceAppliedOrHandedOver) {
     Robot().transform().SetRotation(facing);
     w.Step(84);
     ExpectNear(Robot().transform().position(), expected, 2e-3f);
+}
+
+// The deltas are worked out when read, from the movement and the rotation of the frame that
+// evaluated: an object turned since, or an animator switched off since, reads the same.
+TEST_F(AnimClip, RootMotionReadLaterIsThatOfTheFrameThatMadeIt) {
+    Write("anim/s.clip.json", R"({"name": "Walk", "length": 1, "loop": true,
+        "rootMotion": [[0, 0, 0, 0, 0], [1, 0, 0, 2, 0]]})");
+    Write("anim/c.controller.json", kOneState);
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json", R"("applyRootMotion": false)", R"({"type": "TurnThenRead"})"));
+    TurnThenRead& reader = *Robot().GetComponent<TurnThenRead>();
+    reader.perFrame = {0, 0, 2 * kFrame};
+    w.Step(6);
+    ASSERT_EQ(reader.seen.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) ExpectNear(reader.seen[i], reader.expected[i], 1e-5f);
+    EXPECT_NEAR(reader.seen[5].x, 2 * kFrame, 1e-5f); // five quarter turns in: facing +x
+    // Switched off: the last evaluation's movement stays, bit for bit.
+    const Vec3 last = reader.seen.back();
+    Anim().SetEnabled(false);
+    w.Step(2);
+    EXPECT_EQ(reader.seen.back(), last);
+}
+
+// A blend of nine clips at equal weights: more clips move the root than the animator keeps apart,
+// and every one still counts.
+TEST_F(AnimClip, RootMotionSumsEveryClipOfABlendOfMany) {
+    std::string children;
+    Vec3 mean(0);
+    for (int i = 0; i < 9; ++i) {
+        const float a = static_cast<float>(i) * 2 * glm::pi<float>() / 9;
+        const Vec3 v(static_cast<float>(i) * 0.25f, 0, 1 + static_cast<float>(i % 3));
+        mean += v / 9.0f;
+        Write("anim/c" + std::to_string(i) + ".clip.json",
+              "{\"name\": \"C" + std::to_string(i) + "\", \"length\": 1, \"loop\": true, \"rootMotion\": [[0, 0, 0, 0, 0], [1, " +
+                  std::to_string(v.x) + ", 0, " + std::to_string(v.z) + ", 0]]}");
+        children += (i ? ", " : "") + std::string("{\"clip\": \"anim/c") + std::to_string(i) +
+                    ".clip.json\", \"position\": [" + std::to_string(std::cos(a)) + ", " + std::to_string(std::sin(a)) + "]}";
+    }
+    Write("anim/c.controller.json", R"({"parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
+      "layers": [{"name": "Base", "states": [
+        {"name": "Many", "blendTree": {"type": "2D", "parameters": ["X", "Y"], "children": [)" + children + R"(]}}]}]})");
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json", R"("applyRootMotion": false)", R"({"type": "DeltaSum"})"));
+    w.Step(30);
+    ExpectNear(Robot().GetComponent<DeltaSum>()->sum, mean * (30 * kFrame), 1e-4f);
 }
 
 TEST_F(AnimClip, EventsFireOncePerPassWhateverTheFrameLength) {

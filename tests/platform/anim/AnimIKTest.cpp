@@ -133,3 +133,20 @@ TEST_F(AnimIK, DisabledHandlerIsNotCalled) {
     EXPECT_EQ(Driver().calls, 3);
     EXPECT_LT(glm::distance(At("Robot/Chest/Shoulder/Elbow/Hand"), Driver().target), 1e-3f);
 }
+
+// The animator remembers that its object has no IK handler until a component is switched on,
+// added or removed: each of those is heard from the next frame.
+TEST_F(AnimIK, HandlersSwitchedOnAddedOrRemovedInPlayAreHeard) {
+    Driver().SetEnabled(false);
+    w.Step(3);
+    EXPECT_EQ(Driver().calls, 0);
+    Driver().SetEnabled(true);
+    w.Step(2);
+    EXPECT_EQ(Driver().calls, 2);
+    w.world.Destroy(&Driver());
+    w.Step(2); // gone at the end of the first
+    Reacher* added = Robot().AddComponent<Reacher>();
+    ASSERT_TRUE(added);
+    w.Step(3);
+    EXPECT_EQ(added->calls, 3);
+}
