@@ -1,13 +1,14 @@
 #pragma once
 // Counts the program's heap allocations, so a benchmark can show that steady frames make none.
 // Include it in exactly one file of a benchmark program: it replaces the global operator new
-// (gAllocations) and glibc's malloc, calloc and realloc (gHeapCalls: those of C and C++ code
-// alike, Bullet's own and operator new's included).
+// (gAllocations) and glibc's malloc, calloc, realloc and the aligned allocations (gHeapCalls:
+// those of C and C++ code alike, Bullet's own, operator new's and aligned new's included).
 // With gRecordAllocationSites set, each heap call also keeps its call stack (the first
 // kMaxAllocationSites of them), so a bench can say which code allocated.
 #include <execinfo.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -34,6 +35,7 @@ extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
 
 inline void CountHeapCall() {
     ++gHeapCalls;
@@ -57,6 +59,22 @@ void* calloc(std::size_t n, std::size_t size) noexcept {
 void* realloc(void* p, std::size_t size) noexcept {
     CountHeapCall();
     return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    CountHeapCall();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    CountHeapCall();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    CountHeapCall();
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
 }
 }
 
