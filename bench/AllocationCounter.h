@@ -1,6 +1,6 @@
 #pragma once
 // Counts the program's heap allocations, so a benchmark can show that steady frames make none.
-// Include it in exactly one file of a benchmark program: it replaces the global operator new
+// Include it in exactly one file of a program (a benchmark, the test suite): it replaces the global operator new
 // (gAllocations) and glibc's malloc, calloc, realloc and the aligned allocations (gHeapCalls:
 // those of C and C++ code alike, Bullet's own, operator new's and aligned new's included).
 // With gRecordAllocationSites set, each heap call also keeps its call stack (the first
@@ -31,12 +31,6 @@ inline void PrepareAllocationSites() {
     backtrace(frames, 2);
 }
 
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-
 inline void CountHeapCall() {
     ++gHeapCalls;
     if (!gRecordAllocationSites.load(std::memory_order_relaxed)) return;
@@ -47,6 +41,17 @@ inline void CountHeapCall() {
     if (i < kMaxAllocationSites) gAllocationSites[i].depth = backtrace(gAllocationSites[i].frames, kAllocationSiteDepth);
     inside = false;
 }
+
+// Under the address sanitizer malloc is the sanitizer's own: only operator new is counted there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountsMalloc = false;
+#else
+constexpr bool kCountsMalloc = true;
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
 
 void* malloc(std::size_t size) noexcept {
     CountHeapCall();
@@ -77,12 +82,14 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     return 0;
 }
 }
+#endif
 
 // GCC cannot see that these pair with each other.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++gAllocations;
+    if (!kCountsMalloc) CountHeapCall();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -126,10 +126,11 @@ void ObjectPoolManager::Prepare(const TemplateRef& tmpl, int atLeast) {
         if (const int missing = n - pool->Waiting(t); missing > 0 && PrepareCopies(t, missing)) pool->made_ += missing;
     };
     top_up(tmpl, atLeast);
-    // One level down: what a projectile spawns does not spawn copies of its own here.
+    // One level down, as many as the rounds (each hit places one): what a projectile spawns
+    // does not spawn copies of its own here.
     std::vector<TemplateRef> spawned;
     SpawnedTemplates(*tmpl.tree, spawned);
-    for (const TemplateRef& s : spawned) top_up(s, 2);
+    for (const TemplateRef& s : spawned) top_up(s, atLeast);
 }
 
 int ObjectPoolManager::IdleCount() const {

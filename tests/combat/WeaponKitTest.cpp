@@ -636,10 +636,10 @@ TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
     k.f.w.Step();
     EXPECT_EQ(PreparedCopies(bullet), 6); // twice the rounds of a shot, for each launcher
     EXPECT_EQ(PreparedCopies(l->Muzzle), 1);
-    EXPECT_EQ(PreparedCopies(sparks), 2);
+    EXPECT_EQ(PreparedCopies(sparks), 6); // one for each round's hit: effects outlive their rounds
     ObjectPoolManager* pool = ObjectPoolManager::Pool();
     const int made = pool->MadeCount();
-    EXPECT_EQ(made, 9);
+    EXPECT_EQ(made, 13);
     EXPECT_EQ(k.Count("KitBullet"), 0) << "prepared copies are not in play";
 
     l->Shoot();
@@ -650,7 +650,7 @@ TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
     k.Seconds(1);
     // They fly and hit as built ones do, and the hit's sparks are a prepared copy too.
     EXPECT_EQ(foe->GetComponent<KitHurt>()->applied, (std::vector<float>{25, 25}));
-    EXPECT_LE(PreparedCopies(sparks), 1);
+    EXPECT_EQ(PreparedCopies(sparks), 4);
     EXPECT_EQ(pool->MadeCount(), made);
     // The two rounds are back in the pool: with the four still prepared, six wait already.
     k.Seconds(2);

@@ -108,9 +108,16 @@ bool PrepareCopies(const TemplateRef& tmpl, int count) {
             Log::Error(loader.error());
             return false;
         }
+        PrepareObjectsAhead(*root);
         world.AddPrepared(tmpl.tree.get(), scene, *root);
     }
     return true;
+}
+
+void PrepareObjectsAhead(SceneObject& root) {
+    for (const auto& c : root.components())
+        if (!c->IsDestroyed()) c->PrepareAhead();
+    for (Transform* child : root.transform().children()) PrepareObjectsAhead(child->gameObject());
 }
 
 int PreparedCopies(const TemplateRef& tmpl) {

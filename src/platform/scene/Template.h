@@ -41,6 +41,10 @@ bool PrepareCopies(const TemplateRef& tmpl, int count);
 // Copies of `tmpl` prepared and not yet taken.
 int PreparedCopies(const TemplateRef& tmpl);
 
+// Every component in the tree (switched-off ones included) makes now what its first Awake would
+// allocate: for prepared copies, and for objects a level switches on in play (the player's forms).
+void PrepareObjectsAhead(SceneObject& root);
+
 // The object tree as scene-file JSON (fields through their codecs).
 Json ObjectToJson(const SceneObject& object, const WriteContext& ctx);
 
