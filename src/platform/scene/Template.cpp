@@ -97,7 +97,7 @@ SceneObject* Instantiate(const TemplateRef& tmpl, const Vec3& position, const Qu
     return BuildAndAttach(*tmpl.tree, "templates/" + tmpl.path + ".json", position, rotation, parent);
 }
 
-bool PrepareCopies(const TemplateRef& tmpl, int count) {
+bool PrepareCopies(const TemplateRef& tmpl, int count, void (*dress)(SceneObject&)) {
     if (!tmpl.tree) return false;
     World& world = World::Current();
     Scene& scene = world.activeScene();
@@ -108,6 +108,7 @@ bool PrepareCopies(const TemplateRef& tmpl, int count) {
             Log::Error(loader.error());
             return false;
         }
+        if (dress) dress(*root);
         PrepareObjectsAhead(*root);
         world.AddPrepared(tmpl.tree.get(), scene, *root);
     }

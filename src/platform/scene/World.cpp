@@ -505,6 +505,35 @@ void World::FlushDestroyed() {
 
 void World::AddPrepared(const void* key, Scene& scene, SceneObject& root) {
     prepared_.push_back({key, &scene, &root});
+    // Room in the name, tag and type indexes for the copy's objects and components, on top of
+    // what earlier copies were given, so attaching it in play allocates nothing. Kept by index:
+    // a new name or type grows the outer lists.
+    struct Room {
+        int list; // 0 tags, 1 names, 2 types
+        std::size_t index, count;
+    };
+    std::vector<Room> room;
+    const auto count = [&room](int list, std::size_t index) {
+        for (Room& r : room)
+            if (r.list == list && r.index == index) return void(++r.count);
+        room.push_back({list, index, 1});
+    };
+    const auto walk = [&](auto&& self, SceneObject& o) -> void {
+        count(0, o.tag_);
+        count(1, o.nameId_);
+        for (const auto& c : o.components_) {
+            int depth = 0;
+            for (const TypeInfo* t = c->type_; t && depth < Component::kIndexedTypeDepth; t = t->parent, ++depth)
+                count(2, t->index);
+        }
+        for (Transform* child : o.transform_.children_) self(self, child->owner_);
+    };
+    walk(walk, root);
+    const auto grow = [](auto& bucket, std::size_t n) { bucket.reserve(std::max(bucket.capacity(), bucket.size()) + n); };
+    for (const Room& r : room) {
+        if (r.list == 2) grow(Bucket(byType_, r.index), r.count);
+        else grow(Bucket(r.list == 0 ? byTag_ : byName_, r.index), r.count);
+    }
     // Room for the copies among the scene's roots now, so taking one in play allocates nothing.
     std::size_t copies = 0;
     for (const PreparedCopy& p : prepared_) copies += p.scene == &scene;
