@@ -39,6 +39,8 @@ public:
 
     // The one writer of record text, for the file and the digest alike.
     static std::string RecordText(const SaveData& record);
+    // The same text with `digest` in place of the record's own, into `out` (its buffer reused).
+    static void WriteRecordText(const SaveData& record, std::string_view digest, std::string& out);
     // Applies a save file's text onto `record`: present members replace fields,
     // absent ones stay, unknown ones are ignored. On any fault (bad JSON, not an
     // object, a member of the wrong type) `record` is untouched and false returned.
@@ -50,6 +52,8 @@ public:
 private:
     // The text to write, with the digest stored in the live record; nullopt when not to write.
     static std::optional<std::string> PrepareSave(const std::string& path);
+    // Stores the digest in `live` and writes its text into `text`.
+    static bool PrepareSaveText(SaveData& live, std::string& text);
     static void SetUnreadableAside(const std::string& path, const std::string& reason);
     static inline bool leaveFileAlone_ = false;
 };

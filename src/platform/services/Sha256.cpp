@@ -19,7 +19,32 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
     return digest;
 }
 
-void PrepareSha256() { (void)Sha256({}); }
+void Sha256HexInto(std::string_view bytes, std::string& out) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    // One context a thread, kept: a fresh one costs OpenSSL's heap calls every digest.
+    struct Context {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Context() { EVP_MD_CTX_free(ctx); }
+    };
+    thread_local Context kept;
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    if (!kept.ctx || EVP_DigestInit_ex(kept.ctx, EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(kept.ctx, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(kept.ctx, digest.data(), &length) != 1 || length != digest.size())
+        throw std::runtime_error("SHA-256 computation failed");
+    out.resize(64);
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        out[2 * i] = kDigits[digest[i] >> 4];
+        out[2 * i + 1] = kDigits[digest[i] & 0xF];
+    }
+}
+
+void PrepareSha256() {
+    (void)Sha256({});
+    std::string warm;
+    Sha256HexInto({}, warm); // the main thread's kept context
+}
 
 std::string Sha256Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
