@@ -14,6 +14,7 @@
 
 inline std::atomic<long long> gAllocations{0};
 inline std::atomic<long long> gHeapCalls{0};
+inline thread_local long long tHeapCalls = 0; // this thread's share of gHeapCalls
 
 constexpr int kAllocationSiteDepth = 16;
 constexpr int kMaxAllocationSites = 65536;
@@ -33,6 +34,7 @@ inline void PrepareAllocationSites() {
 
 inline void CountHeapCall() {
     ++gHeapCalls;
+    ++tHeapCalls;
     if (!gRecordAllocationSites.load(std::memory_order_relaxed)) return;
     static thread_local bool inside = false; // backtrace may allocate: that is not the caller's
     if (inside) return;

@@ -146,7 +146,12 @@ void ObjectPoolManager::Prepare(const TemplateRef& tmpl, int atLeast) {
         if (!copy.GetComponent<KitCopy>()) copy.AddComponent<KitCopy>();
     };
     const auto top_up = [pool, mark](const TemplateRef& t, int n) {
-        if (const int missing = n - pool->Waiting(t); missing > 0 && PrepareCopies(t, missing, mark)) pool->made_ += missing;
+        const int missing = n - pool->Waiting(t);
+        if (missing <= 0 || !PrepareCopies(t, missing, mark)) return;
+        pool->made_ += missing;
+        // Room for every copy to come home without growing the list.
+        auto& list = pool->idle_[t.tree.get()];
+        list.reserve(std::max(list.capacity(), list.size()) + static_cast<std::size_t>(missing));
     };
     top_up(tmpl, atLeast);
     // One level down, as many as the rounds (each hit places one): what a projectile spawns
@@ -164,8 +169,10 @@ int ObjectPoolManager::IdleCount() const {
 
 SceneObject* ObjectPoolManager::Take(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
                                      Transform* parent) {
-    auto& list = idle_[tmpl.tree.get()];
-    while (!list.empty()) {
+    // Found, not made: a template's list and its room are made when its copies are prepared.
+    auto found = idle_.find(tmpl.tree.get());
+    while (found != idle_.end() && !found->second.empty()) {
+        auto& list = found->second;
         SceneObject* copy = list.back().Get();
         list.pop_back();
         if (!copy || copy->IsDestroyed()) continue; // died with a parent it was lent to

@@ -111,6 +111,7 @@ void AppendBools(std::string& out, const std::vector<bool>& values) {
 
 void VLK_SaveLoad::WriteRecordText(const SaveData& record, std::string_view digest, std::string& out) {
     out.clear();
+    out.reserve(kTextRoom); // a record's numbers growing a digit does not grow the buffer
     if (!Plain(digest)) {
         // Anything to escape goes through the JSON library (no save of ours has such a digest).
         Json doc = Json::object();

@@ -15,6 +15,7 @@
 class VLK_SaveLoad {
 public:
     static constexpr std::size_t kMaxSaveBytes = 1 << 20;
+    static constexpr std::size_t kTextRoom = 2048; // a record's text fits (about 600 bytes)
 
     // Stores the digest in the live record and writes it atomically. On failure
     // the old file stays and an error is logged. Writes nothing (false) while another

@@ -507,3 +507,35 @@ TEST_F(SaveLoadTest, DeleteAndAnEmptySlotAreHandled) {
     ASSERT_NE(SaveData::Instance, nullptr);
     ExpectDefaults(*SaveData::Instance);
 }
+
+// The record's writer lays the text out as the JSON library does at indent 4, so files written
+// before and after it carry the same digest; a digest with anything to escape goes through the
+// library itself.
+TEST(SaveLoad, RecordTextIsTheJsonLibrarysLayoutForEveryRecord) {
+    const auto library = [](const SaveData& r) {
+        Json doc = Json::object();
+        doc["Level"] = r.Level;
+        doc["Coins"] = r.Coins;
+        doc["Gems"] = r.Gems;
+        doc["Robots"] = r.Robots;
+        doc["LevelReward"] = r.LevelReward;
+        doc["LinkTrue"] = r.LinkTrue;
+        doc["hashOfSaveData"] = r.hashOfSaveData;
+        return engine::DumpJson(doc, 4);
+    };
+    SaveData fresh;
+    SaveData played(12, -2147483647 - 1, 2147483647, {true, false, true}, {false, true}, true);
+    played.hashOfSaveData = engine::Sha256Hex("x");
+    SaveData empty(0, 0, -7, {}, {}, false);
+    SaveData odd = played;
+    odd.hashOfSaveData = "a\"b\\c\n\x01\xc3\xa9";
+    SaveData one(1, 10, 0, {true}, {true}, false);
+    for (const SaveData* r : {&fresh, &played, &empty, &odd, &one}) {
+        EXPECT_EQ(VLK_SaveLoad::RecordText(*r), library(*r));
+        std::string kept = "stale text that must go";
+        VLK_SaveLoad::WriteRecordText(*r, "", kept);
+        SaveData blank = *r;
+        blank.hashOfSaveData.clear();
+        EXPECT_EQ(kept, library(blank));
+    }
+}

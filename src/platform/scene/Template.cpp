@@ -97,6 +97,14 @@ SceneObject* Instantiate(const TemplateRef& tmpl, const Vec3& position, const Qu
     return BuildAndAttach(*tmpl.tree, "templates/" + tmpl.path + ".json", position, rotation, parent);
 }
 
+namespace {
+void PrepareComponentsAhead(SceneObject& o) {
+    for (const auto& c : o.components())
+        if (!c->IsDestroyed()) c->PrepareAhead();
+    for (Transform* child : o.transform().children()) PrepareComponentsAhead(child->gameObject());
+}
+} // namespace
+
 bool PrepareCopies(const TemplateRef& tmpl, int count, void (*dress)(SceneObject&)) {
     if (!tmpl.tree) return false;
     World& world = World::Current();
@@ -109,16 +117,16 @@ bool PrepareCopies(const TemplateRef& tmpl, int count, void (*dress)(SceneObject
             return false;
         }
         if (dress) dress(*root);
-        PrepareObjectsAhead(*root);
+        PrepareComponentsAhead(*root);
         world.AddPrepared(tmpl.tree.get(), scene, *root);
     }
     return true;
 }
 
+
 void PrepareObjectsAhead(SceneObject& root) {
-    for (const auto& c : root.components())
-        if (!c->IsDestroyed()) c->PrepareAhead();
-    for (Transform* child : root.transform().children()) PrepareObjectsAhead(child->gameObject());
+    PrepareComponentsAhead(root);
+    World::Current().MakeRoomFor(root);
 }
 
 int PreparedCopies(const TemplateRef& tmpl) {

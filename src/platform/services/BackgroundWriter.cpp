@@ -49,6 +49,8 @@ void BackgroundWriter::Queue(std::string_view path, std::string_view text, std::
             spare_.pop_back();
         }
         job.path.assign(path);
+        // With room to spare, so the next text a little longer fits the same buffer.
+        if (job.text.capacity() < text.size()) job.text.reserve(text.size() + text.size() / 2);
         job.text.assign(text);
         job.who.assign(who);
         queue_.push_back(std::move(job));

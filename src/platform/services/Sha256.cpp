@@ -1,9 +1,13 @@
 #include "platform/services/Sha256.h"
 
+// The plain SHA-256 calls are deprecated in OpenSSL 3 in favour of EVP, which allocates.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <memory>
 #include <stdexcept>
 
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 namespace engine {
 
@@ -21,17 +25,12 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
 
 void Sha256HexInto(std::string_view bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    // One context a thread, kept: a fresh one costs OpenSSL's heap calls every digest.
-    struct Context {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        ~Context() { EVP_MD_CTX_free(ctx); }
-    };
-    thread_local Context kept;
+    // OpenSSL's plain SHA-256 on a state on the stack: the EVP path of this OpenSSL makes a new
+    // digest context on every init, a heap call for each save in play.
+    SHA256_CTX state;
     std::array<std::uint8_t, 32> digest{};
-    unsigned int length = 0;
-    if (!kept.ctx || EVP_DigestInit_ex(kept.ctx, EVP_sha256(), nullptr) != 1 ||
-        EVP_DigestUpdate(kept.ctx, bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(kept.ctx, digest.data(), &length) != 1 || length != digest.size())
+    if (SHA256_Init(&state) != 1 || SHA256_Update(&state, bytes.data(), bytes.size()) != 1 ||
+        SHA256_Final(digest.data(), &state) != 1)
         throw std::runtime_error("SHA-256 computation failed");
     out.resize(64);
     for (std::size_t i = 0; i < digest.size(); ++i) {
@@ -42,8 +41,6 @@ void Sha256HexInto(std::string_view bytes, std::string& out) {
 
 void PrepareSha256() {
     (void)Sha256({});
-    std::string warm;
-    Sha256HexInto({}, warm); // the main thread's kept context
 }
 
 std::string Sha256Hex(std::string_view bytes) {
