@@ -54,7 +54,40 @@ SceneObject* SwitchedOffForm(World& w, const char* name) {
     return o;
 }
 
+// A component on every frame list, with a Start.
+class Ticker : public Component {
+    TRIFORM_COMPONENT(Ticker, Component)
+public:
+    int ticks = 0;
+    void Start() override {}
+    void Update() override { ++ticks; }
+    void FixedUpdate() override {}
+    void LateUpdate() override {}
+};
+
 } // namespace
+
+TEST(SteadyHeap, CopiesPreparedInAFreshWorldAreTakenWithRoomInItsIndexesAndLists) {
+    GameFixture f;
+    TypeRegistry::Register<Ticker>();
+    f.w.Step();
+    // A name, a tag and a type the world has not indexed yet, two levels deep.
+    const TemplateRef tmpl{"steady/ticker", std::make_shared<const Json>(Json::parse(R"({"name":"FreshTicker","tag":"FreshTag",
+      "components":[{"type":"Ticker"}],
+      "children":[{"name":"FreshChild","tag":"ChildTag","components":[{"type":"Ticker"},{"type":"Ticker"}]}]})"))};
+    ASSERT_TRUE(PrepareCopies(tmpl, 3));
+    SceneObject* copies[3] = {};
+    EXPECT_EQ(HeapCallsIn([&] {
+                  for (SceneObject*& c : copies) c = Instantiate(tmpl, {0, 0, 0}, QuatIdentity());
+              }),
+              0);
+    f.w.Step();
+    for (SceneObject* c : copies) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetComponent<Ticker>()->ticks, 1) << "each copy runs in the frame";
+    }
+    EXPECT_EQ(f.w.world.FindObjectsOfType<Ticker>().size(), 9u);
+}
 
 TEST(SteadyHeap, AFormSwitchedOnAfterItsTablesWereBuiltAtLoadAllocatesNothing) {
     GameFixture f;

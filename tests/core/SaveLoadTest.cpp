@@ -539,3 +539,29 @@ TEST(SaveLoad, RecordTextIsTheJsonLibrarysLayoutForEveryRecord) {
         EXPECT_EQ(kept, library(blank));
     }
 }
+
+// A save asked for in the background writes the live record as the synchronous one does, into
+// the data folder in use now (a second folder, not the first's kept path); with no live record
+// it writes nothing and says so.
+TEST_F(SaveLoadTest, ABackgroundSaveWritesTheLiveRecordToTheCurrentFolderOrNothingWithoutOne) {
+    SaveData::Instance->Coins = 77;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    const std::string first = FileText();
+    EXPECT_NE(first.find("\"Coins\": 77"), std::string::npos);
+    TempDir other;
+    engine::DataDir::Set(other.Path());
+    SaveData::Instance->Coins = 78;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    EXPECT_EQ(FileText(), first) << "the first folder is left alone";
+    const auto moved = engine::ReadFileLimited(other.Path() / "SavedGame.json", 4 << 20);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(*moved, VLK_SaveLoad::RecordText(*SaveData::Instance));
+
+    SaveData::Instance.reset();
+    log_.Clear();
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgressInBackground());
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "no live record"));
+    engine::DataDir::Set(dir_.Path());
+}
