@@ -116,7 +116,9 @@ TEST(SteadyHeap, ACopyTakenFromThePoolAfterItWasPreparedAllocatesNothing) {
     const TemplateRef round{"steady/round", std::make_shared<const Json>(Json::parse(R"({"name":"Round","components":[
       {"type":"SphereCollider","radius":0.1,"isTrigger":true},
       {"type":"Rigidbody","useGravity":false},
-      {"type":"ParticleSystem","maxParticles":50}]})"))};
+      {"type":"ParticleSystem","maxParticles":50}],
+      "children":[{"name":"Fin","components":[{"type":"BoxCollider","size":[0.1,0.1,0.3]}]},
+                  {"name":"Fin","components":[{"type":"BoxCollider","size":[0.3,0.1,0.1]}]}]})"))};
     // Bodies in the world already, as in a level, and as many again that came and went: the
     // physics lists have held more than the copies will add.
     std::vector<SceneObject*> gone;
@@ -126,6 +128,12 @@ TEST(SteadyHeap, ACopyTakenFromThePoolAfterItWasPreparedAllocatesNothing) {
         o->AddComponent<BoxCollider>();
         o->AddComponent<Rigidbody>()->isKinematic = true;
         o->AddComponent<ParticleSystem>()->maxParticles = 10;
+        for (int k = 0; k < 2; ++k) { // a compound body, as the copies are
+            SceneObject* part = f.w.world.CreateObject("Part");
+            part->transform().SetParent(&o->transform(), false);
+            part->transform().SetLocalPosition({0, 0.5f * static_cast<float>(k + 1), 0});
+            part->AddComponent<BoxCollider>();
+        }
         if (i >= 4) gone.push_back(o);
     }
     f.w.Step();
