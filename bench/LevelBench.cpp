@@ -1,7 +1,8 @@
 // Headless frame cost of each career level with the demo bot playing, split into the physics
 // step, the game's components, animation, UI and the rest; the main thread's CPU of every frame
 // up to ten seconds after the level's outcome (the win's saves included; goal: no frame above 3x
-// the median); then, when valgrind is installed, the instructions a frame of each level
+// the median); the heap calls of steady play (from the warm-up's end through the frame the
+// level's outcome begins in: goal none); then, when valgrind is installed, the instructions a frame of each level
 // (callgrind counts them the same on a busy machine; goal: at most 100k).
 //
 //   LevelBench [--frames N] [--no-instructions] [--spikes [--alloc-sites]]
@@ -44,6 +45,7 @@
 #include "platform/scene/FrameProfiler.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/World.h"
+#include "platform/services/BackgroundWriter.h"
 #include "platform/services/DataDir.h"
 #include "platform/services/Log.h"
 #include "platform/services/Sha256.h"
@@ -62,8 +64,10 @@ bool gRecordSitesInPlay = false;       // --alloc-sites
 struct Split {
     double physics = 0, components = 0, animation = 0, ui = 0, other = 0;
     long long frames = 0;
-    long long allocations = 0;      // heap allocations over the timed frames, the bot's own excluded
-    long long allocatingFrames = 0; // frames with any: events (a pickup dropped, an enemy removed)
+    // Heap calls (malloc and its kin: operator new's, Bullet's and every thread's) in steady play,
+    // from the warm-up's end through the frame the outcome begins in; the bot's own excluded.
+    long long allocations = 0;
+    long long allocatingFrames = 0; // frames with any
     long long uiWalks = 0;          // timed frames whose UI routing walked the canvases again
     // Main-thread CPU of every frame from the warm-up's end through the outcome (the win and its
     // saves included), sorted: microseconds.
@@ -192,15 +196,16 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
         const long long heapBefore = gHeapCalls.load();
         const int sitesBefore = gAllocationSiteCount.load();
         if (spikes && f >= kWarmUpFrames) gRecordAllocationSites = gRecordSitesInPlay;
-        const long long before = gAllocations.load();
         const std::size_t walksBefore = ui ? ui->WalkCount() : 0;
-        const bool timed = f >= kWarmUpFrames && f < split && outcomeFrames < 0;
+        const bool steady = f >= kWarmUpFrames && outcomeFrames < 0;
+        const bool timed = steady && f < split;
         const bool collect = timed && !spikes; // the spike log toggles callgrind itself
         if (collect) CALLGRIND_TOGGLE_COLLECT;
         const bench::ThreadCounters started = bench::ThreadCounters::Now();
         session.Frame();
         const bench::ThreadCounters kernel = bench::ThreadCounters::Now() - started;
         const double spent = kernel.cpu * 1e6;
+        const long long frameHeapCalls = gHeapCalls.load() - heapBefore;
         gRecordAllocationSites = false;
         if (collect) CALLGRIND_TOGGLE_COLLECT;
         if (spikes && f >= kWarmUpFrames) {
@@ -209,7 +214,7 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
             r.faults = kernel.minorFaults + kernel.majorFaults;
             r.preempted = kernel.preempted;
             r.wall = kernel.wall * 1e6;
-            r.heapCalls = gHeapCalls.load() - heapBefore; // before the dump is read back
+            r.heapCalls = frameHeapCalls; // before the dump is read back
             if (spikes->perFrameInstructions) {
                 CALLGRIND_TOGGLE_COLLECT;
                 const Counted counted = DumpAndReadInstructions(*spikes);
@@ -238,8 +243,8 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
         if (f >= kWarmUpFrames) cpu.push_back(spent);
         if (outcomeFrames >= 0) out.outcomeMax = std::max(out.outcomeMax, spent);
         if (timed && ui && ui->WalkCount() != walksBefore) ++uiWalks;
-        if (timed && gAllocations.load() != before) {
-            allocations += gAllocations.load() - before;
+        if (steady && frameHeapCalls > 0) {
+            allocations += frameHeapCalls;
             ++allocatingFrames;
         }
         if (outcomeFrames >= 0) ++outcomeFrames;
@@ -534,6 +539,10 @@ int main(int argc, char** argv) {
     engine::PrepareSha256(); // as the game does at start-up
     engine::AudioSystem::UseBackend(engine::AudioBackendKind::Null); // as a headless run does
     TempDir data;
+    // The saves still in flight go to the data folder before it is removed.
+    struct WaitForWrites {
+        ~WaitForWrites() { engine::BackgroundWriter::Shared().Wait(); }
+    } waitForWrites;
     engine::DataDir::Set(data.Path());
     engine::LogCapture quiet;
     if (spikes) return RunSpikes(argv[0], frames, underCallgrind, instructions, dumpPath);

@@ -1,6 +1,11 @@
 #include "combat/ObjectPoolManager.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "combat/Damage.h"
 #include "combat/KitCopy.h"
+#include "combat/RayShoot.h"
 #include "combat/WeaponLauncher.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/TypeInfo.h"
@@ -25,6 +30,28 @@ ObjectPoolManager* ObjectPoolManager::Pool() {
     return gPool;
 }
 
+namespace {
+
+// The templates named by TemplateRef fields of the components in a template's tree.
+void SpawnedTemplates(const Json& node, std::vector<TemplateRef>& out) {
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
+        for (const Json& c : *comps) {
+            auto type = c.find("type");
+            const TypeInfo* info = type != c.end() && type->is_string() ? TypeRegistry::Find(type->get<std::string>()) : nullptr;
+            if (!info) continue;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                const FieldInfo* f = it->is_string() ? info->FindField(it.key()) : nullptr;
+                if (!f || f->codec != &CodecOf<TemplateRef>::Get()) continue;
+                TemplateRef ref{it->get<std::string>(), TemplateLibrary::Get(it->get<std::string>())};
+                if (ref) out.push_back(std::move(ref));
+            }
+        }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+        for (const Json& k : *kids) SpawnedTemplates(k, out);
+}
+
+} // namespace
+
 void ObjectPoolManager::Start() {
     // After every Start of the first frame, when the level has switched its part of the scene on
     // and dropped the rest: the launchers left are the ones that will fire.
@@ -32,24 +59,37 @@ void ObjectPoolManager::Start() {
 }
 
 void ObjectPoolManager::PrepareForLaunchers() {
-    static constexpr int kMostCopies = 8; // of one template; more in flight at once are made when fired
-    std::vector<std::pair<const TemplateRef*, int>> wanted;
-    const auto want = [&wanted](const TemplateRef& t, int n) {
+    static constexpr int kMostCopies = 8;  // of one round; more in flight at once are made when fired
+    static constexpr int kMostEffects = 16; // of one impact effect, shared by every launcher
+    static constexpr float kEffectSeconds = std::max(Damage::kEffectLifeTime, RayShoot::kEffectLifeTime);
+    std::vector<std::pair<TemplateRef, int>> wanted, effects;
+    const auto want = [](std::vector<std::pair<TemplateRef, int>>& list, const TemplateRef& t, int n, int most) {
         if (!t) return;
-        for (auto& [ref, count] : wanted)
-            if (ref->tree == t.tree) {
-                count = std::min(kMostCopies, count + n);
+        for (auto& [ref, count] : list)
+            if (ref.tree == t.tree) {
+                count = std::min(most, count + n);
                 return;
             }
-        wanted.push_back({&t, std::min(kMostCopies, n)});
+        list.push_back({t, std::min(most, n)});
     };
+    std::vector<TemplateRef> spawned;
     // Inactive ones too: the player's other forms carry their own launchers.
     for (WeaponLauncher* launcher : gameObject().world().FindObjectsOfType<WeaponLauncher>(true)) {
-        want(launcher->Missile, 2 * std::max(1, launcher->NumBullet));
-        want(launcher->Muzzle, 1);
-        want(launcher->Shell, 1);
+        const int rounds = std::max(1, launcher->NumBullet);
+        want(wanted, launcher->Missile, 2 * rounds, kMostCopies);
+        want(wanted, launcher->Muzzle, 1, kMostCopies);
+        want(wanted, launcher->Shell, 1, kMostCopies);
+        // Each round's hit places an effect that stays for seconds, far longer than a round
+        // flies: as many as one launcher's shots over that time.
+        if (!launcher->Missile) continue;
+        const float interval = std::max(launcher->FireRate, 0.05f);
+        const int shots = static_cast<int>(std::ceil(kEffectSeconds / interval));
+        spawned.clear();
+        SpawnedTemplates(*launcher->Missile.tree, spawned);
+        for (const TemplateRef& s : spawned) want(effects, s, shots * rounds, kMostEffects);
     }
-    for (const auto& [ref, count] : wanted) Prepare(*ref, count);
+    for (const auto& [ref, count] : wanted) Prepare(ref, count);
+    for (const auto& [ref, count] : effects) Prepare(ref, count);
 }
 
 void ObjectPoolManager::OnEnable() {
@@ -91,27 +131,6 @@ void ObjectPoolManager::End(SceneObject& copy) {
     else Destroy(&copy);
 }
 
-namespace {
-
-// The templates named by TemplateRef fields of the components in a template's tree.
-void SpawnedTemplates(const Json& node, std::vector<TemplateRef>& out) {
-    if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
-        for (const Json& c : *comps) {
-            auto type = c.find("type");
-            const TypeInfo* info = type != c.end() && type->is_string() ? TypeRegistry::Find(type->get<std::string>()) : nullptr;
-            if (!info) continue;
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                const FieldInfo* f = it->is_string() ? info->FindField(it.key()) : nullptr;
-                if (!f || f->codec != &CodecOf<TemplateRef>::Get()) continue;
-                TemplateRef ref{it->get<std::string>(), TemplateLibrary::Get(it->get<std::string>())};
-                if (ref) out.push_back(std::move(ref));
-            }
-        }
-    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
-        for (const Json& k : *kids) SpawnedTemplates(k, out);
-}
-
-} // namespace
 
 int ObjectPoolManager::Waiting(const TemplateRef& tmpl) {
     int n = PreparedCopies(tmpl);
@@ -122,14 +141,24 @@ int ObjectPoolManager::Waiting(const TemplateRef& tmpl) {
 void ObjectPoolManager::Prepare(const TemplateRef& tmpl, int atLeast) {
     ObjectPoolManager* pool = Pool();
     if (!pool || !tmpl) return;
-    const auto top_up = [pool](const TemplateRef& t, int n) {
-        if (const int missing = n - pool->Waiting(t); missing > 0 && PrepareCopies(t, missing)) pool->made_ += missing;
+    // Each copy carries its pool marker from the start: adding it when the copy is taken allocated.
+    const auto mark = [](SceneObject& copy) {
+        if (!copy.GetComponent<KitCopy>()) copy.AddComponent<KitCopy>();
+    };
+    const auto top_up = [pool, mark](const TemplateRef& t, int n) {
+        const int missing = n - pool->Waiting(t);
+        if (missing <= 0 || !PrepareCopies(t, missing, mark)) return;
+        pool->made_ += missing;
+        // Room for every copy to come home without growing the list.
+        auto& list = pool->idle_[t.tree.get()];
+        list.reserve(std::max(list.capacity(), list.size()) + static_cast<std::size_t>(missing));
     };
     top_up(tmpl, atLeast);
-    // One level down: what a projectile spawns does not spawn copies of its own here.
+    // One level down, as many as the rounds (each hit places one): what a projectile spawns
+    // does not spawn copies of its own here.
     std::vector<TemplateRef> spawned;
     SpawnedTemplates(*tmpl.tree, spawned);
-    for (const TemplateRef& s : spawned) top_up(s, 2);
+    for (const TemplateRef& s : spawned) top_up(s, atLeast);
 }
 
 int ObjectPoolManager::IdleCount() const {
@@ -140,8 +169,10 @@ int ObjectPoolManager::IdleCount() const {
 
 SceneObject* ObjectPoolManager::Take(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
                                      Transform* parent) {
-    auto& list = idle_[tmpl.tree.get()];
-    while (!list.empty()) {
+    // Found, not made: a template's list and its room are made when its copies are prepared.
+    auto found = idle_.find(tmpl.tree.get());
+    while (found != idle_.end() && !found->second.empty()) {
+        auto& list = found->second;
         SceneObject* copy = list.back().Get();
         list.pop_back();
         if (!copy || copy->IsDestroyed()) continue; // died with a parent it was lent to

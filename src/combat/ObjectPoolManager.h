@@ -21,8 +21,9 @@ public:
     // Ends a copy: back to the pool when it came from one, else destroyed.
     static void End(engine::SceneObject& copy);
     // With a pool in the scene: builds copies of `tmpl` now until `atLeast` wait unused (in the
-    // pool or prepared), and one of each template its components spawn in turn (a projectile's
-    // impact effect), so the first shots in play build nothing. Without a pool, nothing.
+    // pool or prepared), and as many of each template its components spawn in turn (a round's
+    // impact effect, which outlives the round), so the first shots in play build nothing.
+    // Without a pool, nothing.
     static void Prepare(const engine::TemplateRef& tmpl, int atLeast);
 
     int IdleCount() const;

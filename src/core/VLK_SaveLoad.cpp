@@ -1,5 +1,7 @@
 #include "core/VLK_SaveLoad.h"
 
+#include <charconv>
+
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -72,15 +74,73 @@ bool ReadString(const Json& doc, const char* key, std::string& into, std::string
 std::string VLK_SaveLoad::GetSavePath() { return (engine::DataDir::Get() / "SavedGame.json").string(); }
 
 std::string VLK_SaveLoad::RecordText(const SaveData& record) {
-    Json doc = Json::object();
-    doc["Level"] = record.Level;
-    doc["Coins"] = record.Coins;
-    doc["Gems"] = record.Gems;
-    doc["Robots"] = record.Robots;
-    doc["LevelReward"] = record.LevelReward;
-    doc["LinkTrue"] = record.LinkTrue;
-    doc["hashOfSaveData"] = record.hashOfSaveData;
-    return engine::DumpJson(doc, 4);
+    std::string text;
+    WriteRecordText(record, record.hashOfSaveData, text);
+    return text;
+}
+
+namespace {
+
+// Strings the record writer copies as they are: printable ASCII with nothing to escape.
+bool Plain(std::string_view s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+    return true;
+}
+
+void AppendInt(std::string& out, int v) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, end);
+}
+
+void AppendBools(std::string& out, const std::vector<bool>& values) {
+    if (values.empty()) {
+        out += "[]";
+        return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += values[i] ? "        true" : "        false";
+        out += i + 1 < values.size() ? ",\n" : "\n";
+    }
+    out += "    ]";
+}
+
+} // namespace
+
+void VLK_SaveLoad::WriteRecordText(const SaveData& record, std::string_view digest, std::string& out) {
+    out.clear();
+    out.reserve(kTextRoom); // a record's numbers growing a digit does not grow the buffer
+    if (!Plain(digest)) {
+        // Anything to escape goes through the JSON library (no save of ours has such a digest).
+        Json doc = Json::object();
+        doc["Level"] = record.Level;
+        doc["Coins"] = record.Coins;
+        doc["Gems"] = record.Gems;
+        doc["Robots"] = record.Robots;
+        doc["LevelReward"] = record.LevelReward;
+        doc["LinkTrue"] = record.LinkTrue;
+        doc["hashOfSaveData"] = std::string(digest);
+        out = engine::DumpJson(doc, 4);
+        return;
+    }
+    // The JSON library's layout at indent 4, written into the caller's buffer.
+    out += "{\n    \"Level\": ";
+    AppendInt(out, record.Level);
+    out += ",\n    \"Coins\": ";
+    AppendInt(out, record.Coins);
+    out += ",\n    \"Gems\": ";
+    AppendInt(out, record.Gems);
+    out += ",\n    \"Robots\": ";
+    AppendBools(out, record.Robots);
+    out += ",\n    \"LevelReward\": ";
+    AppendBools(out, record.LevelReward);
+    out += ",\n    \"LinkTrue\": ";
+    out += record.LinkTrue ? "true" : "false";
+    out += ",\n    \"hashOfSaveData\": \"";
+    out += digest;
+    out += "\"\n}";
 }
 
 SaveData VLK_SaveLoad::SaveObjectCreator() {
@@ -105,8 +165,21 @@ std::optional<std::string> VLK_SaveLoad::PrepareSave(const std::string& path) {
     // Both were said in one line already: another game owns the folder, or an unreadable file
     // sits at the path that a save would destroy.
     if (!engine::DataDir::Writable() || leaveFileAlone_) return std::nullopt;
-    live->hashOfSaveData = HashGenerator(SaveObjectJSON());
-    return RecordText(*live);
+    std::string text;
+    if (!PrepareSaveText(*live, text)) return std::nullopt;
+    return text;
+}
+
+bool VLK_SaveLoad::PrepareSaveText(SaveData& live, std::string& text) {
+    // The digest covers the text with an empty digest; the kept buffers make a save in play
+    // allocate nothing once they have grown.
+    static std::string covered;
+    static std::string digest;
+    WriteRecordText(live, {}, covered);
+    engine::Sha256HexInto(covered, digest);
+    live.hashOfSaveData.assign(digest);
+    WriteRecordText(live, live.hashOfSaveData, text);
+    return true;
 }
 
 bool VLK_SaveLoad::SaveProgress() {
@@ -123,10 +196,20 @@ bool VLK_SaveLoad::SaveProgress() {
 }
 
 bool VLK_SaveLoad::SaveProgressInBackground() {
-    const std::string path = GetSavePath();
-    std::optional<std::string> text = PrepareSave(path);
-    if (!text) return false;
-    engine::BackgroundWriter::Shared().Write(path, std::move(*text), "SaveLoad");
+    // The path and the text in kept buffers: a save in play (a level won) allocates nothing.
+    static std::string dir, path, text;
+    if (dir != engine::DataDir::Get().native()) {
+        dir = engine::DataDir::Get().native();
+        path = GetSavePath();
+    }
+    SaveData* live = SaveData::Instance.get();
+    if (!live) {
+        engine::Log::Error("SaveLoad: no live record to save to " + path);
+        return false;
+    }
+    if (!engine::DataDir::Writable() || leaveFileAlone_) return false;
+    PrepareSaveText(*live, text);
+    engine::BackgroundWriter::Shared().WriteCopy(path, text, "SaveLoad");
     return true;
 }
 

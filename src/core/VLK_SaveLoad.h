@@ -15,6 +15,7 @@
 class VLK_SaveLoad {
 public:
     static constexpr std::size_t kMaxSaveBytes = 1 << 20;
+    static constexpr std::size_t kTextRoom = 2048; // a record's text fits (about 600 bytes)
 
     // Stores the digest in the live record and writes it atomically. On failure
     // the old file stays and an error is logged. Writes nothing (false) while another
@@ -39,6 +40,8 @@ public:
 
     // The one writer of record text, for the file and the digest alike.
     static std::string RecordText(const SaveData& record);
+    // The same text with `digest` in place of the record's own, into `out` (its buffer reused).
+    static void WriteRecordText(const SaveData& record, std::string_view digest, std::string& out);
     // Applies a save file's text onto `record`: present members replace fields,
     // absent ones stay, unknown ones are ignored. On any fault (bad JSON, not an
     // object, a member of the wrong type) `record` is untouched and false returned.
@@ -50,6 +53,8 @@ public:
 private:
     // The text to write, with the digest stored in the live record; nullopt when not to write.
     static std::optional<std::string> PrepareSave(const std::string& path);
+    // Stores the digest in `live` and writes its text into `text`.
+    static bool PrepareSaveText(SaveData& live, std::string& text);
     static void SetUnreadableAside(const std::string& path, const std::string& reason);
     static inline bool leaveFileAlone_ = false;
 };

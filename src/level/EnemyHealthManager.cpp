@@ -74,6 +74,8 @@ void EnemyHealthManager::PrepareReward() {
     if (!gp) return;
     if (!EnemyCar || RandReward == 0) engine::PrepareCopies(gp->healthPack, 1);
     if (!EnemyCar || RandReward == 1) engine::PrepareCopies(gp->coinPack, 1);
+    // And what its death switches on below it (smoke, fire) makes its buffers now.
+    engine::PrepareObjectsAhead(gameObject());
 }
 
 void EnemyHealthManager::UpdateBar() {

@@ -7,6 +7,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Template.h"
 #include "platform/scene/World.h"
 
 using namespace engine;
@@ -81,6 +82,13 @@ Transformation::Form Transformation::ActiveForm() const {
     if (RobotPlayer) return Form::Robot;
     if (CarPlayer) return Form::Car;
     return Form::Zebra;
+}
+
+void Transformation::Awake() {
+    for (const Ref<SceneObject>* o : {&Player, &Car, &Zebra, &FormulaCar, &PlayerControl, &CarControl, &ZebraControl,
+                                      &PlayerCamera, &CarCamera, &ZebraCamera, &RobotToCar, &CarToZebra, &RobotToZebra,
+                                      &RobotToFormulaCar, &ZebraToFormulaCar})
+        if (SceneObject* form = o->Get()) PrepareObjectsAhead(*form);
 }
 
 void Transformation::SetFlags(Form form) {

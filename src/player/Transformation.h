@@ -60,6 +60,9 @@ public:
     // The scene object of a form; the car is the formula car for a formula character.
     engine::SceneObject* BodyOf(Form form) const;
 
+    // The forms, their controls, cameras and transition models make their tables and buffers at
+    // load, switched off as they are, so the first change to each allocates nothing.
+    void Awake() override;
     static void Describe(engine::TypeBuilder<Transformation>& t);
 
 private:

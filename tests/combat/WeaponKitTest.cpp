@@ -656,20 +656,25 @@ TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
     ASSERT_TRUE(sparks);
     WeaponLauncher* l = k.Launcher({0, 1, 0}, bullet);
     l->NumBullet = 2;
+    l->FireRate = 1;
     l->Muzzle = Tmpl("kit/flash", R"({"name":"Flash"})");
     // A launcher switched off (another form's) is served too.
     WeaponLauncher* spare = k.Launcher({5, 1, 0}, bullet);
+    spare->FireRate = 1.5f;
     spare->gameObject().SetActive(false);
     EXPECT_EQ(PreparedCopies(bullet), 0);
     k.f.w.Step();
     EXPECT_EQ(PreparedCopies(bullet), 6); // twice the rounds of a shot, for each launcher
     EXPECT_EQ(PreparedCopies(l->Muzzle), 1);
-    EXPECT_EQ(PreparedCopies(sparks), 2);
+    // The hits' sparks stay 3 s: as many as each launcher's rounds over that time (3 shots of
+    // two rounds, 2 of one), for both launchers together.
+    EXPECT_EQ(PreparedCopies(sparks), 8);
     ObjectPoolManager* pool = ObjectPoolManager::Pool();
     const int made = pool->MadeCount();
-    EXPECT_EQ(made, 9);
+    EXPECT_EQ(made, 15);
     EXPECT_EQ(k.Count("KitBullet"), 0) << "prepared copies are not in play";
 
+    l->FireRate = 0; // fires at once
     l->Shoot();
     EXPECT_EQ(PreparedCopies(bullet), 4);
     EXPECT_EQ(PreparedCopies(l->Muzzle), 0);
@@ -678,7 +683,7 @@ TEST(WeaponKit, ThePoolPreparesTheLaunchersCopiesSoTheFirstShotsBuildNothing) {
     k.Seconds(1);
     // They fly and hit as built ones do, and the hit's sparks are a prepared copy too.
     EXPECT_EQ(foe->GetComponent<KitHurt>()->applied, (std::vector<float>{25, 25}));
-    EXPECT_LE(PreparedCopies(sparks), 1);
+    EXPECT_EQ(PreparedCopies(sparks), 6);
     EXPECT_EQ(pool->MadeCount(), made);
     // The two rounds are back in the pool: with the four still prepared, six wait already.
     k.Seconds(2);

@@ -507,3 +507,61 @@ TEST_F(SaveLoadTest, DeleteAndAnEmptySlotAreHandled) {
     ASSERT_NE(SaveData::Instance, nullptr);
     ExpectDefaults(*SaveData::Instance);
 }
+
+// The record's writer lays the text out as the JSON library does at indent 4, so files written
+// before and after it carry the same digest; a digest with anything to escape goes through the
+// library itself.
+TEST(SaveLoad, RecordTextIsTheJsonLibrarysLayoutForEveryRecord) {
+    const auto library = [](const SaveData& r) {
+        Json doc = Json::object();
+        doc["Level"] = r.Level;
+        doc["Coins"] = r.Coins;
+        doc["Gems"] = r.Gems;
+        doc["Robots"] = r.Robots;
+        doc["LevelReward"] = r.LevelReward;
+        doc["LinkTrue"] = r.LinkTrue;
+        doc["hashOfSaveData"] = r.hashOfSaveData;
+        return engine::DumpJson(doc, 4);
+    };
+    SaveData fresh;
+    SaveData played(12, -2147483647 - 1, 2147483647, {true, false, true}, {false, true}, true);
+    played.hashOfSaveData = engine::Sha256Hex("x");
+    SaveData empty(0, 0, -7, {}, {}, false);
+    SaveData odd = played;
+    odd.hashOfSaveData = "a\"b\\c\n\x01\xc3\xa9";
+    SaveData one(1, 10, 0, {true}, {true}, false);
+    for (const SaveData* r : {&fresh, &played, &empty, &odd, &one}) {
+        EXPECT_EQ(VLK_SaveLoad::RecordText(*r), library(*r));
+        std::string kept = "stale text that must go";
+        VLK_SaveLoad::WriteRecordText(*r, "", kept);
+        SaveData blank = *r;
+        blank.hashOfSaveData.clear();
+        EXPECT_EQ(kept, library(blank));
+    }
+}
+
+// A save asked for in the background writes the live record as the synchronous one does, into
+// the data folder in use now (a second folder, not the first's kept path); with no live record
+// it writes nothing and says so.
+TEST_F(SaveLoadTest, ABackgroundSaveWritesTheLiveRecordToTheCurrentFolderOrNothingWithoutOne) {
+    SaveData::Instance->Coins = 77;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    const std::string first = FileText();
+    EXPECT_NE(first.find("\"Coins\": 77"), std::string::npos);
+    TempDir other;
+    engine::DataDir::Set(other.Path());
+    SaveData::Instance->Coins = 78;
+    ASSERT_TRUE(VLK_SaveLoad::SaveProgressInBackground());
+    ASSERT_TRUE(VLK_SaveLoad::WaitForSaves());
+    EXPECT_EQ(FileText(), first) << "the first folder is left alone";
+    const auto moved = engine::ReadFileLimited(other.Path() / "SavedGame.json", 4 << 20);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(*moved, VLK_SaveLoad::RecordText(*SaveData::Instance));
+
+    SaveData::Instance.reset();
+    log_.Clear();
+    EXPECT_FALSE(VLK_SaveLoad::SaveProgressInBackground());
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "no live record"));
+    engine::DataDir::Set(dir_.Path());
+}

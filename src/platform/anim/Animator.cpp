@@ -84,7 +84,14 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
 
 void Animator::Awake() {
     system_ = &gameObject().world().System<AnimationSystem>();
+    if (!builtAhead_ || ctrl_ != controller.asset) Build();
+    builtAhead_ = false;
+}
+
+void Animator::PrepareAhead() {
+    if (builtAhead_ || system_) return; // awake already: its tables are built
     Build();
+    builtAhead_ = true;
 }
 
 void Animator::OnEnable() {

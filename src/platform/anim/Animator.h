@@ -111,6 +111,9 @@ public:
     void SetLookAtWeight(float weight, float bodyWeight = 0, float headWeight = 1);
 
     void Awake() override;
+    // Builds the controller's tables and binds the bones now, so the first Awake (a form
+    // switched on in play) has nothing left to build.
+    void PrepareAhead() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -212,6 +215,7 @@ private:
     bool hasPendingController_ = false;
     AnimatorControllerRef pendingController_;
     std::shared_ptr<const AnimatorController> ctrl_; // the one the runtime tables below are for
+    bool builtAhead_ = false; // by PrepareAhead, before the first Awake
 
     std::vector<ParamValue> params_;
     std::vector<LayerRun> layers_;

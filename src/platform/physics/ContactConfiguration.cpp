@@ -5,6 +5,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "platform/physics/BulletHeap.h"
 #include "platform/physics/CapsuleBoxAlgorithm.h"
 
 namespace engine::bt {
@@ -16,6 +17,8 @@ constexpr int kPerturbations = 3;
 constexpr int kPerturbBelowPoints = 3;
 
 btDefaultCollisionConstructionInfo Sized() {
+    // Before the configuration's pools: from here on Bullet's blocks are kept for reuse.
+    InstallBulletHeap();
     btDefaultCollisionConstructionInfo info;
     // The pool's slots must hold our algorithm too, or Bullet would write past them.
     info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(CapsuleBoxAlgorithm));

@@ -16,6 +16,8 @@ namespace engine::bt {
 
 class PairCache final : public btHashedOverlappingPairCache {
 public:
+    PairCache() { partners_.reserve(64); } // a leaving proxy's partners, before the first leaves
+
     // The broadphase whose trees hold the proxies (it is made after the cache).
     void SetBroadphase(const btDbvtBroadphase* broadphase) { broadphase_ = broadphase; }
 

@@ -93,6 +93,8 @@ public:
         const btDbvtNode* node;
         float t;
     };
+    // Room for a tree of the usual depth before the first walk.
+    TreeStack() { entries_.resize(64); }
     void Clear() { top_ = 0; }
     bool Empty() const { return top_ == 0; }
     void Push(const btDbvtNode* node, float t) {

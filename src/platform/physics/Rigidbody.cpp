@@ -37,6 +37,19 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
 
 void Rigidbody::OnEnable() { gameObject().world().System<PhysicsSystem>().AddBody(*this); }
 
+void Rigidbody::PrepareAhead() {
+    std::size_t colliders = 0;
+    const TypeInfo& type = TypeOf<Collider>();
+    const auto count = [&](auto&& self, const SceneObject& o) -> void {
+        for (const auto& c : o.components()) colliders += c->Type().IsA(type);
+        for (const Transform* child : o.transform().children()) self(self, child->gameObject());
+    };
+    count(count, gameObject());
+    // Solid or riding along, each collider lands in one of the two.
+    solids_.reserve(colliders);
+    followers_.reserve(colliders);
+}
+
 void Rigidbody::OnDisable() {
     if (system_) system_->RemoveBody(*this);
 }

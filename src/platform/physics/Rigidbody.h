@@ -68,6 +68,8 @@ public:
     btRigidBody* bulletBody() const { return body_.get(); }
 
     void OnEnable() override;
+    // Room in the body's collider lists for every collider below it, before it joins the world.
+    void PrepareAhead() override;
     void OnDisable() override;
 
     static void Describe(TypeBuilder<Rigidbody>& t);

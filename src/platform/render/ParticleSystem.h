@@ -96,6 +96,7 @@ public:
     void AppendParticles(std::vector<ParticleInstance>& out) const;
 
     void Awake() override;
+    void PrepareAhead() override { Reserve(); } // the particle buffers, before the first Awake
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;

@@ -53,6 +53,9 @@ public:
 
     // Lifecycle. The world calls a callback only on types that override it.
     virtual void Awake() {}
+    // Makes now what the first Awake would allocate (tables, buffers), for an object staged or
+    // switched off that will join play later (PrepareObjectsAhead); Awake still runs then.
+    virtual void PrepareAhead() {}
     virtual void OnEnable() {}
     virtual void Start() {}
     virtual void Update() {}

@@ -97,7 +97,15 @@ SceneObject* Instantiate(const TemplateRef& tmpl, const Vec3& position, const Qu
     return BuildAndAttach(*tmpl.tree, "templates/" + tmpl.path + ".json", position, rotation, parent);
 }
 
-bool PrepareCopies(const TemplateRef& tmpl, int count) {
+namespace {
+void PrepareComponentsAhead(SceneObject& o) {
+    for (const auto& c : o.components())
+        if (!c->IsDestroyed()) c->PrepareAhead();
+    for (Transform* child : o.transform().children()) PrepareComponentsAhead(child->gameObject());
+}
+} // namespace
+
+bool PrepareCopies(const TemplateRef& tmpl, int count, void (*dress)(SceneObject&)) {
     if (!tmpl.tree) return false;
     World& world = World::Current();
     Scene& scene = world.activeScene();
@@ -108,9 +116,17 @@ bool PrepareCopies(const TemplateRef& tmpl, int count) {
             Log::Error(loader.error());
             return false;
         }
+        if (dress) dress(*root);
+        PrepareComponentsAhead(*root);
         world.AddPrepared(tmpl.tree.get(), scene, *root);
     }
     return true;
+}
+
+
+void PrepareObjectsAhead(SceneObject& root) {
+    PrepareComponentsAhead(root);
+    World::Current().MakeRoomFor(root);
 }
 
 int PreparedCopies(const TemplateRef& tmpl) {

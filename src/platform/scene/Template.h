@@ -36,10 +36,15 @@ SceneObject* Instantiate(const SceneObject& original, const Vec3& position, cons
 // Builds `count` copies of `tmpl` now, for the active scene, so that Instantiate of it later
 // (in play) takes one instead of building: it only joins the world then, and its Awake and
 // OnEnable run at that moment, as a fresh copy's do. Copies never taken go with the scene.
+// `dress`, when given, adds to each copy what its taker would add in play (a pool's marker).
 // False with an error line when the template does not build.
-bool PrepareCopies(const TemplateRef& tmpl, int count);
+bool PrepareCopies(const TemplateRef& tmpl, int count, void (*dress)(SceneObject&) = nullptr);
 // Copies of `tmpl` prepared and not yet taken.
 int PreparedCopies(const TemplateRef& tmpl);
+
+// Every component in the tree (switched-off ones included) makes now what its first Awake would
+// allocate: for prepared copies, and for objects a level switches on in play (the player's forms).
+void PrepareObjectsAhead(SceneObject& root);
 
 // The object tree as scene-file JSON (fields through their codecs).
 Json ObjectToJson(const SceneObject& object, const WriteContext& ctx);

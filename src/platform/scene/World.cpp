@@ -503,8 +503,58 @@ void World::FlushDestroyed() {
     }
 }
 
+namespace {
+constexpr CallbackBit kListBits[] = {kCbUpdate, kCbFixedUpdate, kCbLateUpdate}; // by World::List
+} // namespace
+
+void World::MakeRoomFor(SceneObject& root) {
+    // Counted by index (a new name or type grows the outer lists), then reserved once a bucket.
+    struct Room {
+        int list; // 0 tags, 1 names, 2 types
+        std::size_t index, count;
+    };
+    std::vector<Room> room;
+    std::size_t perList[kListCount] = {}, components = 0;
+    const auto count = [&room](int list, std::size_t index) {
+        for (Room& r : room)
+            if (r.list == list && r.index == index) return void(++r.count);
+        room.push_back({list, index, 1});
+    };
+    const bool staged = !root.attached_;
+    const auto walk = [&](auto&& self, SceneObject& o) -> void {
+        if (staged) {
+            count(0, o.tag_);
+            count(1, o.nameId_);
+        }
+        for (const auto& c : o.components_) {
+            // What is in the lists already (awake and on) needs no more room.
+            if (!c->live_) {
+                components += !c->started_ && !c->startQueued_;
+                for (int l = 0; l < kListCount; ++l) perList[l] += c->type_->Has(kListBits[l]);
+            }
+            int depth = 0;
+            for (const TypeInfo* t = c->type_; staged && t && depth < Component::kIndexedTypeDepth; t = t->parent, ++depth)
+                count(2, t->index);
+        }
+        for (Transform* child : o.transform_.children_) self(self, child->owner_);
+    };
+    walk(walk, root);
+    const auto grow = [](auto& bucket, std::size_t n) {
+        if (n > 0) bucket.reserve(std::max(bucket.capacity(), bucket.size()) + n);
+    };
+    for (const Room& r : room) {
+        if (r.list == 2) grow(Bucket(byType_, r.index), r.count);
+        else grow(Bucket(r.list == 0 ? byTag_ : byName_, r.index), r.count);
+    }
+    for (int l = 0; l < kListCount; ++l) grow(lists_[l], perList[l]);
+    // The start queue trades buffers with its batch each frame: both need the room.
+    grow(startQueue_, components);
+    grow(startBatch_, components);
+}
+
 void World::AddPrepared(const void* key, Scene& scene, SceneObject& root) {
     prepared_.push_back({key, &scene, &root});
+    MakeRoomFor(root);
     // Room for the copies among the scene's roots now, so taking one in play allocates nothing.
     std::size_t copies = 0;
     for (const PreparedCopy& p : prepared_) copies += p.scene == &scene;

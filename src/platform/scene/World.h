@@ -126,6 +126,10 @@ public:
     // One of them placed under `parent` (null: a root of `scene`), still staged; null when none.
     SceneObject* TakePrepared(const void* key, Scene& scene, Transform* parent);
     std::size_t PreparedCount(const void* key) const;
+    // Room in the frame's lists (and, for a staged tree, the name, tag and type indexes) for
+    // every component of the tree on top of what is there, so switching it on or attaching it
+    // in play allocates nothing.
+    void MakeRoomFor(SceneObject& root);
 
     // Sequences and scheduled calls (Component forwards here).
     SequenceId StartSequence(Component& owner, Sequence sequence);

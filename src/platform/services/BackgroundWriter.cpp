@@ -27,15 +27,33 @@ BackgroundWriter& BackgroundWriter::Shared() {
 }
 
 void BackgroundWriter::Write(std::filesystem::path path, std::string text, std::string who) {
+    Queue(path.native(), text, who);
+}
+
+void BackgroundWriter::WriteCopy(std::string_view path, std::string_view text, std::string_view who) {
+    Queue(path, text, who);
+}
+
+void BackgroundWriter::Queue(std::string_view path, std::string_view text, std::string_view who) {
     {
         std::lock_guard lock(mutex_);
         for (Job& waiting : queue_)
             if (waiting.path == path) {
-                waiting.text = std::move(text);
+                waiting.text.assign(text);
                 ++coalesced_;
                 return;
             }
-        queue_.push_back({std::move(path), std::move(text), std::move(who)});
+        Job job;
+        if (!spare_.empty()) {
+            job = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        job.path.assign(path);
+        // With room to spare, so the next text a little longer fits the same buffer.
+        if (job.text.capacity() < text.size()) job.text.reserve(text.size() + text.size() / 2);
+        job.text.assign(text);
+        job.who.assign(who);
+        queue_.push_back(std::move(job));
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     wake_.notify_one();
@@ -65,13 +83,14 @@ void BackgroundWriter::Run() {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (queue_.empty()) return; // stopping, and nothing left to write
         Job job = std::move(queue_.front());
-        queue_.pop_front();
+        queue_.erase(queue_.begin());
         busy_ = true;
         lock.unlock();
         std::string error;
-        const bool ok = write_(job.path, job.text, &error);
-        if (!ok) Log::Error(job.who + ": cannot write " + job.path.string() + ": " + error);
+        const bool ok = write_(std::filesystem::path(job.path), job.text, &error);
+        if (!ok) Log::Error(job.who + ": cannot write " + job.path + ": " + error);
         lock.lock();
+        spare_.push_back(std::move(job));
         busy_ = false;
         ++written_;
         if (!ok) failed_ = true;

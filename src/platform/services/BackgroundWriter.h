@@ -5,13 +5,13 @@
 // matters); one asked for while that file is being written waits and goes after it.
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +30,9 @@ public:
 
     // `who` starts the error line of a failed write ("SaveLoad").
     void Write(std::filesystem::path path, std::string text, std::string who = "Files");
+    // The same, copied into the buffers of a finished write: once as many writes have been in
+    // flight as now, asking for one makes no heap call on the caller's thread.
+    void WriteCopy(std::string_view path, std::string_view text, std::string_view who);
     // Returns once every write asked for so far has finished. True when none of them failed
     // since the last Wait (each failure is logged as it happens).
     bool Wait();
@@ -40,16 +43,18 @@ public:
 
 private:
     struct Job {
-        std::filesystem::path path;
+        std::string path;
         std::string text;
         std::string who;
     };
     void Run();
+    void Queue(std::string_view path, std::string_view text, std::string_view who);
 
     WriteFn write_;
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<Job> queue_;
+    std::vector<Job> queue_; // oldest first
+    std::vector<Job> spare_; // finished jobs, their buffers kept for the next
     bool busy_ = false, stop_ = false, failed_ = false;
     std::uint64_t written_ = 0, coalesced_ = 0;
     std::thread thread_; // started on the first write
