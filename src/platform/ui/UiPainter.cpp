@@ -605,9 +605,16 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
     // Canvas units on the object's x-y plane, the pivot at its origin; a camera-facing canvas takes
     // the camera's turn instead of its object's.
     Mat4 model = canvas.transform().localToWorldMatrix();
-    if (canvas.faceCamera)
+    if (canvas.faceCamera) {
+        // Nearer than this a bar keeps the size it shows here: an enemy beside the lens would
+        // otherwise hang a bar across half the view.
+        constexpr float kFullSizeDistance = 4.0f;
+        const float distance = glm::length(canvas.transform().position() - camera->transform().position());
+        const float shrink = std::min(1.0f, distance / kFullSizeDistance);
         model = glm::translate(Mat4(1.0f), canvas.transform().position()) *
-                glm::mat4_cast(camera->transform().rotation()) * glm::scale(Mat4(1.0f), canvas.transform().lossyScale());
+                glm::mat4_cast(camera->transform().rotation()) *
+                glm::scale(Mat4(1.0f), canvas.transform().lossyScale() * shrink);
+    }
     const Mat4 toClip = camera->viewProjectionMatrix() * model * glm::translate(Mat4(1.0f), Vec3(-pivot * size, 0.0f));
     const Vec4 view = camera->pixelRect();
     auto toPixels = [&](Vec4 clip) {

@@ -342,6 +342,26 @@ TEST_F(UiPaintTest, ACameraFacingBarAtTheLensIsLeftOut) {
     }
 }
 
+// Nearer than 4 m a camera-facing bar keeps the size it shows at 4 m; farther it shrinks with
+// distance as the world does.
+TEST_F(UiPaintTest, ACameraFacingBarNearTheLensKeepsItsSizeAtFourMetres) {
+    auto lit = [&](const char* pos) {
+        Draw(Scene("", std::string(R"(, {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}]},
+            {"name": "Bar", "position": )") + pos + R"(, "components": [{"type": "RectTransform", "sizeDelta": [1.6, 0.4]},
+                {"type": "Canvas", "renderMode": "WorldSpace", "faceCamera": true}],
+             "children": [{"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [1, 0, 0, 1]}]}]})"));
+        return Lit(0, 0, 160, 120);
+    };
+    const int atFour = lit("[0, 0, 4]");
+    ASSERT_GT(atFour, 200);
+    for (const char* near : {"[0, 0, 1.6]", "[0, 0, 2.5]", "[0, 0, 3.5]"}) {
+        SCOPED_TRACE(near);
+        EXPECT_NEAR(lit(near), atFour, atFour * 0.15);
+    }
+    EXPECT_LT(lit("[0, 0, 8]"), atFour * 0.5);
+}
+
 TEST(UiPaintFrame, TextAlignmentPlacesTheLabelInItsRect) {
     uitest::RegisterForTests();
     struct Case {
