@@ -55,7 +55,8 @@ TEST(CarWeapon, HoldingFireHurtsTheEnemyAhead) {
         CarRange r(formula);
         ASSERT_EQ(r.forms->ActiveForm(), Form::Car);
         SCOPED_TRACE(formula ? "formula car" : "regular car");
-        EnemyHealthManager* enemy = r.EnemyAhead(14);
+        // Held by handle: the fire may kill it and its fade remove it before the end.
+        const Ref<EnemyHealthManager> enemy = r.EnemyAhead(14);
         r.f.w.Step(30); // the launcher's aiming ray and the lock find it
         const float before = enemy->Health;
         Text* ammo = r.f.w.world.FindObjectOfType<AmmoDisplay>()->gameObject().GetComponent<Text>();
@@ -67,7 +68,7 @@ TEST(CarWeapon, HoldingFireHurtsTheEnemyAhead) {
         r.f.input.SetButton("CarFire", false);
         r.f.w.Step(60);
         EXPECT_GT(r.Shots(r.Car()), 1);
-        EXPECT_LT(enemy->Health, before);
+        EXPECT_LT(enemy ? enemy->Health : 0.0f, before);
     }
 }
 

@@ -1,13 +1,16 @@
 #include "platform/render/StaticBatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
@@ -102,6 +105,54 @@ std::shared_ptr<StaticBatch::Merged> MergeParts(const StaticBatch::Inputs& in) {
     return merged;
 }
 
+// The merge threads, joined when they are done and at the end of the program, so no worker is
+// still running (or still exiting) while the process tears down: the leak checker stops every
+// thread at exit and trips over one on its way out.
+class MergeThreads {
+public:
+    // Runs `work` on a thread of its own; false when no thread can be had.
+    template <class Work>
+    bool Start(Work work) {
+        std::lock_guard lock(mutex_);
+        Reap();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            threads_.push_back({std::thread([work = std::move(work), done]() mutable {
+                                    work();
+                                    done->store(true);
+                                }),
+                                done});
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    ~MergeThreads() {
+        std::lock_guard lock(mutex_);
+        for (Running& r : threads_) r.thread.join();
+    }
+
+private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void Reap() {
+        std::erase_if(threads_, [](Running& r) {
+            if (!r.done->load()) return false;
+            r.thread.join();
+            return true;
+        });
+    }
+    std::mutex mutex_;
+    std::vector<Running> threads_;
+};
+
+MergeThreads& Merges() {
+    static MergeThreads merges;
+    return merges;
+}
+
 } // namespace
 
 void StaticBatch::Start() { Build(); }
@@ -152,10 +203,8 @@ void StaticBatch::Prepare() {
     std::promise<std::shared_ptr<Merged>> promise;
     prepared_ = promise.get_future().share();
     preparedInputs_ = inputs;
-    // Detached: a batch removed before it starts does not wait for its merge.
-    try {
-        std::thread([inputs, promise = std::move(promise)]() mutable { promise.set_value(MergeParts(*inputs)); }).detach();
-    } catch (const std::system_error&) {
+    // A batch removed before its merge ends does not wait for it.
+    if (!Merges().Start([inputs, promise = std::move(promise)]() mutable { promise.set_value(MergeParts(*inputs)); })) {
         prepared_ = {}; // no thread to be had: Start merges
         preparedInputs_.reset();
     }
