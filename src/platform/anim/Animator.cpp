@@ -635,12 +635,58 @@ void Animator::EvaluateLayer(int layer, float dt) {
     Callback(layer, L.current, kUpdate);
 }
 
-void Animator::AccumulateState(int layer, const Playback& p, float weight) {
+// A state playing one clip at full weight, on a layer of full weight: its samples are the pose,
+// written without the sums. The numbers are the blend's at weight 1: the sample times 1 added to
+// zero (which turns -0 into +0), divided by a weight of 1, the rotation normalised. False, with
+// the state's blend weights left in weightScratch_, when the state is not such a one.
+bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
+    const AnimState& s = StateOf(layer, p.state);
+    if (s.motion.kind == AnimMotion::Kind::None) return false;
+    const float* w = weightScratch_.data();
+    BlendWeights(s.motion, weightScratch_.data());
+    const std::size_t n = MotionClipCount(s.motion);
+    std::size_t solo = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i] <= 0) continue;
+        if (w[i] != 1 || solo != n) return false;
+        solo = i;
+    }
+    if (solo == n) return false;
+    const auto slot = static_cast<std::size_t>(MotionClip(s.motion, solo));
+    const AnimationClip& clip = *ctrl_->clips[slot];
+    if (!ctrl_->distinctPaths[slot]) return false;
+    const float t = ClipTime(clip, p.time);
+    std::uint32_t scratch[3] = {0, 0, 0};
+    std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
+                                 ? cursors_.data() + cursorBase_[slot]
+                                 : nullptr;
+    const AnimCurve* curves = clip.curves.data();
+    const std::size_t curveCount = clip.curves.size();
+    const int* bones = ctrl_->curvePaths[slot].data();
+    Pose* pose = pose_.data();
+    const Vec3 zero(0.0f);
+    for (std::size_t c = 0; c < curveCount; ++c) {
+        const AnimCurve& curve = curves[c];
+        Pose& out = pose[bones[c]];
+        std::uint32_t* cursor = cursors ? cursors + 3 * c : scratch;
+        if (!curve.position.empty()) out.position = AnimationClip::Sample(curve.position, t, cursor[0]) + zero;
+        if (!curve.rotation.empty()) {
+            Quat q(0, 0, 0, 0);
+            q += AnimationClip::SampleRotation(curve, t, cursor[1]);
+            const float len = glm::length(q);
+            if (len > 1e-6f) out.rotation = q / len;
+        }
+        if (!curve.scale.empty()) out.scale = AnimationClip::Sample(curve.scale, t, cursor[2]) + zero;
+    }
+    return true;
+}
+
+void Animator::AccumulateState(int layer, const Playback& p, float weight, bool weightsReady) {
     if (weight <= 0) return;
     const AnimState& s = StateOf(layer, p.state);
     if (s.motion.kind == AnimMotion::Kind::None) return;
     float* w = weightScratch_.data();
-    BlendWeights(s.motion, w);
+    if (!weightsReady) BlendWeights(s.motion, w);
     const std::size_t n = MotionClipCount(s.motion);
     for (std::size_t i = 0; i < n; ++i) {
         const float cw = weight * w[i];
@@ -715,12 +761,17 @@ void Animator::SamplePose() {
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         const LayerRun& L = layers_[l];
         touchedCount_ = 0;
-        const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
-        AccumulateState(static_cast<int>(l), L.current, f);
-        if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
         // Over the layers below, by the layer's weight; where only some of its clips animate a
         // channel, the rest of the weight leaves the pose below showing.
         const float lw = l == 0 ? 1.0f : ctrl_->layers[l].weight;
+        if (!L.inTransition && lw >= 1) {
+            if (PoseFromSoloClip(static_cast<int>(l), L.current)) continue;
+            AccumulateState(static_cast<int>(l), L.current, 1.0f, true);
+        } else {
+            const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
+            AccumulateState(static_cast<int>(l), L.current, f);
+            if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
+        }
         for (std::size_t k = 0; k < touchedCount_; ++k) {
             const std::uint32_t b = touched_[k];
             Accum& a = accum_[b];

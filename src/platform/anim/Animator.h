@@ -194,7 +194,9 @@ private:
     RootDelta ClipRootMotion(const AnimationClip& clip, double from, double to) const;
     void SamplePose();
     void RefreshBoneTransforms();
-    void AccumulateState(int layer, const Playback& p, float weight);
+    // `weightsReady`: the state's blend weights are already in weightScratch_.
+    void AccumulateState(int layer, const Playback& p, float weight, bool weightsReady = false);
+    bool PoseFromSoloClip(int layer, const Playback& p);
     void AddRootWindow(const AnimationClip& clip, double from, double to, float weight);
     void ApplyRootMotion();
     void WorkOutDeltas() const;
