@@ -148,13 +148,16 @@ void Animator::Build() {
         params_[i].b = c.parameters[i].defaultBool;
     }
     layers_.resize(c.layers.size());
-    std::size_t maxChildren = 1;
+    stateWeightsBase_.assign(static_cast<std::size_t>(c.stateCount), 0);
+    stateWeightsStamp_.assign(static_cast<std::size_t>(c.stateCount), 0);
+    std::size_t weightCount = 0;
     behaviourStart_.reserve(static_cast<std::size_t>(c.stateCount) + 1);
     behaviours_.reserve(static_cast<std::size_t>(c.behaviourCount));
     for (std::size_t l = 0; l < c.layers.size(); ++l) {
         for (const AnimState& s : c.layers[l].states) {
             behaviourStart_.push_back(static_cast<int>(behaviours_.size()));
-            maxChildren = std::max(maxChildren, s.motion.children.size());
+            stateWeightsBase_[static_cast<std::size_t>(s.index)] = static_cast<std::uint32_t>(weightCount);
+            weightCount += std::max<std::size_t>(1, s.motion.children.size());
             for (const AnimBehaviourSpec& spec : s.behaviours) {
                 std::string why;
                 auto b = CreateBehaviour(*spec.type, spec.fields, &why);
@@ -168,7 +171,7 @@ void Animator::Build() {
         p.fresh = true;
     }
     behaviourStart_.push_back(static_cast<int>(behaviours_.size()));
-    weightScratch_.assign(maxChildren, 0.0f);
+    stateWeights_.assign(weightCount, 0.0f);
     events_.clear();
     events_.reserve(32);
     Bind();
@@ -272,12 +275,14 @@ void Animator::SetFloat(NameId name, float value) {
     if (i < 0) return;
     params_[static_cast<std::size_t>(i)].f = value;
     params_[static_cast<std::size_t>(i)].velocity = 0;
+    ++floatWrites_;
 }
 
 void Animator::SetFloat(NameId name, float value, float dampTime, float deltaTime) {
     const int i = ParamIndex(name, AnimParamType::Float);
     if (i < 0) return;
     ParamValue& p = params_[static_cast<std::size_t>(i)];
+    ++floatWrites_;
     if (!(dampTime > 0)) {
         p.f = value;
         p.velocity = 0;
@@ -392,8 +397,7 @@ void Animator::EnterState(int layer, int state, double normalizedTime, float dur
     p.fresh = true;
     p.freshWindow = false;
     const AnimState& s = StateOf(layer, state);
-    BlendWeights(s.motion, weightScratch_.data());
-    p.length = MotionLength(s.motion, weightScratch_.data());
+    p.length = MotionLength(s.motion, StateWeights(s));
     L.entered = true;
     Callback(layer, L.current, kEnter);
 }
@@ -481,6 +485,16 @@ void Animator::BlendWeights(const AnimMotion& m, float* w) const {
     }
 }
 
+const float* Animator::StateWeights(const AnimState& s) {
+    const auto index = static_cast<std::size_t>(s.index);
+    float* w = stateWeights_.data() + stateWeightsBase_[index];
+    if (stateWeightsStamp_[index] != floatWrites_) {
+        BlendWeights(s.motion, w);
+        stateWeightsStamp_[index] = floatWrites_;
+    }
+    return w;
+}
+
 float Animator::MotionLength(const AnimMotion& m, const float* w) const {
     switch (m.kind) {
     case AnimMotion::Kind::None: return 1; // an empty state counts time in seconds
@@ -531,8 +545,7 @@ RootDelta Animator::ClipRootMotion(const AnimationClip& clip, double from, doubl
 
 void Animator::Advance(int layer, Playback& p, float dt, bool collectRoot, float weight) {
     const AnimState& s = StateOf(layer, p.state);
-    float* w = weightScratch_.data();
-    BlendWeights(s.motion, w);
+    const float* w = StateWeights(s);
     p.length = MotionLength(s.motion, w);
     const double from = p.time;
     const double to = from + static_cast<double>(dt) * StateSpeed(s) / p.length;
@@ -638,12 +651,11 @@ void Animator::EvaluateLayer(int layer, float dt) {
 // A state playing one clip at full weight, on a layer of full weight: its samples are the pose,
 // written without the sums. The numbers are the blend's at weight 1: the sample times 1 added to
 // zero (which turns -0 into +0), divided by a weight of 1, the rotation normalised. False, with
-// the state's blend weights left in weightScratch_, when the state is not such a one.
+// when the state is not such a one.
 bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
     const AnimState& s = StateOf(layer, p.state);
     if (s.motion.kind == AnimMotion::Kind::None) return false;
-    const float* w = weightScratch_.data();
-    BlendWeights(s.motion, weightScratch_.data());
+    const float* w = StateWeights(s);
     const std::size_t n = MotionClipCount(s.motion);
     std::size_t solo = n;
     for (std::size_t i = 0; i < n; ++i) {
@@ -681,12 +693,11 @@ bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
     return true;
 }
 
-void Animator::AccumulateState(int layer, const Playback& p, float weight, bool weightsReady) {
+void Animator::AccumulateState(int layer, const Playback& p, float weight) {
     if (weight <= 0) return;
     const AnimState& s = StateOf(layer, p.state);
     if (s.motion.kind == AnimMotion::Kind::None) return;
-    float* w = weightScratch_.data();
-    if (!weightsReady) BlendWeights(s.motion, w);
+    const float* w = StateWeights(s);
     const std::size_t n = MotionClipCount(s.motion);
     for (std::size_t i = 0; i < n; ++i) {
         const float cw = weight * w[i];
@@ -764,14 +775,10 @@ void Animator::SamplePose() {
         // Over the layers below, by the layer's weight; where only some of its clips animate a
         // channel, the rest of the weight leaves the pose below showing.
         const float lw = l == 0 ? 1.0f : ctrl_->layers[l].weight;
-        if (!L.inTransition && lw >= 1) {
-            if (PoseFromSoloClip(static_cast<int>(l), L.current)) continue;
-            AccumulateState(static_cast<int>(l), L.current, 1.0f, true);
-        } else {
-            const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
-            AccumulateState(static_cast<int>(l), L.current, f);
-            if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
-        }
+        if (!L.inTransition && lw >= 1 && PoseFromSoloClip(static_cast<int>(l), L.current)) continue;
+        const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
+        AccumulateState(static_cast<int>(l), L.current, f);
+        if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
         for (std::size_t k = 0; k < touchedCount_; ++k) {
             const std::uint32_t b = touched_[k];
             Accum& a = accum_[b];

@@ -199,9 +199,10 @@ TEST_F(AnimPoseReference, SampledPosesEqualThePlainReferenceOverAClipABlendAFade
         ExpectPose(base, {{&four, loop(frame + 1), 1}}, frame);
     }
     EXPECT_FALSE(Anim().IsInTransition(0));
-    // The blend at either end plays one clip at full weight.
+    // The blend at either end plays one clip at full weight; its weights follow either setter.
     for (const float x : {1.0f, 0.0f}) {
-        Anim().SetFloat("X", x);
+        if (x > 0) Anim().SetFloat("X", x);
+        else Anim().SetFloat("X", x, 0.0f, kDt);
         Anim().Play("Blend");
         inState = 0;
         for (const int end = frame + 40; frame < end; ++frame) {
