@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/anim/AnimIK.h"
 #include "platform/anim/AnimationSystem.h"
@@ -45,6 +46,13 @@ std::size_t MotionClipCount(const AnimMotion& m) {
 
 int MotionClip(const AnimMotion& m, std::size_t i) {
     return m.kind == AnimMotion::Kind::Clip ? m.clip : m.children[i].clip;
+}
+
+// Bit for bit the same: cheaper than comparing the floats one by one, and a value that is the
+// same bits needs no write (a NaN held as it is included).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 const Vec3 kElbowHint = glm::normalize(Vec3(0, -1, -1)); // elbows go back and down
@@ -812,9 +820,9 @@ void Animator::SamplePose() {
         Transform* t = transforms[b];
         if (!t) continue;
         const Pose& p = poses[b];
-        if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
-        if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
-        if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
+        if (!SameBits(t->localPosition(), p.position) && t->localPosition() != p.position) t->SetLocalPosition(p.position);
+        if (!SameBits(t->localRotation(), p.rotation) && t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
+        if (!SameBits(t->localScale(), p.scale) && t->localScale() != p.scale) t->SetLocalScale(p.scale);
     }
 }
 
