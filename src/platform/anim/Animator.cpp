@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/anim/AnimIK.h"
 #include "platform/anim/AnimationSystem.h"
@@ -45,6 +46,13 @@ std::size_t MotionClipCount(const AnimMotion& m) {
 
 int MotionClip(const AnimMotion& m, std::size_t i) {
     return m.kind == AnimMotion::Kind::Clip ? m.clip : m.children[i].clip;
+}
+
+// Bit for bit the same: cheaper than comparing the floats one by one, and a value that is the
+// same bits needs no write (a NaN held as it is included).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 const Vec3 kElbowHint = glm::normalize(Vec3(0, -1, -1)); // elbows go back and down
@@ -155,13 +163,16 @@ void Animator::Build() {
         params_[i].b = c.parameters[i].defaultBool;
     }
     layers_.resize(c.layers.size());
-    std::size_t maxChildren = 1;
+    stateWeightsBase_.assign(static_cast<std::size_t>(c.stateCount), 0);
+    stateWeightsStamp_.assign(static_cast<std::size_t>(c.stateCount), 0);
+    std::size_t weightCount = 0;
     behaviourStart_.reserve(static_cast<std::size_t>(c.stateCount) + 1);
     behaviours_.reserve(static_cast<std::size_t>(c.behaviourCount));
     for (std::size_t l = 0; l < c.layers.size(); ++l) {
         for (const AnimState& s : c.layers[l].states) {
             behaviourStart_.push_back(static_cast<int>(behaviours_.size()));
-            maxChildren = std::max(maxChildren, s.motion.children.size());
+            stateWeightsBase_[static_cast<std::size_t>(s.index)] = static_cast<std::uint32_t>(weightCount);
+            weightCount += std::max<std::size_t>(1, s.motion.children.size());
             for (const AnimBehaviourSpec& spec : s.behaviours) {
                 std::string why;
                 auto b = CreateBehaviour(*spec.type, spec.fields, &why);
@@ -175,7 +186,7 @@ void Animator::Build() {
         p.fresh = true;
     }
     behaviourStart_.push_back(static_cast<int>(behaviours_.size()));
-    weightScratch_.assign(maxChildren, 0.0f);
+    stateWeights_.assign(weightCount, 0.0f);
     events_.clear();
     events_.reserve(32);
     Bind();
@@ -279,12 +290,14 @@ void Animator::SetFloat(NameId name, float value) {
     if (i < 0) return;
     params_[static_cast<std::size_t>(i)].f = value;
     params_[static_cast<std::size_t>(i)].velocity = 0;
+    ++floatWrites_;
 }
 
 void Animator::SetFloat(NameId name, float value, float dampTime, float deltaTime) {
     const int i = ParamIndex(name, AnimParamType::Float);
     if (i < 0) return;
     ParamValue& p = params_[static_cast<std::size_t>(i)];
+    ++floatWrites_;
     if (!(dampTime > 0)) {
         p.f = value;
         p.velocity = 0;
@@ -399,8 +412,7 @@ void Animator::EnterState(int layer, int state, double normalizedTime, float dur
     p.fresh = true;
     p.freshWindow = false;
     const AnimState& s = StateOf(layer, state);
-    BlendWeights(s.motion, weightScratch_.data());
-    p.length = MotionLength(s.motion, weightScratch_.data());
+    p.length = MotionLength(s.motion, StateWeights(s));
     L.entered = true;
     Callback(layer, L.current, kEnter);
 }
@@ -488,6 +500,16 @@ void Animator::BlendWeights(const AnimMotion& m, float* w) const {
     }
 }
 
+const float* Animator::StateWeights(const AnimState& s) {
+    const auto index = static_cast<std::size_t>(s.index);
+    float* w = stateWeights_.data() + stateWeightsBase_[index];
+    if (stateWeightsStamp_[index] != floatWrites_) {
+        BlendWeights(s.motion, w);
+        stateWeightsStamp_[index] = floatWrites_;
+    }
+    return w;
+}
+
 float Animator::MotionLength(const AnimMotion& m, const float* w) const {
     switch (m.kind) {
     case AnimMotion::Kind::None: return 1; // an empty state counts time in seconds
@@ -538,8 +560,7 @@ RootDelta Animator::ClipRootMotion(const AnimationClip& clip, double from, doubl
 
 void Animator::Advance(int layer, Playback& p, float dt, bool collectRoot, float weight) {
     const AnimState& s = StateOf(layer, p.state);
-    float* w = weightScratch_.data();
-    BlendWeights(s.motion, w);
+    const float* w = StateWeights(s);
     p.length = MotionLength(s.motion, w);
     const double from = p.time;
     const double to = from + static_cast<double>(dt) * StateSpeed(s) / p.length;
@@ -642,12 +663,56 @@ void Animator::EvaluateLayer(int layer, float dt) {
     Callback(layer, L.current, kUpdate);
 }
 
+// A state playing one clip at full weight, on a layer of full weight: its samples are the pose,
+// written without the sums. The numbers are the blend's at weight 1: the sample times 1 added to
+// zero (which turns -0 into +0), divided by a weight of 1, the rotation normalised. False, with
+// when the state is not such a one.
+bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
+    const AnimState& s = StateOf(layer, p.state);
+    if (s.motion.kind == AnimMotion::Kind::None) return false;
+    const float* w = StateWeights(s);
+    const std::size_t n = MotionClipCount(s.motion);
+    std::size_t solo = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i] <= 0) continue;
+        if (w[i] != 1 || solo != n) return false;
+        solo = i;
+    }
+    if (solo == n) return false;
+    const auto slot = static_cast<std::size_t>(MotionClip(s.motion, solo));
+    const AnimationClip& clip = *ctrl_->clips[slot];
+    if (!ctrl_->distinctPaths[slot]) return false;
+    const float t = ClipTime(clip, p.time);
+    std::uint32_t scratch[3] = {0, 0, 0};
+    std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
+                                 ? cursors_.data() + cursorBase_[slot]
+                                 : nullptr;
+    const AnimCurve* curves = clip.curves.data();
+    const std::size_t curveCount = clip.curves.size();
+    const int* bones = ctrl_->curvePaths[slot].data();
+    Pose* pose = pose_.data();
+    const Vec3 zero(0.0f);
+    for (std::size_t c = 0; c < curveCount; ++c) {
+        const AnimCurve& curve = curves[c];
+        Pose& out = pose[bones[c]];
+        std::uint32_t* cursor = cursors ? cursors + 3 * c : scratch;
+        if (!curve.position.empty()) out.position = AnimationClip::Sample(curve.position, t, cursor[0]) + zero;
+        if (!curve.rotation.empty()) {
+            Quat q(0, 0, 0, 0);
+            q += AnimationClip::SampleRotation(curve, t, cursor[1]);
+            const float len = glm::length(q);
+            if (len > 1e-6f) out.rotation = q / len;
+        }
+        if (!curve.scale.empty()) out.scale = AnimationClip::Sample(curve.scale, t, cursor[2]) + zero;
+    }
+    return true;
+}
+
 void Animator::AccumulateState(int layer, const Playback& p, float weight) {
     if (weight <= 0) return;
     const AnimState& s = StateOf(layer, p.state);
     if (s.motion.kind == AnimMotion::Kind::None) return;
-    float* w = weightScratch_.data();
-    BlendWeights(s.motion, w);
+    const float* w = StateWeights(s);
     const std::size_t n = MotionClipCount(s.motion);
     for (std::size_t i = 0; i < n; ++i) {
         const float cw = weight * w[i];
@@ -722,12 +787,13 @@ void Animator::SamplePose() {
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         const LayerRun& L = layers_[l];
         touchedCount_ = 0;
-        const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
-        AccumulateState(static_cast<int>(l), L.current, f);
-        if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
         // Over the layers below, by the layer's weight; where only some of its clips animate a
         // channel, the rest of the weight leaves the pose below showing.
         const float lw = l == 0 ? 1.0f : ctrl_->layers[l].weight;
+        if (!L.inTransition && lw >= 1 && PoseFromSoloClip(static_cast<int>(l), L.current)) continue;
+        const float f = L.inTransition ? std::clamp(L.fadeElapsed / L.fadeDuration, 0.0f, 1.0f) : 1.0f;
+        AccumulateState(static_cast<int>(l), L.current, f);
+        if (L.inTransition) AccumulateState(static_cast<int>(l), L.source, 1 - f);
         for (std::size_t k = 0; k < touchedCount_; ++k) {
             const std::uint32_t b = touched_[k];
             Accum& a = accum_[b];
@@ -761,9 +827,9 @@ void Animator::SamplePose() {
         Transform* t = transforms[b];
         if (!t) continue;
         const Pose& p = poses[b];
-        if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
-        if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
-        if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
+        if (!SameBits(t->localPosition(), p.position) && t->localPosition() != p.position) t->SetLocalPosition(p.position);
+        if (!SameBits(t->localRotation(), p.rotation) && t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
+        if (!SameBits(t->localScale(), p.scale) && t->localScale() != p.scale) t->SetLocalScale(p.scale);
     }
 }
 

@@ -190,6 +190,7 @@ private:
     bool ConditionsHold(const AnimTransition& t) const;
     void ConsumeTriggers(const AnimTransition& t);
     void BlendWeights(const AnimMotion& m, float* weights) const;
+    const float* StateWeights(const AnimState& s); // BlendWeights, kept until a float parameter is set
     float MotionLength(const AnimMotion& m, const float* weights) const;
     float StateSpeed(const AnimState& s) const;
     AnimatorStateInfo Info(int layer, const Playback& p) const;
@@ -198,6 +199,7 @@ private:
     void SamplePose();
     void RefreshBoneTransforms();
     void AccumulateState(int layer, const Playback& p, float weight);
+    bool PoseFromSoloClip(int layer, const Playback& p);
     void AddRootWindow(const AnimationClip& clip, double from, double to, float weight);
     void ApplyRootMotion();
     void WorkOutDeltas() const;
@@ -239,7 +241,12 @@ private:
     // The key each curve channel was last sampled at: three a curve (position, rotation, scale),
     // the clip slots' curves one after another from cursorBase_[slot].
     std::vector<std::uint32_t> cursors_, cursorBase_;
-    std::vector<float> weightScratch_;
+    // Each state's blend weights (from stateWeightsBase_[state index]) and the count of float
+    // parameter writes they were worked out at: a frame's advance and sample share them.
+    std::vector<float> stateWeights_;
+    std::vector<std::uint32_t> stateWeightsBase_;
+    std::vector<std::uint64_t> stateWeightsStamp_;
+    std::uint64_t floatWrites_ = 1;
     std::vector<PendingEvent> events_;
     // This frame's root movement: the windows summed so far, and those still to sum.
     RootDelta rootAccum_;

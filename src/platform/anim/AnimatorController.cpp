@@ -415,10 +415,13 @@ void AnimatorController::Finish() {
         }
     paths.clear();
     curvePaths.assign(clips.size(), {});
+    distinctPaths.assign(clips.size(), 1);
     for (std::size_t c = 0; c < clips.size(); ++c) {
         for (const AnimCurve& curve : clips[c]->curves) {
             auto it = std::find(paths.begin(), paths.end(), curve.path);
-            curvePaths[c].push_back(static_cast<int>(it - paths.begin()));
+            const int index = static_cast<int>(it - paths.begin());
+            if (std::find(curvePaths[c].begin(), curvePaths[c].end(), index) != curvePaths[c].end()) distinctPaths[c] = 0;
+            curvePaths[c].push_back(index);
             if (it == paths.end()) paths.push_back(curve.path);
         }
     }

@@ -95,6 +95,9 @@ public:
     // Every transform path a clip animates, and per clip slot the path index of each curve.
     std::vector<std::string> paths;
     std::vector<std::vector<int>> curvePaths;
+    // Per clip slot: no two of its curves animate the same path, so at full weight a sample can
+    // be written as the pose (two curves of one path are averaged by the blend).
+    std::vector<unsigned char> distinctPaths;
 
     int Parameter(NameId id) const { return id < paramByName_.size() ? paramByName_[id] : -1; }
     int State(int layer, NameId id) const;

@@ -2,6 +2,8 @@
 // controller knows, blended over the rest pose, layer over layer, with no list of touched bones,
 // no cached transforms and no key cursors. The Animator's pose must be the same numbers, not
 // close ones, over a clip, a blend tree, a cross-fade out of the blend and a weighted layer.
+#include <bit>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +80,12 @@ void ReferenceLayer(std::map<std::string, Pose>& pose, const std::vector<Contrib
     }
 }
 
+// The same numbers down to the sign of a zero: == calls -0 and +0 equal.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 class AnimPoseReference : public AnimFixture {
 protected:
     const AnimationClip& Clip(const char* path) {
@@ -94,10 +102,10 @@ protected:
         ReferenceLayer(pose, upper, 0.5f);
         for (const auto& [path, p] : pose) {
             const Transform& t = w.world.Find("Robot/" + path)->transform();
-            EXPECT_EQ(t.localPosition(), p.position) << path << " at frame " << frame;
-            EXPECT_EQ(t.localScale(), p.scale) << path << " at frame " << frame;
+            EXPECT_TRUE(SameBits(t.localPosition(), p.position)) << path << " at frame " << frame;
+            EXPECT_TRUE(SameBits(t.localScale(), p.scale)) << path << " at frame " << frame;
             // A written rotation is normalised once more; one left alone was already that value.
-            EXPECT_TRUE(t.localRotation() == p.rotation || t.localRotation() == glm::normalize(p.rotation))
+            EXPECT_TRUE(SameBits(t.localRotation(), p.rotation) || SameBits(t.localRotation(), glm::normalize(p.rotation)))
                 << path << " at frame " << frame;
         }
     }
@@ -110,16 +118,19 @@ protected:
 
 TEST_F(AnimPoseReference, SampledPosesEqualThePlainReferenceOverAClipABlendAFadeAndALayer) {
     // "One" and "Two" animate different channels of different bones, and turn A the opposite
-    // ways round (their quaternions sum with a flipped sign); "Three" holds its end.
+    // ways round (their quaternions sum with a flipped sign); "Three" holds its end. Keys of -0
+    // come out of the blend as +0.
     Write("anim/one.clip.json", R"({"name": "One", "length": 1, "loop": true, "curves": {
         "A": {"position": [[0, 0, 1, 0], [0.5, 0.25, 1.5, 0], [1, 0, 1, 0]],
               "rotation": [[0, 0, 170, 0], [0.5, 20, 150, 5], [1, 0, 170, 0]]},
         "A/B": {"rotation": [[0, 10, 0, 0], [1, 70, 0, 30]]},
-        "C": {"scale": [[0, 1, 1, 1], [0.75, 2, 1, 0.5]]}}})");
+        "C": {"scale": [[0, 1, 1, 1], [0.75, 2, 1, 0.5]]},
+        "D": {"rotation": [[0, -0.0, 0, 0, 1]], "scale": [[0, -0.0, 1, 2]]}}})");
     Write("anim/two.clip.json", R"({"name": "Two", "length": 1, "loop": true, "curves": {
         "A": {"rotation": [[0, 0, -170, 0], [0.25, 0, -120, 10], [0.75, 5, -175, 0], [1, 0, -170, 0]]},
         "A/B": {"position": [[0, 0, 0.5, 0], [1, 0, 0.75, 0.25]]},
-        "C": {"rotation": [[0, 0, 0, 0, 1]]}}})");
+        "C": {"rotation": [[0, 0, 0, 0, 1]]},
+        "D": {"position": [[0, -0.0, 0, 1]]}}})");
     Write("anim/three.clip.json", R"({"name": "Three", "length": 1, "curves": {
         "A": {"position": [[0, 1, 1, 1], [0.5, 2, 1, 1]]},
         "D": {"rotation": [[0, 0, 0, 0], [1, 0, 90, 0]]}}})");
@@ -188,6 +199,38 @@ TEST_F(AnimPoseReference, SampledPosesEqualThePlainReferenceOverAClipABlendAFade
         ExpectPose(base, {{&four, loop(frame + 1), 1}}, frame);
     }
     EXPECT_FALSE(Anim().IsInTransition(0));
+    // The blend at either end plays one clip at full weight; its weights follow either setter.
+    for (const float x : {1.0f, 0.0f}) {
+        if (x > 0) Anim().SetFloat("X", x);
+        else Anim().SetFloat("X", x, 0.0f, kDt);
+        Anim().Play("Blend");
+        inState = 0;
+        for (const int end = frame + 40; frame < end; ++frame) {
+            step();
+            ++inState;
+            ExpectPose({{&one, loop(inState), 1 - x}, {&two, loop(inState), x}}, {{&four, loop(frame + 1), 1}}, frame);
+        }
+    }
+}
+
+// Two curves of one path in a clip (only a clip made in code can have them) are averaged, also
+// when the clip plays alone.
+TEST_F(AnimPoseReference, TwoCurvesOfOnePathAreAveragedAtFullWeight) {
+    Write("anim/s.clip.json", R"({"name": "S", "length": 1, "loop": true, "curves": {"Bone": {"position": [[0, 9, 9, 9]]}}})");
+    Write("anim/c.controller.json", R"({"layers": [{"name": "Base", "states": [{"name": "S", "clip": "anim/s.clip.json"}]}]})");
+    ASSERT_TRUE(LoadRobot("anim/c.controller.json"));
+    auto twice = std::make_shared<AnimationClip>();
+    twice->name = "S";
+    twice->nameId = InternName("S");
+    for (const float x : {1.0f, 2.0f}) {
+        AnimCurve& c = twice->curves.emplace_back();
+        c.path = "Bone";
+        c.position.push_back({0, Vec3(x, 0, 4 * x)});
+    }
+    const AnimatorControllerRef& ref = Anim().controller;
+    Anim().SetController({ref.path, ref.asset->WithClips({{twice->nameId, twice}})});
+    w.world.Step(kDt);
+    EXPECT_EQ(BonePosition(), Vec3(1.5f, 0, 6));
 }
 
 // The animator keeps its bones' transforms between frames; a bone destroyed while it plays is let
