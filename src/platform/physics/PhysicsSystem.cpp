@@ -98,6 +98,14 @@ bool UniformScalesAbove(const Transform& t) {
 // and a kinematic one that sleeps would otherwise move unseen.
 void Wake(btCollisionObject& o) { o.activate(true); }
 
+// Static objects are asleep from the start and take part in no island; one woken would stay
+// awake for good, its box recomputed and its pairs tested every step. The pair clean-ups wake
+// only the side that can move.
+bool IsFixed(const btCollisionObject& o) { return o.isStaticObject() && !o.isKinematicObject(); }
+void WakeUnlessFixed(btCollisionObject& o) {
+    if (!IsFixed(o)) o.activate(true);
+}
+
 // Shapes whose own inertia is the one a compound gives them (that of their bounding box), so a
 // body may use them without a compound around them and turn just the same.
 bool InertiaOfItsBounds(const btCollisionShape& shape) {
@@ -1308,9 +1316,20 @@ void PhysicsSystem::SetGravity(Vec3 g) {
 }
 
 void PhysicsSystem::CleanPairsOf(btCollisionObject* o) {
-    if (!o->getBroadphaseHandle()) return;
-    bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &bt_->dispatcher);
-    o->activate(true);
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
+    if (IsFixed(*o)) {
+        // A static object takes part in no island: what rested on it is what must look again.
+        btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].m_pProxy0 != proxy && pairs[i].m_pProxy1 != proxy) continue;
+            btBroadphaseProxy* other = pairs[i].m_pProxy0 == proxy ? pairs[i].m_pProxy1 : pairs[i].m_pProxy0;
+            WakeUnlessFixed(*static_cast<btCollisionObject*>(other->m_clientObject));
+        }
+    }
+    cache->cleanProxyFromPairs(proxy, &bt_->dispatcher);
+    WakeUnlessFixed(*o);
 }
 
 void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
@@ -1336,8 +1355,8 @@ void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
     if (btBroadphasePair* pair = cache->findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()))
         cache->cleanOverlappingPair(*pair, &bt_->dispatcher);
-    oa->activate(true);
-    ob->activate(true);
+    WakeUnlessFixed(*oa);
+    WakeUnlessFixed(*ob);
 }
 
 bool PhysicsSystem::GetIgnoreCollision(const Collider& a, const Collider& b) const {
@@ -1383,8 +1402,8 @@ void PhysicsSystem::CleanFilteredPairs() {
         // Compound pairs are decided per child: rebuild them all.
         if (ca && cb && PairAllowed(*ca, *cb)) continue;
         cache->cleanOverlappingPair(pair, &bt_->dispatcher);
-        a->activate(true);
-        b->activate(true);
+        WakeUnlessFixed(*a);
+        WakeUnlessFixed(*b);
     }
 }
 
