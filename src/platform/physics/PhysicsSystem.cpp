@@ -58,6 +58,10 @@ constexpr int kMaxSlices = 8;
 constexpr float kCharacterSleepsAfter = 0.5f;
 constexpr unsigned kTiltFrozen = 8u | 32u; // freeze bits of x and z rotation
 
+// Squared velocity change, (m/s)^2, under which an iteration of the contact solver counts as
+// settled: about 0.3 mm/s. At 1 mm/s a heavy crate on a light one kept creeping and awake.
+constexpr float kSolverResidual = 1e-7f;
+
 PhysicsSystem* gCached = nullptr;
 World* gCachedWorld = nullptr;
 
@@ -356,6 +360,10 @@ struct PhysicsSystem::Bullet {
         // creeping upwards for a second.
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
         world.getSolverInfo().m_erp2 = 0.8f;
+        // Stop iterating once no row's velocity changes by more than that (the residual is the
+        // largest squared change): the islands of standing characters settle in one or two of the
+        // ten iterations, and what is left carries into the next step through warm starting.
+        world.getSolverInfo().m_leastSquaresResidualThreshold = kSolverResidual;
     }
     // The pair cache keeps a pointer to the filter: unhook it before anything goes.
     ~Bullet() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
