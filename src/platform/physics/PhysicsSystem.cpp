@@ -58,6 +58,10 @@ constexpr int kMaxSlices = 8;
 constexpr float kCharacterSleepsAfter = 0.5f;
 constexpr unsigned kTiltFrozen = 8u | 32u; // freeze bits of x and z rotation
 
+// Squared velocity change, (m/s)^2, under which an iteration of the contact solver counts as
+// settled: about 0.3 mm/s. At 1 mm/s a heavy crate on a light one kept creeping and awake.
+constexpr float kSolverResidual = 1e-7f;
+
 PhysicsSystem* gCached = nullptr;
 World* gCachedWorld = nullptr;
 
@@ -97,6 +101,14 @@ bool UniformScalesAbove(const Transform& t) {
 // Before code moves an object: Bullet's plain activate() leaves kinematic objects as they are,
 // and a kinematic one that sleeps would otherwise move unseen.
 void Wake(btCollisionObject& o) { o.activate(true); }
+
+// Static objects are asleep from the start and take part in no island; one woken would stay
+// awake for good, its box recomputed and its pairs tested every step. The pair clean-ups wake
+// only the side that can move.
+bool IsFixed(const btCollisionObject& o) { return o.isStaticObject() && !o.isKinematicObject(); }
+void WakeUnlessFixed(btCollisionObject& o) {
+    if (!IsFixed(o)) o.activate(true);
+}
 
 // Shapes whose own inertia is the one a compound gives them (that of their bounding box), so a
 // body may use them without a compound around them and turn just the same.
@@ -348,6 +360,10 @@ struct PhysicsSystem::Bullet {
         // creeping upwards for a second.
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
         world.getSolverInfo().m_erp2 = 0.8f;
+        // Stop iterating once no row's velocity changes by more than that (the residual is the
+        // largest squared change): the islands of standing characters settle in one or two of the
+        // ten iterations, and what is left carries into the next step through warm starting.
+        world.getSolverInfo().m_leastSquaresResidualThreshold = kSolverResidual;
     }
     // The pair cache keeps a pointer to the filter: unhook it before anything goes.
     ~Bullet() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
@@ -1308,9 +1324,20 @@ void PhysicsSystem::SetGravity(Vec3 g) {
 }
 
 void PhysicsSystem::CleanPairsOf(btCollisionObject* o) {
-    if (!o->getBroadphaseHandle()) return;
-    bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &bt_->dispatcher);
-    o->activate(true);
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
+    if (IsFixed(*o)) {
+        // A static object takes part in no island: what rested on it is what must look again.
+        btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].m_pProxy0 != proxy && pairs[i].m_pProxy1 != proxy) continue;
+            btBroadphaseProxy* other = pairs[i].m_pProxy0 == proxy ? pairs[i].m_pProxy1 : pairs[i].m_pProxy0;
+            WakeUnlessFixed(*static_cast<btCollisionObject*>(other->m_clientObject));
+        }
+    }
+    cache->cleanProxyFromPairs(proxy, &bt_->dispatcher);
+    WakeUnlessFixed(*o);
 }
 
 void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
@@ -1336,8 +1363,8 @@ void PhysicsSystem::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     btOverlappingPairCache* cache = bt_->broadphase.getOverlappingPairCache();
     if (btBroadphasePair* pair = cache->findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()))
         cache->cleanOverlappingPair(*pair, &bt_->dispatcher);
-    oa->activate(true);
-    ob->activate(true);
+    WakeUnlessFixed(*oa);
+    WakeUnlessFixed(*ob);
 }
 
 bool PhysicsSystem::GetIgnoreCollision(const Collider& a, const Collider& b) const {
@@ -1383,8 +1410,8 @@ void PhysicsSystem::CleanFilteredPairs() {
         // Compound pairs are decided per child: rebuild them all.
         if (ca && cb && PairAllowed(*ca, *cb)) continue;
         cache->cleanOverlappingPair(pair, &bt_->dispatcher);
-        a->activate(true);
-        b->activate(true);
+        WakeUnlessFixed(*a);
+        WakeUnlessFixed(*b);
     }
 }
 

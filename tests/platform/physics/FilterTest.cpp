@@ -1,6 +1,10 @@
 // Collision rules: ignored collider pairs, the layer matrix, and layer masks in scene files.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
+#include <functional>
+
 #include "PhysicsProbe.h"
 
 using namespace engine;
@@ -147,5 +151,47 @@ TEST(PhysicsSceneFile, LayerMaskReadsNumbersAndLayerLists) {
         }
         ASSERT_TRUE(loaded);
         EXPECT_EQ(Get<MaskHolder>(w, "M")->mask.value, c.expected);
+    }
+}
+
+// A rule that parts a sleeping body from the ground wakes the body, so it falls; the ground, a
+// static object, stays asleep (awake, it would have its box and pairs redone every step for good).
+TEST(PhysicsFilter, RulesThatPartASleepingBoxFromTheGroundWakeTheBoxOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(TestWorld&)> part;
+    };
+    const Case cases[] = {
+        {"pair ignored", [](TestWorld& w) { Physics::IgnoreCollision(*Get<Collider>(w, "Ground"), *Get<Collider>(w, "Box")); }},
+        {"layers ignored", [](TestWorld&) { Physics::IgnoreLayerCollision(9, 0); }},
+        {"ground moved to an ignored layer", [](TestWorld& w) {
+             Physics::IgnoreLayerCollision(9, 12);
+             w.world.Find("Ground")->SetLayer(12);
+         }},
+        {"box moved to an ignored layer", [](TestWorld& w) {
+             Physics::IgnoreLayerCollision(0, 12);
+             w.world.Find("Box")->SetLayer(12);
+         }},
+    };
+    auto awakeStatics = [](TestWorld& w) {
+        int n = 0;
+        const btCollisionObjectArray& all = Sys(w).bulletWorld().getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i]->isStaticObject() && !all[i]->isKinematicObject() && all[i]->isActive()) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        ASSERT_TRUE(w.Load(SceneText(std::string(kGround) + R"(,
+            {"name": "Box", "layer": 9, "position": [0, 0.6, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]},
+            {"name": "Wall", "position": [5, 0.5, 0], "components": [{"type": "BoxCollider"}]})")));
+        w.Step(240); // lands, then 2 s at rest
+        ASSERT_TRUE(Get<Rigidbody>(w, "Box")->IsSleeping());
+        ASSERT_EQ(awakeStatics(w), 0);
+        c.part(w);
+        w.Step(90);
+        EXPECT_LT(w.world.Find("Box")->transform().position().y, -2.0f);
+        EXPECT_EQ(awakeStatics(w), 0);
     }
 }
