@@ -25,8 +25,10 @@ def enemy_body(node):
     return out
 
 
-# The body every enemy on foot stands in: upright, the robot's size.
-ON_FOOT = [{"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationZ": True, "interpolate": True},
+# The body every enemy on foot stands in: upright, the robot's size. Its AI turns it, so no
+# rotation is left to physics (a graze would set it spinning in place for seconds).
+ON_FOOT = [{"type": "Rigidbody", "mass": 8, "freezeRotationX": True, "freezeRotationY": True, "freezeRotationZ": True,
+            "interpolate": True},
            {"type": "CapsuleCollider", "radius": 0.42, "height": 1.8, "center": [0, 0.9, 0]}]
 
 ENEMY = obj("Enemy", tag="Enemy", layer=10, comps=[
