@@ -25,11 +25,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "CallgrindTotals.h"
 #include "ThreadCounters.h"
 #include "AllocationCounter.h"
 #include "TempDir.h"
@@ -108,23 +108,11 @@ struct Counted {
 Counted DumpAndReadInstructions(SpikeLog& log) {
     CALLGRIND_DUMP_STATS;
     const std::string file = log.dumpPath + "." + std::to_string((*log.nextDump)++);
-    std::ifstream dump(file);
-    std::string line, events;
+    const bench::CallgrindTotals t = bench::CallgrindTotals::Read(file);
     Counted c;
-    while (std::getline(dump, line)) {
-        if (line.rfind("events:", 0) == 0) events = line.substr(7);
-        if (line.rfind("totals:", 0) != 0 && line.rfind("summary:", 0) != 0) continue;
-        std::istringstream names(events), values(line.substr(line.find(':') + 1));
-        std::string name;
-        long long v = 0;
-        c = {};
-        while (names >> name && values >> v) {
-            if (name == "Ir") c.instructions = v;
-            else if (name == "I1mr" || name == "D1mr" || name == "D1mw") c.firstLevelMisses += v;
-            else if (name == "ILmr" || name == "DLmr" || name == "DLmw") c.lastLevelMisses += v;
-        }
-    }
-    dump.close();
+    c.instructions = t.instructions;
+    c.firstLevelMisses = t.firstLevelInstructionMisses + t.firstLevelDataMisses;
+    c.lastLevelMisses = t.lastLevelInstructionMisses + t.lastLevelDataMisses;
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     return c;

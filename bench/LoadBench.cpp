@@ -19,13 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "CallgrindTotals.h"
 #include "ThreadCounters.h"
 #include "TempDir.h"
 #include "app/GameRunner.h"
@@ -56,22 +55,11 @@ Counted DumpAndRead() {
     const std::string part = std::to_string(gNextDump++);
     const std::filesystem::path dumps = std::filesystem::path(gDumpPath).parent_path();
     const std::string prefix = std::filesystem::path(gDumpPath).filename().string() + "." + part + "-";
-    std::ifstream dump(gDumpPath + "." + part + "-01");
-    std::string line, events;
+    const bench::CallgrindTotals t = bench::CallgrindTotals::Read(gDumpPath + "." + part + "-01");
     Counted c;
-    while (std::getline(dump, line)) {
-        if (line.rfind("events:", 0) == 0) events = line.substr(7);
-        if (line.rfind("totals:", 0) != 0 && line.rfind("summary:", 0) != 0) continue;
-        std::istringstream names(events), values(line.substr(line.find(':') + 1));
-        std::string name;
-        long long v = 0;
-        while (names >> name && values >> v) {
-            if (name == "Ir") c.instructions = v;
-            else if (name == "D1mr" || name == "D1mw") c.firstLevelMisses += v;
-            else if (name == "DLmr" || name == "DLmw") c.lastLevelMisses += v;
-        }
-    }
-    dump.close();
+    c.instructions = t.instructions;
+    c.firstLevelMisses = t.firstLevelDataMisses;
+    c.lastLevelMisses = t.lastLevelDataMisses;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(dumps, ignored))
         if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ignored);
