@@ -359,7 +359,7 @@ TEST_F(UiPaintTest, ACameraFacingBarNearTheLensKeepsItsSizeAtFourMetres) {
         SCOPED_TRACE(near);
         EXPECT_NEAR(lit(near), atFour, atFour * 0.15);
     }
-    EXPECT_LT(lit("[0, 0, 8]"), atFour * 0.5);
+    EXPECT_NEAR(lit("[0, 0, 8]"), atFour * 0.25, atFour * 0.06) << "twice as far, a quarter of the area";
 }
 
 TEST(UiPaintFrame, TextAlignmentPlacesTheLabelInItsRect) {
