@@ -684,9 +684,7 @@ bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
     if (!ctrl_->distinctPaths[slot]) return false;
     const float t = ClipTime(clip, p.time);
     std::uint32_t scratch[3] = {0, 0, 0};
-    std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
-                                 ? cursors_.data() + cursorBase_[slot]
-                                 : nullptr;
+    std::uint32_t* cursors = ClipCursors(slot, clip);
     const AnimCurve* curves = clip.curves.data();
     const std::size_t curveCount = clip.curves.size();
     const int* bones = ctrl_->curvePaths[slot].data();
@@ -708,6 +706,14 @@ bool Animator::PoseFromSoloClip(int layer, const Playback& p) {
     return true;
 }
 
+// Cursors are only hints, but their slots must exist: a clip that does not match the table
+// (never expected) gets none and samples with a scratch cursor.
+std::uint32_t* Animator::ClipCursors(std::size_t slot, const AnimationClip& clip) {
+    return slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
+               ? cursors_.data() + cursorBase_[slot]
+               : nullptr;
+}
+
 void Animator::AccumulateState(int layer, const Playback& p, float weight) {
     if (weight <= 0) return;
     const AnimState& s = StateOf(layer, p.state);
@@ -721,12 +727,8 @@ void Animator::AccumulateState(int layer, const Playback& p, float weight) {
         const AnimationClip& clip = *ctrl_->clips[slot];
         const float t = ClipTime(clip, p.time);
         const std::vector<int>& paths = ctrl_->curvePaths[slot];
-        // Cursors are only hints, but their slots must exist: a clip that does not match the
-        // table (never expected) samples with a scratch cursor.
         std::uint32_t scratch[3] = {0, 0, 0};
-        std::uint32_t* cursors = slot < cursorBase_.size() && cursorBase_[slot] + 3 * clip.curves.size() <= cursors_.size()
-                                     ? cursors_.data() + cursorBase_[slot]
-                                     : nullptr;
+        std::uint32_t* cursors = ClipCursors(slot, clip);
         // Locals, not members: the samples are calls the compiler would otherwise reload them after.
         const AnimCurve* curves = clip.curves.data();
         const std::size_t curveCount = clip.curves.size();

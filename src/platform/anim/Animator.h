@@ -200,6 +200,7 @@ private:
     void RefreshBoneTransforms();
     void AccumulateState(int layer, const Playback& p, float weight);
     bool PoseFromSoloClip(int layer, const Playback& p);
+    std::uint32_t* ClipCursors(std::size_t slot, const AnimationClip& clip);
     void AddRootWindow(const AnimationClip& clip, double from, double to, float weight);
     void ApplyRootMotion();
     void WorkOutDeltas() const;
