@@ -1,12 +1,21 @@
 #pragma once
-// The totals of one callgrind dump file: the instructions and the simulated cache misses
-// (with --cache-sim=yes), split by level and by instruction or data, so a bench picks the ones
-// it reports.
+// What the benches share to count instructions under callgrind: whether valgrind is there, and
+// the totals of one dump file (the instructions and the simulated cache misses, with
+// --cache-sim=yes, split by level and by instruction or data, so a bench picks the ones it reports).
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace bench {
+
+// False (and says so) when valgrind is not installed: the bench then prints no instruction counts.
+inline bool ValgrindInstalled() {
+    if (std::system("command -v valgrind >/dev/null 2>&1") == 0) return true;
+    std::printf("(valgrind not installed: no instruction counts)\n");
+    return false;
+}
 
 struct CallgrindTotals {
     long long instructions = 0;

@@ -252,10 +252,7 @@ bool RunLevel(int level, long long frames, bool untilOutcome, Split& out, SpikeL
 // Runs this program again under callgrind, collecting only inside the timed frames and dumping
 // after each level, then prints the instructions a frame from the dumps.
 int CountInstructions(const char* self, long long frames) {
-    if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
-        std::printf("(valgrind not installed: no instruction counts)\n");
-        return 0;
-    }
+    if (!bench::ValgrindInstalled()) return 0;
     TempDir dumps;
     const std::string out = (dumps.Path() / "cg.out").string();
     const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + out + " '" +
@@ -493,10 +490,7 @@ int RunSpikes(const char* self, long long frames, bool underCallgrind, bool inst
     if (gRecordSitesInPlay) ReportAllocationSites();
     if (underCallgrind || !instructions) return status;
     std::fflush(stdout);
-    if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
-        std::printf("(valgrind not installed: no instruction counts)\n");
-        return status;
-    }
+    if (!bench::ValgrindInstalled()) return status;
     TempDir dumps;
     const std::string out = (dumps.Path() / "cg.out").string();
     std::printf("\nthe same frames in instructions (callgrind):\n");

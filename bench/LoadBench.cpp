@@ -231,10 +231,7 @@ int main(int argc, char** argv) {
     }
     if (instructions && gDumpPath.empty()) {
         std::fflush(stdout);
-        if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
-            std::printf("(valgrind not installed: no instruction counts)\n");
-            return status;
-        }
+        if (!bench::ValgrindInstalled()) return status;
         TempDir dumps;
         const std::string out = (dumps.Path() / "cg.out").string();
         const std::string command = "valgrind --tool=callgrind --separate-threads=yes --cache-sim=yes --collect-atstart=no --dump-instr=no "

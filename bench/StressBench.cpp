@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallgrindTotals.h"
 #include "RawBulletWorld.h"
 #include "TempDir.h"
 #include "platform/physics/Collider.h"
@@ -473,10 +474,7 @@ long long DumpTotal(const std::string& path) {
 // Runs the "engine" side again under callgrind at each N, collecting only inside the agents'
 // FixedUpdate (then the extra rays of the last frame): instructions an agent and a ray.
 int CountInstructions(const char* self, const std::vector<int>& sizes, int frames) {
-    if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
-        std::printf("(valgrind not installed: no instruction counts)\n");
-        return 0;
-    }
+    if (!bench::ValgrindInstalled()) return 0;
     std::printf("\ninstructions (callgrind, engine side, one run of %d frames)\n", frames);
     std::printf("%5s %12s %10s %10s %10s %12s\n", "N", "an agent", "a ray", "agent x", "ray x", "log2 N x");
     int status = 0;

@@ -599,7 +599,8 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
     // A camera-facing bar at the lens (a chase camera swinging past an enemy) would cover the
     // view and tell nothing: it shows again once it is a step away.
     constexpr float kNearestBillboard = 1.5f;
-    if (canvas.faceCamera && glm::length(canvas.transform().position() - camera->transform().position()) < kNearestBillboard) return;
+    const float distance = glm::length(canvas.transform().position() - camera->transform().position());
+    if (canvas.faceCamera && distance < kNearestBillboard) return;
     const RectTransform* rt = canvas.gameObject().GetComponent<RectTransform>();
     const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
     // Canvas units on the object's x-y plane, the pivot at its origin; a camera-facing canvas takes
@@ -609,7 +610,6 @@ void UiPainter::PaintWorldCanvas(Canvas& canvas) {
         // Nearer than this a bar keeps the size it shows here: an enemy beside the lens would
         // otherwise hang a bar across half the view.
         constexpr float kFullSizeDistance = 4.0f;
-        const float distance = glm::length(canvas.transform().position() - camera->transform().position());
         const float shrink = std::min(1.0f, distance / kFullSizeDistance);
         model = glm::translate(Mat4(1.0f), canvas.transform().position()) *
                 glm::mat4_cast(camera->transform().rotation()) *
